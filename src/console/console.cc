@@ -1,0 +1,190 @@
+#include "console/console.h"
+
+#include <cassert>
+
+#include "console/program_end.h"
+
+namespace keyform {
+namespace {
+
+constexpr int kBottomScrollRow = 24;  // row 25 lies outside the scrolling area
+
+uint8_t CurrentAttribute(const Console& console) {
+  return MakeAttribute(console.foreground, console.background);
+}
+
+void BlankRow(Console& console, int row) {
+  for (int column = 1; column <= kScreenColumns; ++column) {
+    CellAt(console.screen, row, column) = Cell{' ', CurrentAttribute(console)};
+  }
+}
+
+void ScrollUp(Console& console) {
+  auto& cells = console.screen.cells;
+  std::copy(cells.begin() + kScreenColumns, cells.begin() + kBottomScrollRow * kScreenColumns,
+            cells.begin());
+  BlankRow(console, kBottomScrollRow);
+}
+
+void NewLine(Console& console) {
+  console.cursorColumn = 1;
+  if (console.cursorRow < kBottomScrollRow) {
+    ++console.cursorRow;
+  } else if (console.cursorRow == kBottomScrollRow) {
+    ScrollUp(console);
+  }
+  // On row 25 a new line stays on row 25: it never scrolls.
+}
+
+void DrawKeyLine(Console& console) {
+  uint8_t normal = CurrentAttribute(console);
+  uint8_t reverse = MakeAttribute(console.background, console.foreground & 0x07);
+  for (int n = 1; n <= 10; ++n) {
+    int column = (n - 1) * 8 + 1;
+    CellAt(console.screen, 25, column) = Cell{static_cast<uint8_t>('0' + n % 10), normal};
+    const std::string& text = console.functionKeys[n - 1];
+    for (int i = 0; i < 6; ++i) {
+      uint8_t code = i < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[i]) : ' ';
+      CellAt(console.screen, 25, column + 1 + i) = Cell{code, reverse};
+    }
+    CellAt(console.screen, 25, column + 7) = Cell{' ', normal};
+  }
+}
+
+void PutGlyph(Console& console, uint8_t code) {
+  CellAt(console.screen, console.cursorRow, console.cursorColumn) =
+      Cell{code, CurrentAttribute(console)};
+  if (++console.cursorColumn > kScreenColumns) NewLine(console);
+}
+
+void Tab(Console& console) {
+  do {
+    PutGlyph(console, ' ');
+  } while (console.cursorColumn != 1 && (console.cursorColumn - 1) % 8 != 0);
+}
+
+}  // namespace
+
+void SetWidth(Console& console, int width) {
+  assert(width == kScreenColumns);
+  ClearScreen(console);
+}
+
+void ClearScreen(Console& console) {
+  for (int row = 1; row <= kScreenRows; ++row) BlankRow(console, row);
+  console.cursorRow = 1;
+  console.cursorColumn = 1;
+  if (console.keyLineOn) DrawKeyLine(console);
+}
+
+void SetColor(Console& console, int foreground, int background) {
+  assert(foreground >= 0 && foreground < 32 && background >= 0 && background < 8);
+  console.foreground = foreground;
+  console.background = background;
+}
+
+void SetColor(Console& console, int foreground, int background, int border) {
+  assert(border >= 0 && border < 16);
+  SetColor(console, foreground, background);
+  console.screen.border = border;
+}
+
+void Locate(Console& console, int row, int column) {
+  if (row < 1 || row > kScreenRows || column < 1 || column > kScreenColumns ||
+      (row == 25 && console.keyLineOn)) {
+    throw ProgramEnd{1,
+                     "Illegal function call: cursor position row " + std::to_string(row) +
+                         ", column " + std::to_string(column) +
+                         (row == 25 ? " (row 25 holds the key line)" : ""),
+                     false};
+  }
+  console.cursorRow = row;
+  console.cursorColumn = column;
+}
+
+void SetCursorShape(Console& console, int startLine, int stopLine) {
+  console.cursorStartLine = startLine;
+  console.cursorStopLine = stopLine;
+}
+
+void PrintText(Console& console, std::string_view text) {
+  int room = kScreenColumns - console.cursorColumn + 1;
+  if (console.cursorColumn != 1 && static_cast<int>(text.size()) > room) NewLine(console);
+  for (char c : text) {
+    uint8_t code = static_cast<uint8_t>(c);
+    switch (code) {
+      case 7:
+        Beep(console);
+        break;
+      case 9:
+        Tab(console);
+        break;
+      case 10:
+      case 13:
+        NewLine(console);
+        break;
+      case 12:
+        ClearScreen(console);
+        break;
+      case 28:
+        if (console.cursorColumn < kScreenColumns) {
+          ++console.cursorColumn;
+        } else if (console.cursorRow < kBottomScrollRow) {
+          ++console.cursorRow;
+          console.cursorColumn = 1;
+        }
+        break;
+      case 29:
+        if (console.cursorColumn > 1) {
+          --console.cursorColumn;
+        } else if (console.cursorRow > 1 && console.cursorRow <= kBottomScrollRow) {
+          --console.cursorRow;
+          console.cursorColumn = kScreenColumns;
+        }
+        break;
+      default:
+        PutGlyph(console, code);
+    }
+  }
+}
+
+void PrintLine(Console& console, std::string_view text) {
+  PrintText(console, text);
+  NewLine(console);
+}
+
+std::optional<Key> ReadKey(Console& console) {
+  if (console.pendingKeyText.empty()) {
+    std::optional<Key> key = PollKey(console.terminal, console.screen, kPollMilliseconds);
+    if (!key || !key->extended || key->code < 59 || key->code > 68) return key;
+    const std::string& text = console.functionKeys[key->code - 59];
+    if (text.empty()) return key;
+    console.pendingKeyText = text;
+  }
+  uint8_t code = static_cast<uint8_t>(console.pendingKeyText.front());
+  console.pendingKeyText.erase(0, 1);
+  return Key{false, code};
+}
+
+void SetFunctionKey(Console& console, int n, std::string_view text) {
+  assert(n >= 1 && n <= 10);
+  console.functionKeys[n - 1] = std::string(text.substr(0, 15));
+  if (console.keyLineOn) DrawKeyLine(console);
+}
+
+void ShowKeyLine(Console& console, bool on) {
+  console.keyLineOn = on;
+  if (on) {
+    DrawKeyLine(console);
+  } else {
+    BlankRow(console, 25);
+  }
+}
+
+void Beep(Console& console) { RingBell(console.terminal); }
+
+void Pause(Console& console, int milliseconds) {
+  PauseFor(console.terminal, console.screen, milliseconds);
+}
+
+}  // namespace keyform

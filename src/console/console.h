@@ -1,0 +1,59 @@
+#pragma once
+// Console and keyboard operations on the program's own model of the PC text screen.
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/screen.h"
+#include "console/terminal.h"
+
+namespace keyform {
+
+struct Console {
+  Screen screen;
+  int cursorRow = 1;
+  int cursorColumn = 1;
+  int foreground = 7;  ///< 0 to 15, 16 to 31 blinking
+  int background = 0;  ///< 0 to 7
+  std::array<std::string, 10> functionKeys;  ///< F1 to F10, at most 15 characters each
+  bool keyLineOn = false;
+  std::string pendingKeyText;  ///< characters a function key is still delivering
+  int cursorStartLine = 6;
+  int cursorStopLine = 7;
+  Terminal terminal;
+};
+
+/// Milliseconds a key-less poll waits before it gives up; ten such passes make a field's blink.
+constexpr int kPollMilliseconds = 50;
+
+/// Text mode, 80 columns: clears the screen.
+void SetWidth(Console& console, int width);
+/// Blanks all 25 rows in the current colours, homes the cursor, redraws a key line that is on.
+void ClearScreen(Console& console);
+/// Foreground 0-15 (16-31 blinking) and background 0-7; the border stays.
+void SetColor(Console& console, int foreground, int background);
+/// As above, and the border colour 0-15.
+void SetColor(Console& console, int foreground, int background, int border);
+/// Moves the cursor; row 25 only while the key line is off (else the run ends with a report).
+void Locate(Console& console, int row, int column);
+/// Sets the scan lines of the (always hidden) hardware cursor.
+void SetCursorShape(Console& console, int startLine, int stopLine);
+/// Writes `text` (CP437) at the cursor in the current colours, with the wrap, scroll and
+/// control-code rules of the PC screen.
+void PrintText(Console& console, std::string_view text);
+/// PrintText, then a new line.
+void PrintLine(Console& console, std::string_view text);
+/// A key, or nothing when none arrives within one poll. A function key with a string yields
+/// the string's characters one by one.
+std::optional<Key> ReadKey(Console& console);
+/// Stores the first 15 characters of `text` on key `n` (1 to 10); redraws a key line that is on.
+void SetFunctionKey(Console& console, int n, std::string_view text);
+/// Turns row 25's function-key line on (drawn at once) or off (row 25 blanked).
+void ShowKeyLine(Console& console, bool on);
+/// The tone.
+void Beep(Console& console);
+/// Waits `milliseconds` without reading keys.
+void Pause(Console& console, int milliseconds);
+
+}  // namespace keyform

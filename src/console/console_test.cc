@@ -1,0 +1,163 @@
+#include "console/console.h"
+
+#include <gtest/gtest.h>
+
+#include "console/cp437.h"
+#include "console/key_names.h"
+#include "console/program_end.h"
+
+namespace keyform {
+namespace {
+
+TEST(PrintText, WrapScrollAndControls) {
+  struct Case {
+    const char* name;
+    int row, column;
+    std::string text;
+    int expectRow, expectColumn;
+    int checkRow, checkColumn;
+    char expectCode;
+  };
+  const Case cases[] = {
+      {"fits in the row", 5, 10, "ABC", 5, 13, 5, 10, 'A'},
+      {"does not fit: starts on the next row", 5, 78, "ABCD", 6, 5, 6, 1, 'A'},
+      {"column 1 never moves first", 5, 1, std::string(85, 'x'), 6, 6, 6, 5, 'x'},
+      {"column 80 carries on to the next row", 7, 80, "Z", 8, 1, 7, 80, 'Z'},
+      {"code 8 is a glyph", 2, 2, "\x08", 2, 3, 2, 2, '\x08'},
+      {"tab goes to the next 1+8k column", 3, 2, "\tQ", 3, 10, 3, 9, 'Q'},
+      {"line feed is a new line", 3, 5, "A\nB", 4, 2, 4, 1, 'B'},
+      {"carriage return is a new line", 3, 5, "A\rB", 4, 2, 4, 1, 'B'},
+      {"28 moves right", 3, 5, "\x1c" "B", 3, 7, 3, 6, 'B'},
+      {"29 moves left", 3, 5, "A\x1d" "B", 3, 6, 3, 5, 'B'},
+  };
+  for (const Case& c : cases) {
+    Console console;
+    Locate(console, c.row, c.column);
+    PrintText(console, c.text);
+    EXPECT_EQ(c.expectRow, console.cursorRow) << c.name;
+    EXPECT_EQ(c.expectColumn, console.cursorColumn) << c.name;
+    EXPECT_EQ(c.expectCode, static_cast<char>(CellAt(console.screen, c.checkRow, c.checkColumn).code))
+        << c.name;
+  }
+}
+
+TEST(PrintText, NewLineBelowRow24ScrollsRows1To24Only) {
+  Console console;
+  Locate(console, 1, 1);
+  PrintText(console, "top");
+  Locate(console, 25, 1);
+  PrintText(console, "bottom");
+  Locate(console, 24, 1);
+  PrintText(console, std::string(79, 'a'));
+  EXPECT_EQ(1, CellAt(console.screen, 24, 80).code == ' ');  // 79 characters never scroll
+  EXPECT_EQ("top", RowText(console.screen, 1).substr(0, 3));
+  PrintText(console, "b");  // the 80th character of row 24 scrolls
+  EXPECT_EQ(24, console.cursorRow);
+  EXPECT_EQ(1, console.cursorColumn);
+  EXPECT_EQ(std::string(79, 'a') + "b", RowText(console.screen, 23));
+  EXPECT_EQ(std::string(80, ' '), RowText(console.screen, 24));
+  EXPECT_EQ("bottom", RowText(console.screen, 25).substr(0, 6));
+  EXPECT_NE("top", RowText(console.screen, 1).substr(0, 3));
+}
+
+TEST(PrintText, FormFeedClearsAndBellRings) {
+  Console console;
+  PrintText(console, "junk\x0cX\x07");
+  EXPECT_EQ('X', CellAt(console.screen, 1, 1).code);
+  EXPECT_EQ(' ', CellAt(console.screen, 1, 2).code);
+  EXPECT_EQ(1, console.terminal.bells);
+}
+
+TEST(PrintText, UsesCurrentColours) {
+  Console console;
+  SetColor(console, 30, 1, 4);
+  PrintText(console, "A");
+  uint8_t attribute = CellAt(console.screen, 1, 1).attribute;
+  EXPECT_EQ(14, AttributeForeground(attribute));
+  EXPECT_EQ(1, AttributeBackground(attribute));
+  EXPECT_TRUE(AttributeBlinks(attribute));
+  EXPECT_EQ(4, console.screen.border);
+  SetColor(console, 7, 0);
+  EXPECT_EQ(4, console.screen.border);  // an omitted border stays
+}
+
+TEST(KeyLine, ShowsNumbersAndSixCharactersInReverse) {
+  Console console;
+  SetFunctionKey(console, 1, "\xc9");
+  SetFunctionKey(console, 10, "ABCDEFGHIJKLMNOPQRS");
+  EXPECT_EQ(15u, console.functionKeys[9].size());
+  EXPECT_EQ(' ', CellAt(console.screen, 25, 1).code);  // off: nothing shown
+  ShowKeyLine(console, true);
+  std::string row = RowText(console.screen, 25);
+  EXPECT_EQ("1\xc9      2", row.substr(0, 9));
+  EXPECT_EQ("0ABCDEF ", row.substr(72, 8));
+  EXPECT_EQ(0, AttributeForeground(CellAt(console.screen, 25, 2).attribute));
+  EXPECT_EQ(7, AttributeBackground(CellAt(console.screen, 25, 2).attribute));
+  SetFunctionKey(console, 2, "Q");
+  EXPECT_EQ('Q', CellAt(console.screen, 25, 10).code);  // redrawn at once
+  ClearScreen(console);
+  EXPECT_EQ('1', CellAt(console.screen, 25, 1).code);
+  ShowKeyLine(console, false);
+  EXPECT_EQ(std::string(80, ' '), RowText(console.screen, 25));
+}
+
+TEST(Locate, Row25WithKeyLineOnEndsTheRun) {
+  Console console;
+  Locate(console, 25, 1);  // allowed while the key line is off
+  ShowKeyLine(console, true);
+  try {
+    Locate(console, 25, 1);
+    FAIL() << "Locate(25, 1) with the key line on must end the run";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(1, end.status);
+    EXPECT_NE(std::string::npos, end.report.find("Illegal function call"));
+  }
+}
+
+TEST(ReadKey, FunctionKeyDeliversItsString) {
+  Console console;
+  SetFunctionKey(console, 3, "AB");
+  QueueKeys(console.terminal, "<f3><f4>x<idle>");
+  std::vector<std::string> names;
+  for (int i = 0; i < 5; ++i) {
+    std::optional<Key> key = ReadKey(console);
+    names.push_back(key ? KeyName(*key) : "none");
+  }
+  EXPECT_EQ((std::vector<std::string>{"A", "B", "<f4>", "x", "none"}), names);
+  EXPECT_THROW(ReadKey(console), ProgramEnd);  // the script is used up
+}
+
+TEST(Cp437, MapsAll256CodesBothWays) {
+  for (int code = 1; code < 256; ++code) {
+    char32_t cp = Cp437ToUnicode(static_cast<uint8_t>(code));
+    std::optional<uint8_t> back = UnicodeToCp437(cp);
+    ASSERT_TRUE(back) << code;
+    EXPECT_EQ(code, *back) << code;
+  }
+  EXPECT_EQ(U'☺', Cp437ToUnicode(1));
+  EXPECT_EQ(U'▼', Cp437ToUnicode(31));
+  EXPECT_EQ(U'⌂', Cp437ToUnicode(127));
+  EXPECT_EQ(U'\u00A0', Cp437ToUnicode(255));
+  EXPECT_EQ(U'╔', Cp437ToUnicode(201));
+  EXPECT_EQ(U'∙', Cp437ToUnicode(249));
+  EXPECT_EQ(3, *UnicodeToCp437(3));  // typed control codes keep their codes
+  EXPECT_FALSE(UnicodeToCp437(U'€'));
+  EXPECT_EQ("\xc9\xcd\xbb", Cp437FromUtf8("╔═╗"));
+  EXPECT_EQ("╔═╗", Utf8FromCp437("\xc9\xcd\xbb"));
+}
+
+TEST(KeyNames, ParseAndNameAreInverse) {
+  const char* script = "a<enter><esc><f1><s-f10><c-f3><a-f1><alt-s><alt-e><home><c-right><del><bs>╔<lt>";
+  std::string named;
+  for (const ScriptStep& step : ParseKeys(script)) named += KeyName(step.key);
+  EXPECT_EQ(script, named);
+  std::vector<ScriptStep> steps = ParseKeys("<idle*3><snap>");
+  ASSERT_EQ(4u, steps.size());
+  EXPECT_EQ(ScriptStep::kIdle, steps[2].kind);
+  EXPECT_EQ(ScriptStep::kSnapshot, steps[3].kind);
+  EXPECT_EQ((Key{true, 31}), ParseKeys("<alt-s>")[0].key);
+  EXPECT_EQ((Key{true, 116}), ParseKeys("<c-right>")[0].key);
+}
+
+}  // namespace
+}  // namespace keyform

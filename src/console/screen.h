@@ -1,0 +1,51 @@
+#pragma once
+// The 80 by 25 text screen as the program sees it, and the keys it reads.
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace keyform {
+
+constexpr int kScreenRows = 25;
+constexpr int kScreenColumns = 80;
+
+/// One character cell: a CP437 byte and a PC text attribute
+/// (bits 0-3 foreground, bits 4-6 background, bit 7 blink).
+struct Cell {
+  uint8_t code = ' ';
+  uint8_t attribute = 0x07;
+  bool operator==(const Cell&) const = default;
+};
+
+struct Screen {
+  std::array<Cell, kScreenRows * kScreenColumns> cells{};
+  int border = 0;  ///< border colour 0 to 15
+  bool operator==(const Screen&) const = default;
+};
+
+/// A key as the program reads it: an ordinary key's character code (CP437), or an extended
+/// key's scan code. An extended key with code 0 is a key the program does not know.
+struct Key {
+  bool extended = false;
+  int code = 0;
+  bool operator==(const Key&) const = default;
+};
+
+/// Attribute byte for foreground 0-15 (16-31 blinking) and background 0-7.
+uint8_t MakeAttribute(int foreground, int background);
+int AttributeForeground(uint8_t attribute);  ///< 0 to 15
+int AttributeBackground(uint8_t attribute);  ///< 0 to 7
+bool AttributeBlinks(uint8_t attribute);
+
+/// The cell at `row`, `column` (both from 1).
+Cell& CellAt(Screen& screen, int row, int column);
+const Cell& CellAt(const Screen& screen, int row, int column);
+
+/// Row `row` as 80 CP437 bytes.
+std::string RowText(const Screen& screen, int row);
+/// Row `row` as UTF-8 glyphs.
+std::string RowUnicode(const Screen& screen, int row);
+/// All 25 rows as UTF-8 lines, for failure messages.
+std::string ScreenDump(const Screen& screen);
+
+}  // namespace keyform

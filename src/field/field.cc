@@ -1,0 +1,384 @@
+#include "field/field.h"
+
+#include <algorithm>
+
+#include "console/console.h"
+#include "console/program_end.h"
+#include "field/number.h"
+#include "shell/program.h"
+
+namespace keyform {
+namespace {
+
+constexpr std::string_view kEditLetters = "ANSKOFMDPEHBRIUbgrw";
+constexpr int kKeyEnter = 13;
+constexpr int kKeyEscape = 27;
+constexpr int kKeyBackspace = 8;
+constexpr int kPauseMillisecondsPerLength = 50;  // 100 pause steps of half a millisecond
+
+unsigned FlagOf(char letter) {
+  switch (letter) {
+    case 'A': return kFlagA;
+    case 'N': return kFlagN;
+    case 'S': return kFlagS;
+    case 'K': return kFlagK;
+    case 'O': return kFlagO;
+    case 'F': return kFlagF;
+    case 'M': return kFlagM;
+    case 'D': return kFlagD;
+    case 'P': return kFlagP;
+    case 'E': return kFlagE;
+    default: return 0;
+  }
+}
+
+int ColourOf(char letter) {
+  switch (letter) {
+    case 'U': case 'b': return 1;
+    case 'g': return 2;
+    case 'r': return 4;
+    case 'w': return 7;
+    default: return 0;
+  }
+}
+
+int ReadPair(std::string_view controlString, size_t start) {
+  if (start >= controlString.size()) return 0;
+  return static_cast<int>(RoundHalfAway(ReadNumber(controlString.substr(start, 2), false)));
+}
+
+bool Contains(std::string_view set, char c) { return set.find(c) != std::string_view::npos; }
+
+// The editing state of one input field.
+struct Entry {
+  const FieldSpec& spec;
+  std::string text;
+  int cursor = 0;
+  bool skipMaskStep = false;
+};
+
+// Positions for a field cell; a cell beyond column 80 lies off the screen and is not drawn.
+bool LocateCell(Console& console, int row, int column) {
+  if (column > kScreenColumns) return false;
+  Locate(console, row, column);
+  return true;
+}
+
+void RedrawEntry(Program& program, Entry& entry) {
+  Console& console = program.console;
+  entry.cursor = std::clamp(entry.cursor, 0, static_cast<int>(entry.text.size()));
+  Locate(console, entry.spec.row, entry.spec.column);
+  int dashes = std::max(0, entry.spec.length - static_cast<int>(entry.text.size()));
+  PrintText(console, entry.text + std::string(dashes, '-'));
+  LocateCell(console, entry.spec.row, entry.spec.column + entry.cursor);
+}
+
+void BlinkStep(Program& program, Entry& entry) {
+  FieldState& field = program.field;
+  ++field.blinkCounter;
+  char shown;
+  if (field.blinkCounter >= 4 && field.blinkCounter <= 6) {
+    shown = static_cast<char>(field.cursorGlyph);
+  } else {
+    if (field.blinkCounter > 9) field.blinkCounter = 0;
+    if (entry.text.empty() || HasLetter(entry.spec, 'I')) {
+      shown = '-';
+    } else if (entry.cursor < static_cast<int>(entry.text.size())) {
+      shown = entry.text[entry.cursor];
+    } else {
+      shown = static_cast<char>(255);
+    }
+  }
+  if (LocateCell(program.console, entry.spec.row, entry.spec.column + entry.cursor)) {
+    PrintText(program.console, std::string_view(&shown, 1));
+  }
+}
+
+bool IsAccepted(const FieldState& field, const FieldSpec& spec, char mask, char c) {
+  const FieldTables& tables = field.tables;
+  const std::string& set1 = tables.characterSets[1];
+  const std::string& set2 = tables.characterSets[2];
+  if (spec.flags & kFlagF) {
+    if (mask == '%' ? Contains(set1, c) : mask == '#' ? Contains(set2, c) : true) return true;
+  }
+  if ((spec.flags & kFlagA) && Contains(set1, c)) return true;
+  if ((spec.flags & kFlagN) && Contains(set2, c)) return true;
+  if ((spec.flags & kFlagS) && Contains(tables.characterSets[spec.attribute], c)) return true;
+  if ((spec.flags & kFlagK) && Contains(tables.choiceLists[spec.attribute], c)) return true;
+  return false;
+}
+
+// Steps 6 to 9 of a pass: the acceptance test, the full-field test, then the character goes in.
+void OfferCharacter(Program& program, Entry& entry, char mask, char c) {
+  Console& console = program.console;
+  if (!IsAccepted(program.field, entry.spec, mask, c) ||
+      (static_cast<int>(entry.text.size()) == entry.spec.length && entry.cursor == entry.spec.length)) {
+    Beep(console);
+    return;
+  }
+  if (LocateCell(console, entry.spec.row, entry.spec.column + entry.cursor)) {
+    PrintText(console, std::string_view(&c, 1));
+  }
+  if (entry.cursor < static_cast<int>(entry.text.size())) {
+    entry.text[entry.cursor] = c;
+  } else {
+    entry.text += c;
+  }
+  ++entry.cursor;
+}
+
+void DeleteAtCursor(Entry& entry) {
+  if (entry.cursor < static_cast<int>(entry.text.size())) entry.text.erase(entry.cursor, 1);
+}
+
+// An extended key: a cursor or editing key redraws; the others are ignored or refused.
+void HandleExtendedKey(Program& program, Entry& entry, int code) {
+  switch (code) {
+    case 71: entry.cursor = 0; break;
+    case 79: entry.cursor = static_cast<int>(entry.text.size()); break;
+    case 75: entry.cursor -= 1; break;
+    case 77: entry.cursor += 1; break;
+    case 115: entry.cursor -= 2; break;
+    case 116: entry.cursor += 2; break;
+    case 82:
+      if (static_cast<int>(entry.text.size()) >= entry.spec.length) {
+        Beep(program.console);
+        entry.skipMaskStep = true;
+        return;
+      }
+      entry.text.insert(entry.text.begin() + entry.cursor, ' ');
+      break;
+    case 83: DeleteAtCursor(entry); break;
+    default:
+      if (code >= 84 && code <= 93) {
+        entry.skipMaskStep = true;
+      } else if (code < 94 || code > 103) {
+        Beep(program.console);
+        entry.skipMaskStep = true;
+      }
+      return;
+  }
+  RedrawEntry(program, entry);
+}
+
+enum class Outcome { kTaken, kRefused };
+
+// The checks at ENTER; fills the numbers of the result when the answer is taken.
+Outcome CheckAtEnter(Program& program, const Entry& entry) {
+  const FieldSpec& spec = entry.spec;
+  const FieldTables& tables = program.field.tables;
+  FieldResult& result = program.field.result;
+  if ((entry.text.empty() && (spec.flags & kFlagM)) ||
+      ((spec.flags & kFlagF) && static_cast<int>(entry.text.size()) != spec.length)) {
+    return Outcome::kRefused;
+  }
+  if (entry.text.empty()) return Outcome::kTaken;
+  if (spec.flags & kFlagK) {
+    const std::string& list = tables.choiceLists[spec.attribute];
+    size_t found = list.find("." + entry.text + ".");
+    if (found == std::string::npos) return Outcome::kRefused;
+    result.choice = static_cast<int>(std::count(list.begin(), list.begin() + found + 1, '.'));
+    return Outcome::kTaken;
+  }
+  if (!(spec.flags & kFlagN)) return Outcome::kTaken;
+  bool extended = (spec.flags & (kFlagA | kFlagS | kFlagF)) != 0;
+  double number = ReadNumber(entry.text, extended);
+  result.doubleValue = number;
+  result.packedDouble = PackDouble(number);
+  const NumberRange& range = tables.ranges[spec.attribute];
+  if (!(range.low == 0 && range.high == 0) && (number < range.low || number > range.high)) {
+    return Outcome::kRefused;
+  }
+  if (number > -1000000 && number < 1000000) {
+    result.value = static_cast<float>(number);
+    result.packedSingle = PackSingle(result.value);
+  }
+  if (number > -32765 && number < 32767) {
+    result.intValue = static_cast<int16_t>(RoundHalfAway(number));
+    result.packedInt = PackInt(result.intValue);
+  }
+  return Outcome::kTaken;
+}
+
+void EndField(Program& program, const Entry& entry, int slot, int lastKey) {
+  Console& console = program.console;
+  Locate(console, entry.spec.row, entry.spec.column);
+  int blanks = std::max(0, entry.spec.length - static_cast<int>(entry.text.size()));
+  PrintText(console, entry.text + std::string(blanks, ' '));
+  PrintText(console, std::string_view("\0", 1));
+  if (slot >= 1 && slot <= 79) program.field.answers[slot] = entry.text;
+  FieldResult& result = program.field.result;
+  result.text = entry.text;
+  result.isEmpty = entry.text.empty();
+  result.lastKey = lastKey;
+}
+
+// Draws the empty field and places the default text; the start, and every restart, of a field.
+void StartEntry(Program& program, Entry& entry, std::string_view defaultText) {
+  Console& console = program.console;
+  const FieldSpec& spec = entry.spec;
+  SetColor(console, spec.foreground, spec.background);
+  Locate(console, spec.row, spec.column);
+  PrintText(console, std::string(std::max(0, spec.length), '-'));
+  Locate(console, spec.row, spec.column);
+  FieldResult& result = program.field.result;
+  result.value = 0;
+  result.intValue = 0;
+  result.doubleValue = 0;
+  result.packedInt = std::string(2, '\0');
+  result.packedSingle = std::string(4, '\0');
+  result.packedDouble = std::string(8, '\0');
+  entry.text.clear();
+  entry.cursor = 0;
+  entry.skipMaskStep = false;
+  if (!defaultText.empty() && static_cast<int>(defaultText.size()) <= spec.length) {
+    entry.text = std::string(defaultText);
+    RedrawEntry(program, entry);
+  }
+}
+
+void RunInputField(Program& program, const FieldSpec& spec, std::string_view defaultText,
+                   int slot) {
+  Entry entry{spec, "", 0, false};
+  StartEntry(program, entry, defaultText);
+  char mask = ' ';  // kept when a key leads straight back to reading the keyboard
+  for (;;) {
+    if (!entry.skipMaskStep) mask = ' ';
+    if (!entry.skipMaskStep && (spec.flags & kFlagF) && entry.cursor < spec.length) {
+      mask = program.field.tables.masks[spec.attribute][entry.cursor];
+      if (mask != '#' && mask != '%') {
+        OfferCharacter(program, entry, mask, mask);
+        continue;
+      }
+    }
+    entry.skipMaskStep = false;
+    std::optional<Key> key = ReadKey(program.console);
+    if (!key) {
+      BlinkStep(program, entry);
+      continue;
+    }
+    if (key->code == kKeyEnter) {
+      if (CheckAtEnter(program, entry) == Outcome::kRefused) {
+        StartEntry(program, entry, defaultText);
+        continue;
+      }
+      EndField(program, entry, slot, kKeyEnter);
+      return;
+    }
+    if (key->code == kKeyEscape) {
+      if (spec.flags & kFlagD) continue;
+      EndField(program, entry, slot, kKeyEscape);
+      return;
+    }
+    if (key->code == kKeyBackspace) {
+      if (entry.cursor > 0) --entry.cursor;
+      DeleteAtCursor(entry);
+      RedrawEntry(program, entry);
+      continue;
+    }
+    if (key->extended) {
+      HandleExtendedKey(program, entry, key->code);
+      continue;
+    }
+    OfferCharacter(program, entry, mask, static_cast<char>(key->code));
+  }
+}
+
+void ShowMessage(Program& program, const FieldSpec& spec, int previousForeground,
+                 int previousBackground) {
+  Console& console = program.console;
+  FieldState& field = program.field;
+  const std::string& message = field.tables.messages[spec.attribute];
+  Locate(console, spec.row, spec.column);
+  SetColor(console, spec.foreground, spec.background);
+  PrintText(console, message);
+  field.fieldForeground = previousForeground;
+  field.fieldBackground = previousBackground;
+  SetColor(console, previousForeground, previousBackground);
+  Locate(console, spec.row, spec.column);
+  Pause(console, std::max(0, spec.length) * kPauseMillisecondsPerLength);
+  if (spec.flags & kFlagP) {
+    while (!ReadKey(console)) {
+    }
+  }
+  if (spec.flags & kFlagE) PrintText(console, std::string(message.size(), ' '));
+}
+
+[[noreturn]] void ReportInvalidControlString(Program& program, const FieldSpec& spec,
+                                             std::string_view controlString) {
+  Console& console = program.console;
+  ClearScreen(console);
+  std::string attributeText(controlString.size() > 6 ? controlString.substr(6) : "");
+  const std::string pieces[] = {"KEYFORM ERROR: ROW=",       NumberText(spec.readRow),
+                                "COLUMN=",                   NumberText(spec.readColumn),
+                                "LENGTH=",                   NumberText(spec.readLength),
+                                "ATTRIBUTE=",                attributeText,
+                                "  EDIT=",                   NumberText(spec.attribute),
+                                "  LINE=",                   NumberText(program.field.faultLine)};
+  std::string report;
+  for (const std::string& piece : pieces) {
+    PrintText(console, piece);
+    report += piece;
+  }
+  PrintLine(console, "");
+  throw ProgramEnd{1, report, false};
+}
+
+}  // namespace
+
+bool HasLetter(const FieldSpec& spec, char letter) {
+  return spec.letters.find(letter) != std::string::npos;
+}
+
+FieldSpec ParseControlString(std::string_view controlString) {
+  FieldSpec spec;
+  spec.row = spec.readRow = ReadPair(controlString, 0);
+  spec.column = spec.readColumn = ReadPair(controlString, 2);
+  spec.length = spec.readLength = ReadPair(controlString, 4);
+  spec.attribute = ReadPair(controlString, 6);
+  for (char c : controlString) {
+    if (Contains(kEditLetters, c) && !HasLetter(spec, c)) {
+      spec.letters += c;
+      spec.flags |= FlagOf(c);
+      spec.baseColour += ColourOf(c);
+    }
+  }
+  spec.foreground = spec.baseColour + (HasLetter(spec, 'H') ? 8 : 0) + (HasLetter(spec, 'B') ? 16 : 0);
+  spec.background = HasLetter(spec, 'R') ? 7 : 0;
+  return spec;
+}
+
+bool IsValidControlString(const FieldSpec& spec) {
+  int exclusive = HasLetter(spec, 'H') + HasLetter(spec, 'R') + HasLetter(spec, 'I');
+  bool colourOk = spec.baseColour == 0 || spec.baseColour == 1 || spec.baseColour == 2 ||
+                  spec.baseColour == 4 || spec.baseColour == 7 || spec.baseColour == 8;
+  // Base colour 8 with both H and B would be foreground 32, which no screen can show.
+  return exclusive <= 1 && colourOk && spec.foreground < 32 && spec.row >= 1 && spec.row <= 25 &&
+         spec.column >= 1 && spec.column <= 80 && spec.length >= 1 && spec.length <= 80 &&
+         spec.attribute >= 1 && spec.attribute <= kTableEntries;
+}
+
+const FieldResult& RunField(Program& program, std::string_view controlString,
+                            std::string_view defaultText, int slot) {
+  FieldState& field = program.field;
+  std::string defaultEntry(defaultText);
+  bool outputOnly = controlString.find('O') != std::string_view::npos;
+  if (defaultEntry.empty() && slot >= 1 && slot <= 79 && !outputOnly) {
+    defaultEntry = field.answers[slot];
+  }
+  FieldSpec spec = ParseControlString(controlString);
+  int previousForeground = field.fieldForeground;
+  int previousBackground = field.fieldBackground;
+  field.fieldForeground = spec.foreground;
+  field.fieldBackground = spec.background;
+  if (!IsValidControlString(spec)) ReportInvalidControlString(program, spec, controlString);
+  if (spec.flags & kFlagF) spec.length = static_cast<int>(field.tables.masks[spec.attribute].size());
+  if (spec.flags & kFlagO) {
+    ShowMessage(program, spec, previousForeground, previousBackground);
+  } else {
+    RunInputField(program, spec, defaultEntry, slot);
+  }
+  return field.result;
+}
+
+}  // namespace keyform

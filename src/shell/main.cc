@@ -1,0 +1,3 @@
+#include "shell/run_program.h"
+
+int main() { return keyform::RunMain(); }

@@ -1,0 +1,20 @@
+#pragma once
+// One run of keyform: every state record, owned in one place so that tests can run many.
+#include <filesystem>
+
+#include "console/console.h"
+#include "editor/editor_state.h"
+#include "field/field.h"
+#include "store/store.h"
+
+namespace keyform {
+
+struct Program {
+  Console console;
+  FieldState field;
+  Store store;
+  EditorState editor;
+  std::filesystem::path directory;  ///< where SKELETON.MNU, .DAT and .BAS live
+};
+
+}  // namespace keyform
