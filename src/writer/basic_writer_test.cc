@@ -1,0 +1,223 @@
+#include "writer/basic_writer.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "console/program_end.h"
+#include "testing/test_support.h"
+
+namespace keyform {
+namespace {
+
+using testing::MakeProgram;
+using testing::ReadFile;
+using testing::TempDirectory;
+using testing::WriteFile;
+
+const std::string kBlankRow(80, ' ');
+
+// A loaded skeleton of blank rows with the given colour record start, ready for the writer.
+std::unique_ptr<Program> WriterProgram(const TempDirectory& dir, std::string_view script,
+                                       std::string_view colours = "14 1 0") {
+  auto program = MakeProgram(dir.path(), script);
+  LoadFieldTables(program->field.tables);
+  Store& store = program->store;
+  store.rows.fill(kBlankRow);
+  store.colourRecord = std::string(colours) + std::string(80 - colours.size(), ' ');
+  store.number = 1;
+  store.firstRecord = 1;
+  store.lastRecord = 25;
+  store.loaded = true;
+  return program;
+}
+
+// The file's lines without their CR LF; the part after the last CR LF is returned in `tail`.
+std::vector<std::string> SplitLines(const std::string& file, std::string& tail) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = file.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(file.substr(start, end - start));
+  }
+  tail = file.substr(start);
+  return lines;
+}
+
+TEST(BasicWriter, WritesTheWorkedExampleByteForByte) {
+  TempDirectory dir;
+  auto program = WriterProgram(dir, "<enter>");
+  program->store.rows[0].replace(35, 9, "MAIN MENU");
+  RunBasicWriter(*program);
+
+  std::string expected = "10000COLOR 14, 1, 0\r\n";
+  expected += "10001PRINT \"" + std::string(35, ' ') + "MAIN MENU" + std::string(36, ' ') + "\";\r\n";
+  for (int line = 10002; line <= 10023; ++line) {
+    expected += std::to_string(line) + "PRINT \"" + kBlankRow + "\";\r\n";
+  }
+  expected += "10024PRINT \"" + std::string(79, ' ') + "\";\r\n";
+  expected += "10025RETURN\r\n\x1A";
+  std::string file = ReadFile(dir / "SKELETON.BAS");
+  EXPECT_EQ(2338u, file.size());
+  EXPECT_EQ(expected, file);
+  EXPECT_TRUE(program->console.terminal.script.empty());
+}
+
+TEST(BasicWriter, ShowsItsMessagesFieldAndProgress) {
+  TempDirectory dir;
+  auto program = WriterProgram(dir, "<snap><enter>");
+  RunBasicWriter(*program);
+  const Screen& asked = program->console.terminal.snapshots.at(0);
+  EXPECT_EQ("Creating BASIC Program Lines ...", RowText(asked, 23).substr(0, 32));
+  EXPECT_EQ("What is the starting Program Line Number ? (2-64400)",
+            RowText(asked, 24).substr(0, 52));
+  EXPECT_EQ("10000", RowText(asked, 24).substr(64, 5)) << ScreenDump(asked);
+
+  const Screen& screen = program->console.screen;
+  EXPECT_EQ("Writing:  24 ", RowText(screen, 23).substr(57, 13)) << ScreenDump(screen);
+  EXPECT_EQ(std::string(10, ' '), RowText(screen, 23).substr(70)) << ScreenDump(screen);
+  for (int column = 58; column <= 70; ++column) {
+    EXPECT_EQ(MakeAttribute(7, 0), CellAt(screen, 23, column).attribute) << column;
+  }
+}
+
+TEST(BasicWriter, NumbersTheLinesFromTheStartingNumber) {
+  struct Case {
+    const char* keys;
+    long start;
+  };
+  // Typing over the default replaces it from its first character; Del removes the rest.
+  for (const Case& c : {Case{"2<del><del><del><del><enter>", 2}, Case{"64400<enter>", 64400},
+                        Case{"2<enter>", 20000}, Case{"500<del><del><enter>", 500}}) {
+    TempDirectory dir;
+    auto program = WriterProgram(dir, c.keys);
+    RunBasicWriter(*program);
+    std::string tail;
+    std::vector<std::string> lines = SplitLines(ReadFile(dir / "SKELETON.BAS"), tail);
+    ASSERT_EQ(26u, lines.size()) << c.keys;
+    EXPECT_EQ("\x1A", tail);
+    for (int k = 0; k < 26; ++k) {
+      std::string number = std::to_string(c.start + k);
+      EXPECT_EQ(number, lines[k].substr(0, number.size())) << c.keys << " line " << k;
+      EXPECT_NE(' ', lines[k][number.size()]) << c.keys << " line " << k;
+    }
+    EXPECT_EQ(std::to_string(c.start + 25) + "RETURN", lines[25]);
+  }
+}
+
+TEST(BasicWriter, WritesTheColourLineFromTheColourRecord) {
+  struct Case {
+    const char* record;
+    const char* line;
+  };
+  for (const Case& c : {Case{" 70000", "10000COLOR  7,00,00"}, Case{"15 1 4", "10000COLOR 15, 1, 4"},
+                        Case{"      ", "10000COLOR  0, 0, 0"}, Case{" 7    ", "10000COLOR  7, 0, 0"}}) {
+    TempDirectory dir;
+    auto program = WriterProgram(dir, "<enter>", c.record);
+    RunBasicWriter(*program);
+    std::string file = ReadFile(dir / "SKELETON.BAS");
+    EXPECT_EQ(std::string(c.line) + "\r\n", file.substr(0, file.find('\n') + 1)) << c.record;
+    EXPECT_EQ(c.record, program->store.colourRecord.substr(0, 6));
+  }
+}
+
+TEST(BasicWriter, CutsRowTwentyFourInTheFileAndInMemory) {
+  TempDirectory dir;
+  auto program = WriterProgram(dir, "<enter>");
+  std::string row24 = std::string(78, '\xC4') + "YX";
+  program->store.rows[23] = row24;
+  RunBasicWriter(*program);
+  EXPECT_EQ(row24.substr(0, 79), program->store.rows[23]);
+  std::string tail;
+  std::vector<std::string> lines = SplitLines(ReadFile(dir / "SKELETON.BAS"), tail);
+  ASSERT_EQ(26u, lines.size());
+  EXPECT_EQ("10024PRINT \"" + row24.substr(0, 79) + "\";", lines[24]);
+  for (int r = 0; r < 23; ++r) EXPECT_EQ(kBlankRow, program->store.rows[r]);
+}
+
+TEST(BasicWriter, LeavesThePreviousFileWhenNothingIsGenerated) {
+  struct Case {
+    const char* keys;
+    const char* why;
+  };
+  // The fraction is refused and the field asked again; the ESC then ends that second asking.
+  for (const Case& c : {Case{"<esc>", "ESC at once"}, Case{"123<esc>", "ESC after typing"},
+                        Case{"100.5<enter><esc>", "fraction, then ESC"}}) {
+    TempDirectory dir;
+    WriteFile(dir / "SKELETON.BAS", "old lines\r\n\x1A");
+    auto program = WriterProgram(dir, c.keys);
+    std::string row24 = kBlankRow;
+    row24[79] = 'X';
+    program->store.rows[23] = row24;
+    RunBasicWriter(*program);
+    EXPECT_TRUE(program->console.terminal.script.empty()) << c.why;
+    EXPECT_EQ("old lines\r\n\x1A", ReadFile(dir / "SKELETON.BAS")) << c.why;
+    EXPECT_EQ(row24, program->store.rows[23]) << c.why;
+    EXPECT_EQ(std::vector<std::filesystem::path>{dir / "SKELETON.BAS"},
+              std::vector<std::filesystem::path>(std::filesystem::directory_iterator(dir.path()),
+                                                 {}))
+        << c.why;
+  }
+}
+
+TEST(BasicWriter, AsksAgainAfterAFractionAndThenWrites) {
+  TempDirectory dir;
+  auto program = WriterProgram(dir, "100.5<enter><snap><enter>");
+  RunBasicWriter(*program);
+  EXPECT_EQ("10000", RowText(program->console.terminal.snapshots.at(0), 24).substr(64, 5));
+  std::string file = ReadFile(dir / "SKELETON.BAS");
+  EXPECT_EQ("10000COLOR", file.substr(0, 10));
+  EXPECT_EQ("10025RETURN\r\n\x1A", file.substr(file.size() - 14));
+}
+
+TEST(BasicWriter, GeneratingTwiceKeepsOnlyTheSecondFile) {
+  TempDirectory dir;
+  auto program = WriterProgram(dir, "<enter>2<del><del><del><del><enter>");
+  RunBasicWriter(*program);
+  program->store.rows[0] = std::string(80, 'A');
+  RunBasicWriter(*program);
+
+  TempDirectory fresh;
+  auto alone = WriterProgram(fresh, "2<del><del><del><del><enter>");
+  alone->store.rows[0] = std::string(80, 'A');
+  RunBasicWriter(*alone);
+  std::string second = ReadFile(dir / "SKELETON.BAS");
+  EXPECT_EQ(ReadFile(fresh / "SKELETON.BAS"), second);
+  EXPECT_EQ("2COLOR", second.substr(0, 6));
+  EXPECT_EQ(2338u - 8 * 4 - 18 * 3, second.size());  // lines 2-9 and 10-27 are shorter
+}
+
+TEST(BasicWriter, AFailedWriteEndsTheRunAndKeepsTheOldFile) {
+  TempDirectory dir;
+  // A directory in the file's place cannot be replaced by a file, even for root.
+  std::filesystem::create_directory(dir / "SKELETON.BAS");
+  WriteFile(dir / "SKELETON.BAS" / "inside", "kept");
+  auto program = WriterProgram(dir, "<enter>");
+  try {
+    RunBasicWriter(*program);
+    FAIL() << "the write did not fail";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(1, end.status);
+    EXPECT_FALSE(end.inputEnded);
+    EXPECT_NE(std::string::npos, end.report.find("SKELETON.BAS")) << end.report;
+  }
+  EXPECT_EQ("kept", ReadFile(dir / "SKELETON.BAS" / "inside"));
+  int entries = 0;
+  for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(1, entries) << "a temporary file was left behind";
+
+  if (::geteuid() == 0) return;  // root writes into read-only directories
+  TempDirectory readOnly;
+  WriteFile(readOnly / "SKELETON.BAS", "old");
+  std::filesystem::permissions(readOnly.path(), std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::remove);
+  auto blocked = WriterProgram(readOnly, "<enter>");
+  EXPECT_THROW(RunBasicWriter(*blocked), ProgramEnd);
+  EXPECT_EQ("old", ReadFile(readOnly / "SKELETON.BAS"));
+}
+
+}  // namespace
+}  // namespace keyform
