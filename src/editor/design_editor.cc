@@ -1,8 +1,179 @@
 #include "editor/design_editor.h"
 
-namespace keyform {
+#include <cstdio>
+#include <optional>
 
-// Not built yet: the function menu shows itself again.
-void RunDesignEditor(Program&) {}
+#include "editor/help_screen.h"
+#include "editor/line_ops.h"
+#include "field/field.h"
+#include "shell/program.h"
+
+namespace keyform {
+namespace {
+
+constexpr int kEsc = 27;
+constexpr int kEnter = 13;
+constexpr int kDoubleQuote = 34;
+constexpr int kHome = 71, kUp = 72, kLeft = 75, kRight = 77, kDown = 80;
+constexpr int kAltS = 31, kAltD = 32, kAltR = 19, kAltI = 23, kAltE = 18;
+constexpr int kLastRow = 24;
+constexpr int kLastColumn = 80;
+constexpr int kStatusNameWidth = 21;
+
+char StoredCharacter(const Program& program) {
+  const EditorState& editor = program.editor;
+  return program.store.rows[editor.cursorRow - 1][editor.cursorColumn - 1];
+}
+
+void EnterEditor(Program& program) {
+  Console& console = program.console;
+  ClearScreen(console);
+  ShowEditorHelp(program);
+  RunField(program, "24010101OwBP", "", 0);
+  // The key that ended the pause is consumed whole: a function key's remaining characters too.
+  console.pendingKeyText.clear();
+  RedrawSkeleton(program);
+  program.editor.cursorRow = 1;
+  program.editor.cursorColumn = 1;
+  ShowKeyLine(console, !program.editor.cursorPositionDisplay);
+}
+
+// Runs the line operation of `extendedCode` on the cursor row; false when it is none of them.
+bool RunLineOperation(Program& program, int extendedCode) {
+  int row = program.editor.cursorRow;
+  switch (extendedCode) {
+    case kAltS: SaveLine(program, row); return true;
+    case kAltD: DeleteLine(program, row); return true;
+    case kAltR: ReplaceLine(program, row); return true;
+    case kAltI: InsertLine(program, row); return true;
+    case kAltE: EraseLine(program, row); return true;
+    default: return false;
+  }
+}
+
+void StoreTypedCharacter(Program& program, int code) {
+  EditorState& editor = program.editor;
+  char character = static_cast<char>(code);
+  program.store.rows[editor.cursorRow - 1][editor.cursorColumn - 1] = character;
+  Locate(program.console, editor.cursorRow, editor.cursorColumn);
+  PrintText(program.console, std::string(1, character));
+}
+
+// Puts the cell's own character back before the cursor leaves it.
+void UncoverCell(Program& program) {
+  Locate(program.console, program.editor.cursorRow, program.editor.cursorColumn);
+  PrintText(program.console, std::string(1, StoredCharacter(program)));
+}
+
+void AdvanceBlink(Program& program) {
+  EditorState& editor = program.editor;
+  ++editor.blinkCount;
+  bool glyphShown = editor.blinkCount < 3 || editor.blinkCount > 6;
+  editor.cursorText = std::string(1, glyphShown ? kCursorGlyph : StoredCharacter(program));
+}
+
+void DrawCursor(Program& program) {
+  EditorState& editor = program.editor;
+  Locate(program.console, editor.cursorRow, editor.cursorColumn);
+  PrintText(program.console, editor.cursorText);
+  if (editor.blinkCount > 10) editor.blinkCount = 0;
+}
+
+void ShowStatusLine(Program& program) {
+  Console& console = program.console;
+  if (console.keyLineOn) ShowKeyLine(console, false);
+  Locate(console, 25, 1);
+  PrintText(console, StatusLineText(program));
+  Locate(console, program.editor.cursorRow, program.editor.cursorColumn);
+}
+
+// One pass of the key loop; false once ESC has been pressed.
+bool RunEditorPass(Program& program) {
+  Console& console = program.console;
+  EditorState& editor = program.editor;
+  editor.extendedCode = 0;
+  std::optional<Key> key = ReadKey(console);
+  bool blink = true;
+  if (key && !key->extended && key->code == kEsc) {
+    ShowKeyLine(console, false);
+    SetColor(console, 7, 0);
+    return false;
+  }
+  if (key && (key->extended || key->code != kDoubleQuote)) {
+    bool enter = !key->extended && key->code == kEnter;
+    if (!enter) {
+      editor.keyCode = key->extended ? 0 : key->code;
+      editor.extendedCode = key->extended ? key->code : 0;
+      if (RunLineOperation(program, editor.extendedCode)) return true;
+    }
+    if (!enter && editor.keyCode != 0) {
+      StoreTypedCharacter(program, editor.keyCode);
+      editor.extendedCode = kRight;
+    } else {
+      UncoverCell(program);
+      if (enter) {
+        editor.extendedCode = kDown;
+        editor.cursorColumn = 1;
+      }
+    }
+    MoveCursor(editor, editor.extendedCode);
+    // A typed character keeps the blink where it was (ENTER follows the last classified key).
+    blink = editor.keyCode == 0;
+  }
+  if (blink) AdvanceBlink(program);
+  DrawCursor(program);
+  if (editor.cursorPositionDisplay) ShowStatusLine(program);
+  return true;
+}
+
+}  // namespace
+
+void MoveCursor(EditorState& editor, int extendedCode) {
+  int& row = editor.cursorRow;
+  int& column = editor.cursorColumn;
+  if (extendedCode == kHome) {
+    row = 1;
+    column = 1;
+    return;
+  }
+  if (extendedCode == kUp) --row;
+  if (extendedCode == kDown) ++row;
+  if (extendedCode == kLeft) --column;
+  if (extendedCode == kRight) ++column;
+
+  if (column < 1) {
+    --row;
+    column = kLastColumn;
+  }
+  if (column > kLastColumn) {
+    ++row;
+    column = 1;
+  } else if (column > kLastColumn - 1 && row == kLastRow) {
+    column = kLastColumn - 1;
+  }
+  if (row > kLastRow) {
+    row = 1;
+  } else if (row < 1) {
+    row = kLastRow;
+  }
+  if (column > kLastColumn - 1 && row == kLastRow) column = kLastColumn - 1;
+}
+
+std::string StatusLineText(const Program& program) {
+  const Store& store = program.store;
+  std::string name;
+  if (store.number >= 1 && store.number <= kSkeletons) name = store.names[store.number - 1];
+  name.resize(kStatusNameWidth, ' ');
+  char numbers[64];
+  std::snprintf(numbers, sizeof numbers, "CURSOR ROW: %2d  CURSOR COLUMN: %2d       Skeleton Name: ",
+                program.editor.cursorRow, program.editor.cursorColumn);
+  return numbers + name;
+}
+
+void RunDesignEditor(Program& program) {
+  EnterEditor(program);
+  while (RunEditorPass(program)) {
+  }
+}
 
 }  // namespace keyform

@@ -1,10 +1,21 @@
 #pragma once
+#include <string>
 
 namespace keyform {
 
 struct Program;
+struct EditorState;
 
-/// Function-menu choice 2: the full-screen design editor, until ESC.
+/// Function-menu choice 2: help screen and pause, then the full-screen editor on the current
+/// skeleton until ESC. Leaves the key line off and the colours 7 on 0 with the skeleton's border.
 void RunDesignEditor(Program& program);
+
+/// Moves the cursor for scan code `extendedCode` (Home, Up, Down, Left, Right; others stay),
+/// wrapping between rows 1 and 24 and keeping it off row 24, column 80.
+void MoveCursor(EditorState& editor, int extendedCode);
+
+/// Row 25's status text (76 characters): cursor row and column and the first 21 characters of
+/// the current skeleton's name.
+std::string StatusLineText(const Program& program);
 
 }  // namespace keyform

@@ -1,0 +1,87 @@
+#include "editor/line_ops.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "console/program_end.h"
+#include "field/number.h"
+#include "shell/program.h"
+
+namespace keyform {
+namespace {
+
+const std::string kBlankRow(kRecordLength, ' ');
+
+std::string& Row(Program& program, int row) {
+  assert(row >= 1 && row <= kSkeletonRows);
+  return program.store.rows[row - 1];
+}
+
+int ColourField(const std::string& colourRecord, size_t position) {
+  std::string_view field = std::string_view(colourRecord).substr(position, 2);
+  return static_cast<int>(RoundHalfAway(ReadNumber(field, false)));
+}
+
+}  // namespace
+
+void RowCopy(std::string& destination, std::string_view source) {
+  size_t count = std::min(destination.size(), source.size());
+  destination.replace(0, count, source.substr(0, count));
+}
+
+void SaveLine(Program& program, int row) {
+  std::string& savedLine = program.editor.savedLine;
+  savedLine = kBlankRow;
+  RowCopy(savedLine, Row(program, row));
+}
+
+void DeleteLine(Program& program, int row) {
+  for (int j = row; j < kSkeletonRows; ++j) RowCopy(Row(program, j), Row(program, j + 1));
+  RowCopy(Row(program, kSkeletonRows), std::string(kRecordLength - 1, ' '));
+  RedrawSkeleton(program);
+}
+
+void ReplaceLine(Program& program, int row) {
+  std::string_view savedLine = program.editor.savedLine;
+  if (row == kSkeletonRows) savedLine = savedLine.substr(0, kRecordLength - 1);
+  RowCopy(Row(program, row), savedLine);
+  RedrawSkeleton(program);
+}
+
+void InsertLine(Program& program, int row) {
+  for (int j = kSkeletonRows; j > row; --j) RowCopy(Row(program, j), Row(program, j - 1));
+  RowCopy(Row(program, row), kBlankRow);
+  RedrawSkeleton(program);
+}
+
+void EraseLine(Program& program, int row) {
+  RowCopy(Row(program, row), kBlankRow);
+  RedrawSkeleton(program);
+}
+
+void RedrawSkeleton(Program& program) {
+  Store& store = program.store;
+  Console& console = program.console;
+  store.foreground = ColourField(store.colourRecord, 0);
+  store.background = ColourField(store.colourRecord, 2);
+  store.border = ColourField(store.colourRecord, 4);
+  // A hand-edited or damaged data file can hold any digits here; the PC refuses such a COLOR.
+  if (store.foreground < 0 || store.foreground > 31 || store.background < 0 ||
+      store.background > 7 || store.border < 0 || store.border > 15) {
+    throw ProgramEnd{1,
+                     "Illegal function call: colours " + std::to_string(store.foreground) + ", " +
+                         std::to_string(store.background) + ", " + std::to_string(store.border) +
+                         " in the colour record of skeleton " + std::to_string(store.number),
+                     false};
+  }
+  SetColor(console, store.foreground, store.background, store.border);
+  ClearScreen(console);
+  for (int i = 1; i < kSkeletonRows; ++i) {
+    Locate(console, i, 1);
+    PrintText(console, std::string_view(Row(program, i)).substr(0, kRecordLength));
+  }
+  // Row 23 has left the cursor at row 24, column 1; the 80th cell is never written.
+  PrintText(console, std::string_view(Row(program, kSkeletonRows)).substr(0, kRecordLength - 1));
+}
+
+}  // namespace keyform
