@@ -1,8 +1,113 @@
 #include "colours/colour_screen.h"
 
-namespace keyform {
+#include <array>
+#include <cstdio>
+#include <string>
+#include <string_view>
 
-// Not built yet: the function menu shows itself again.
-void RunColourScreen(Program&) {}
+#include "console/cp437.h"
+#include "field/field.h"
+#include "shell/program.h"
+
+namespace keyform {
+namespace {
+
+// Rows 1 to 23 as they appear; each is filled with blanks to 80 columns and row 24 is 79 blanks.
+constexpr std::array<std::string_view, 23> kColourScreen = {
+    "╔══════════════════════════╗  ╔═════════════════════╗  ╔═══════════════════════╗",
+    "║     Foreground Colors    ║  ║  Background Colors  ║  ║     Border Colors     ║",
+    "║     «««««««« »»»»»»»»    ║  ║  «««««««« »»»»»»»»  ║  ║     «««««« »»»»»»     ║",
+    "║  1. Black                ║  ║  1. Black           ║  ║  1. Black             ║",
+    "║  2. Blue                 ║  ║  2. Blue            ║  ║  2. Blue              ║",
+    "║  3. Green                ║  ║  3. Green           ║  ║  3. Green             ║",
+    "║  4. Cyan                 ║  ║  4. Cyan            ║  ║  4. Cyan              ║",
+    "║  5. Red                  ║  ║  5. Red             ║  ║  5. Red               ║",
+    "║  6. Magenta              ║  ║  6. Magenta         ║  ║  6. Magenta           ║",
+    "║  7. Brown                ║  ║  7. Brown           ║  ║  7. Brown             ║",
+    "║  8. Normal White         ║  ║  8. Normal White    ║  ║  8. Normal White      ║",
+    "║  9. Gray                 ║  ╚═════════════════════╝  ║  9. Gray              ║",
+    "║ 10. Light Blue           ║                           ║ 10. Light Blue        ║",
+    "║ 11. Light Green          ║  Select Foreground:       ║ 11. Light Green       ║",
+    "║ 12. Light Cyan           ║  Select Background:       ║ 12. Light Cyan        ║",
+    "║ 13. Light Red            ║  Select Border    :       ║ 13. Light Red         ║",
+    "║ 14. Light Magenta        ║                           ║ 14. Light Magenta     ║",
+    "║ 15. Yellow               ║                           ║ 15. Yellow            ║",
+    "║ 16. Highlighted White    ║  Press ESCAPE to Quit     ║ 16. Highlighted White ║",
+    "╚══════════════════════════╝                           ╚═══════════════════════╝",
+    "",
+    "Note:  Most Colors (other than White) show as White on Monochrome Monitors,",
+    "       except BLUE, which will show as UNDERLINED WHITE.",
+};
+
+constexpr int kEscape = 27;
+
+void DrawColourScreen(Console& console) {
+  for (std::string_view row : kColourScreen) {
+    std::string text = Cp437FromUtf8(row);
+    text.resize(80, ' ');
+    PrintText(console, text);
+  }
+  PrintText(console, std::string(79, ' '));
+}
+
+// Right-aligned in two characters, a blank before a single digit: the colour record's form and,
+// plus 1, the form the prompts offer.
+std::string TwoCharacters(int number) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%2d", number);
+  return text;
+}
+
+// Asks one prompt; false on ESC, else `colour` takes the answer.
+bool AskColour(Program& program, std::string_view controlString, int& colour) {
+  const FieldResult& result = RunField(program, controlString, TwoCharacters(colour + 1), 0);
+  if (result.lastKey == kEscape) return false;
+  colour = result.intValue - 1;
+  return true;
+}
+
+// The three prompts, with a background equal to the foreground refused; false on ESC.
+bool AskColours(Program& program) {
+  Store& store = program.store;
+  for (;;) {
+    if (!AskColour(program, "14500206NwM", store.foreground)) return false;
+    if (!AskColour(program, "15500207NwM", store.background)) return false;
+    if (store.background != store.foreground) break;
+    RunField(program, "24010118Ow", "", 0);
+  }
+  return AskColour(program, "16500206NwM", store.border);
+}
+
+void ShowPreview(Program& program) {
+  Console& console = program.console;
+  const Store& store = program.store;
+  SetColor(console, store.foreground, store.background, store.border);
+  ClearScreen(console);
+  for (int r = 0; r < kSkeletonRows; ++r) {
+    std::string row = store.rows[r];
+    // The 80th cell of row 24 is never written, so the screen does not scroll.
+    row.resize(r + 1 < kSkeletonRows ? 80 : 79, ' ');
+    PrintText(console, row);
+  }
+  RunField(program, "25010119OBwP", "", 0);
+}
+
+}  // namespace
+
+void RunColourScreen(Program& program) {
+  Console& console = program.console;
+  Store& store = program.store;
+  for (;;) {
+    ClearScreen(console);
+    SetColor(console, 7, 0, 0);
+    DrawColourScreen(console);
+    if (!AskColours(program)) return;
+    store.colourRecord.replace(0, 6, TwoCharacters(store.foreground) +
+                                         TwoCharacters(store.background) +
+                                         TwoCharacters(store.border));
+    ShowPreview(program);
+    SetColor(console, 7, 0, 0);
+  }
+}
 
 }  // namespace keyform
