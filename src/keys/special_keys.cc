@@ -1,8 +1,82 @@
 #include "keys/special_keys.h"
 
-namespace keyform {
+#include <array>
+#include <string>
+#include <string_view>
 
-// Not built yet: the function menu shows itself again.
-void RunSpecialCharacterKeys(Program&) {}
+#include "console/cp437.h"
+#include "field/field.h"
+#include "field/number.h"
+#include "shell/program.h"
+
+namespace keyform {
+namespace {
+
+// Rows 1 to 22 as they appear; the characters are placed afterwards in their own colours.
+constexpr std::array<std::string_view, 22> kChartScreen = {
+    "╔═══════════════════════════════════════════════════════════════╗",
+    "║    SPECIAL CHARACTER ASSIGNMENTS                              ║",
+    "║                                                               ║",
+    "║        Each of the 10 FUNCTION KEYs may be assigned to type   ║",
+    "║    a Special character that can not normally be typed from    ║",
+    "║    the keyboard.                                              ║",
+    "║        To assign a Special Character, select the Function     ║",
+    "║    Key and then select 1 of the SPECIAL CHARACTERS. Line 25   ║",
+    "║    shows what character has been assigned to which Function   ║",
+    "║    key.  Press ESCAPE to quit.                                ║",
+    "║                                                               ║",
+    "╚═══════════════════════════════════════════════════════════════╝",
+    "",
+    "   1:    10:    19:    28:    37:    46:    55:    64:    73:   ",
+    "   2:    11:    20:    29:    38:    47:    56:    65:    74:   ",
+    "   3:    12:    21:    30:    39:    48:    57:    66:    75:   ",
+    "   4:    13:    22:    31:    40:    49:    58:    67:    76:   ",
+    "   5:    14:    23:    32:    41:    50:    59:    68:    77:   ",
+    "   6:    15:    24:    33:    42:    51:    60:    69:    78:   ",
+    "   7:    16:    25:    34:    43:    52:    61:    70:    79:   ",
+    "   8:    17:    26:    35:    44:    53:    62:    71:    80:   ",
+    "   9:    18:    27:    36:    45:    54:    63:    72:    81:   ",
+};
+
+constexpr int kEscape = 27;
+constexpr int kFirstChartRow = 14;
+constexpr int kFirstCode = 169;  // entry n is the character with code n + 168
+
+void DrawChart(Console& console) {
+  ClearScreen(console);
+  for (std::string_view row : kChartScreen) PrintLine(console, Cp437FromUtf8(row));
+  // Entries run down the columns: entry 9 (j - 1) + i stands in chart row i, chart column j.
+  for (int i = 1; i <= 9; ++i) {
+    SetColor(console, i % 2 == 1 ? 15 : 7, 1);
+    for (int j = 1; j <= 9; ++j) {
+      Locate(console, kFirstChartRow + i - 1, 7 * j);
+      PrintText(console, std::string(1, static_cast<char>(kFirstCode + 9 * (j - 1) + i - 1)));
+    }
+  }
+}
+
+// Shows the message, then asks for the number; 0 on ESC.
+int AskNumber(Program& program, std::string_view messageString, std::string_view fieldString) {
+  RunField(program, messageString, "", 0);
+  const FieldResult& result = RunField(program, fieldString, "", 0);
+  if (result.lastKey == kEscape) return 0;
+  return static_cast<int>(RoundHalfAway(result.value));
+}
+
+}  // namespace
+
+void RunSpecialCharacterKeys(Program& program) {
+  Console& console = program.console;
+  DrawChart(console);
+  ShowKeyLine(console, true);
+  for (;;) {
+    int key = AskNumber(program, "24010105Ow", "24700202NwM");
+    if (key == 0) break;
+    int entry = AskNumber(program, "24010106Ow", "24700203NwM");
+    if (entry == 0) break;
+    SetFunctionKey(console, key, std::string(1, static_cast<char>(kFirstCode + entry - 1)));
+  }
+  ShowKeyLine(console, false);
+}
 
 }  // namespace keyform
