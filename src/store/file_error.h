@@ -1,4 +1,5 @@
 #pragma once
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -12,5 +13,8 @@ struct FileError {
 
 /// The report line for an unhandled file failure.
 std::string FileErrorReport(const FileError& error);
+
+/// The failure that error number `error` (errno) means for the file at `path`.
+FileError FileErrorFromErrno(const std::filesystem::path& path, int error);
 
 }  // namespace keyform

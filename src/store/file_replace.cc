@@ -11,11 +11,7 @@ namespace keyform {
 namespace {
 
 FileError ErrorFor(const std::filesystem::path& path, int error) {
-  const char* cause = error == ENOSPC || error == EFBIG || error == EDQUOT ? "Disk full"
-                      : error == EACCES || error == EPERM || error == EROFS
-                          ? "Permission denied (write-protected)"
-                          : nullptr;
-  return FileError{path.filename().string(), cause ? cause : std::strerror(error)};
+  return FileErrorFromErrno(path, error);
 }
 
 bool WriteAll(int fd, std::string_view contents) {
@@ -32,12 +28,24 @@ bool WriteAll(int fd, std::string_view contents) {
 
 }  // namespace
 
+FileError FileErrorFromErrno(const std::filesystem::path& path, int error) {
+  const char* cause = error == ENOSPC || error == EFBIG || error == EDQUOT ? "Disk full"
+                      : error == EACCES || error == EPERM || error == EROFS
+                          ? "Permission denied (write-protected)"
+                          : nullptr;
+  return FileError{path.filename().string(), cause ? cause : std::strerror(error)};
+}
+
 std::string FileErrorReport(const FileError& error) {
   return error.cause + " in file " + error.fileName;
 }
 
 std::optional<FileError> ReplaceFile(const std::filesystem::path& path, std::string_view contents) {
   std::filesystem::path directory = path.parent_path().empty() ? "." : path.parent_path();
+  // A file its owner has made read-only is not replaced behind their back.
+  if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) {
+    return ErrorFor(path, errno);
+  }
   std::string pattern = (directory / (path.filename().string() + ".XXXXXX")).string();
   int fd = ::mkstemp(pattern.data());
   if (fd < 0) return ErrorFor(path, errno);

@@ -11,9 +11,18 @@ constexpr int kRecordsPerSkeleton = 25;
 constexpr int kRecordLength = 80;
 constexpr int kRecords = kSkeletons * kRecordsPerSkeleton;
 
+/// `count` texts of `length` blanks each.
+template <size_t count>
+std::array<std::string, count> BlankTexts(size_t length) {
+  std::array<std::string, count> texts;
+  texts.fill(std::string(length, ' '));
+  return texts;
+}
+
 struct Store {
-  std::array<std::string, kSkeletons> names;     ///< names 1 to 20 at index 0 to 19
-  std::array<std::string, kSkeletonRows> rows;   ///< rows 1 to 24; row 24 may hold 79
+  std::array<std::string, kSkeletons> names = BlankTexts<kSkeletons>(30);  ///< names 1 to 20
+  std::array<std::string, kSkeletonRows> rows =
+      BlankTexts<kSkeletonRows>(kRecordLength);  ///< rows 1 to 24; row 24 may hold 79
   std::string colourRecord = std::string(kRecordLength, ' ');
   int number = 0;  ///< 1 to 20 once a skeleton is loaded
   int firstRecord = 0;

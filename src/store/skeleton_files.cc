@@ -1,0 +1,200 @@
+#include "store/skeleton_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cerrno>
+
+#include "console/console.h"
+#include "field/field.h"
+#include "field/number.h"
+#include "shell/program.h"
+#include "store/file_replace.h"
+
+namespace keyform {
+namespace {
+
+constexpr char kEndOfFile = 26;
+
+// Location numbers for the "LINE=" of the control-string report: the only faults the program
+// survives are the first-use test opens.
+constexpr int kNamesTestLine = 1;
+constexpr int kDataTestLine = 2;
+
+std::filesystem::path NamesPath(const Program& program) {
+  return program.directory / kNamesFileName;
+}
+std::filesystem::path DataPath(const Program& program) {
+  return program.directory / kDataFileName;
+}
+
+// Opens the file for reading and closes it again. Only "no such file" counts as missing:
+// a file that is there but cannot be read must not be overwritten by the set-up.
+std::optional<FileError> TestOpen(const std::filesystem::path& path, bool& missing) {
+  missing = false;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) {
+      missing = true;
+      return std::nullopt;
+    }
+    return FileErrorFromErrno(path, errno);
+  }
+  struct stat status {};
+  int error = ::fstat(fd, &status) != 0 ? errno : S_ISDIR(status.st_mode) ? EISDIR : 0;
+  ::close(fd);
+  if (error != 0) return FileErrorFromErrno(path, error);
+  return std::nullopt;
+}
+
+std::optional<FileError> CreateDataFile(Program& program) {
+  Console& console = program.console;
+  for (int record = 1; record <= kRecords; ++record) {
+    Locate(console, 10, 1);
+    PrintText(console, NumberText(record));
+  }
+  return ReplaceFile(DataPath(program), std::string(kDataFileSize, ' '));
+}
+
+std::optional<FileError> ReadDataFile(const Program& program, std::string& bytes) {
+  std::filesystem::path path = DataPath(program);
+  if (auto error = ReadWholeFile(path, bytes)) return error;
+  if (bytes.size() < kDataFileSize) {
+    return FileError{path.filename().string(),
+                     "Input past end (" + std::to_string(bytes.size()) + " bytes, " +
+                         std::to_string(kDataFileSize) + " needed)"};
+  }
+  return std::nullopt;
+}
+
+// The skeleton's lines in file order: rows 1 to 24, then the colour record.
+std::string& LineOf(Store& store, int index) {
+  return index < kSkeletonRows ? store.rows[index] : store.colourRecord;
+}
+
+}  // namespace
+
+std::string FormatNamesFile(const std::array<std::string, kSkeletons>& names) {
+  std::string bytes;
+  for (const std::string& name : names) bytes += name + "\r\n";
+  bytes += kEndOfFile;
+  return bytes;
+}
+
+std::array<std::string, kSkeletons> DefaultNames() {
+  std::array<std::string, kSkeletons> names;
+  for (int n = 1; n <= kSkeletons; ++n) {
+    names[n - 1] = "MENU ENTRY  " + std::to_string(n);
+  }
+  return names;
+}
+
+std::optional<FileError> ParseNamesFile(std::string_view bytes,
+                                        std::array<std::string, kSkeletons>& names) {
+  std::string_view text = bytes.substr(0, bytes.find(kEndOfFile));
+  size_t position = 0;
+  for (std::string& name : names) {
+    if (position >= text.size()) {
+      return FileError{std::string(kNamesFileName), "Input past end (fewer than 20 names)"};
+    }
+    size_t end = std::min(text.find('\r', position), text.size());
+    // A line longer than a text can hold goes on as the next line.
+    end = std::min(end, position + kMaxNamesLineLength);
+    name = std::string(text.substr(position, end - position));
+    position = end;
+    if (position < text.size() && text[position] == '\r') {
+      ++position;
+      if (position < text.size() && text[position] == '\n') ++position;
+    }
+  }
+  return std::nullopt;
+}
+
+int ReadColourField(std::string_view field) {
+  return static_cast<int>(RoundHalfAway(ReadNumber(field, false)));
+}
+
+void SetColoursFromRecord(Store& store) {
+  std::string_view record = store.colourRecord;
+  store.foreground = ReadColourField(record.substr(0, 2));
+  store.background = ReadColourField(record.substr(std::min<size_t>(2, record.size()), 2));
+  store.border = ReadColourField(record.substr(std::min<size_t>(4, record.size()), 2));
+}
+
+std::optional<FileError> PrepareSkeletonFiles(Program& program) {
+  bool namesMissing = false;
+  bool dataMissing = false;
+  if (auto error = TestOpen(NamesPath(program), namesMissing)) return error;
+  if (namesMissing) program.field.faultLine = kNamesTestLine;
+  if (auto error = TestOpen(DataPath(program), dataMissing)) return error;
+  if (dataMissing) program.field.faultLine = kDataTestLine;
+  if (!namesMissing && !dataMissing) return std::nullopt;
+
+  RunField(program, "24010116Ow", "", 0);
+  if (namesMissing) {
+    if (auto error = ReplaceFile(NamesPath(program), FormatNamesFile(DefaultNames()))) {
+      return error;
+    }
+  }
+  if (dataMissing) return CreateDataFile(program);
+  return std::nullopt;
+}
+
+std::optional<FileError> ReadSkeletonNames(Program& program) {
+  RunField(program, "24010107Ow", "", 0);
+  std::string bytes;
+  if (auto error = ReadWholeFile(NamesPath(program), bytes)) return error;
+  std::array<std::string, kSkeletons> names;
+  if (auto error = ParseNamesFile(bytes, names)) return error;
+  program.store.names = names;
+  return std::nullopt;
+}
+
+std::optional<FileError> WriteSkeletonNames(Program& program) {
+  return ReplaceFile(NamesPath(program), FormatNamesFile(program.store.names));
+}
+
+std::optional<FileError> LoadSkeleton(Program& program, int number) {
+  assert(number >= 1 && number <= kSkeletons);
+  Store& store = program.store;
+  store.number = number;
+  store.firstRecord = kRecordsPerSkeleton * number - (kRecordsPerSkeleton - 1);
+  store.lastRecord = kRecordsPerSkeleton * number;
+  RunField(program, "24010109Ow", "", 0);
+  std::string bytes;
+  if (auto error = ReadDataFile(program, bytes)) return error;
+  for (int index = 0; index < kRecordsPerSkeleton; ++index) {
+    std::string_view record = std::string_view(bytes).substr(
+        static_cast<size_t>(store.firstRecord - 1 + index) * kRecordLength, kRecordLength);
+    std::string& line = LineOf(store, index);
+    // The copy keeps the line's length: a row 24 cut to 79 takes only 79 bytes.
+    line.replace(0, std::min(line.size(), record.size()), record.substr(0, line.size()));
+  }
+  SetColoursFromRecord(store);
+  store.loaded = true;
+  return std::nullopt;
+}
+
+std::optional<FileError> SaveSkeleton(Program& program) {
+  RunField(program, "24010112Ow", "", 0);
+  return WriteSkeletonRecords(program);
+}
+
+std::optional<FileError> WriteSkeletonRecords(Program& program) {
+  Store& store = program.store;
+  assert(store.number >= 1 && store.number <= kSkeletons);
+  std::string bytes;
+  if (auto error = ReadDataFile(program, bytes)) return error;
+  for (int index = 0; index < kRecordsPerSkeleton; ++index) {
+    std::string record = LineOf(store, index).substr(0, kRecordLength);
+    record.resize(kRecordLength, ' ');
+    bytes.replace(static_cast<size_t>(store.firstRecord - 1 + index) * kRecordLength,
+                  kRecordLength, record);
+  }
+  return ReplaceFile(DataPath(program), bytes);
+}
+
+}  // namespace keyform

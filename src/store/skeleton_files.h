@@ -1,0 +1,51 @@
+#pragma once
+// SKELETON.MNU (the 20 names) and SKELETON.DAT (500 records of 80 bytes, 25 per skeleton):
+// their formats, their creation on first use, and moving names and skeletons to and from them.
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "store/file_error.h"
+#include "store/store.h"
+
+namespace keyform {
+
+struct Program;
+
+inline constexpr std::string_view kNamesFileName = "SKELETON.MNU";
+inline constexpr std::string_view kDataFileName = "SKELETON.DAT";
+inline constexpr size_t kDataFileSize = kRecords * kRecordLength;  // 40,000 bytes
+inline constexpr int kMaxNamesLineLength = 255;
+
+/// The names file's bytes: each name and CR LF, then the end-of-file byte 26.
+std::string FormatNamesFile(const std::array<std::string, kSkeletons>& names);
+/// The 20 default names, "MENU ENTRY  1" to "MENU ENTRY  20".
+std::array<std::string, kSkeletons> DefaultNames();
+/// Reads 20 lines from a names file's bytes (nothing after byte 26 is read); a file with
+/// fewer than 20 lines is an error.
+std::optional<FileError> ParseNamesFile(std::string_view bytes,
+                                        std::array<std::string, kSkeletons>& names);
+
+/// A two-character colour field read as a number: blanks skipped, no digits reads as 0.
+int ReadColourField(std::string_view field);
+/// Sets the current foreground, background and border from characters 1-6 of the colour record.
+void SetColoursFromRecord(Store& store);
+
+/// Start-up's test of the two files: creates whichever does not exist (message 16, and the
+/// record counter when SKELETON.DAT is made). Any other failure of the test is an error.
+std::optional<FileError> PrepareSkeletonFiles(Program& program);
+/// Message 7, then the 20 names from SKELETON.MNU.
+std::optional<FileError> ReadSkeletonNames(Program& program);
+/// Replaces SKELETON.MNU with the 20 names as held.
+std::optional<FileError> WriteSkeletonNames(Program& program);
+/// Makes skeleton `number` (1 to 20) the current one: message 9, then its 25 records copied
+/// into the rows and colour record without changing their lengths, and the colours set.
+std::optional<FileError> LoadSkeleton(Program& program, int number);
+/// Message 12, then WriteSkeletonRecords.
+std::optional<FileError> SaveSkeleton(Program& program);
+/// Writes the current skeleton's 25 records (blank-filled to 80) into SKELETON.DAT, replacing
+/// the file as a whole: on failure the old file stays as it was. Shows nothing.
+std::optional<FileError> WriteSkeletonRecords(Program& program);
+
+}  // namespace keyform

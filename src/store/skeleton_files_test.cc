@@ -1,0 +1,354 @@
+#include "store/skeleton_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "console/console.h"
+#include "field/field.h"
+#include "testing/test_support.h"
+
+namespace keyform {
+namespace {
+
+using testing::ReadFile;
+using testing::TempDirectory;
+using testing::WriteFile;
+
+std::unique_ptr<Program> TablesProgram(const TempDirectory& directory) {
+  auto program = testing::MakeProgram(directory.path(), "");
+  LoadFieldTables(program->field.tables);
+  return program;
+}
+
+std::string DefaultNamesBytes() {
+  std::string bytes;
+  for (int n = 1; n <= 20; ++n) bytes += "MENU ENTRY  " + std::to_string(n) + "\r\n";
+  return bytes + '\x1a';
+}
+
+// Record r (1 to 500) holds its own number and a letter that changes with every record, so a
+// record that lands in the wrong place shows.
+std::string PatternRecord(int record) {
+  std::string text = "record " + std::to_string(record) + " ";
+  text.resize(80, static_cast<char>('A' + record % 26));
+  return text;
+}
+
+std::string PatternData(std::string_view filler = "") {
+  std::string bytes;
+  for (int r = 1; r <= 500; ++r) bytes += PatternRecord(r);
+  return bytes + std::string(filler);
+}
+
+std::string Row24(const Program& program) { return RowText(program.console.screen, 24); }
+
+TEST(SkeletonFilesTest, FirstUseCreatesBothFilesAndShowsTheCounterInBlack) {
+  TempDirectory directory;
+  auto program = TablesProgram(directory);
+  ASSERT_FALSE(PrepareSkeletonFiles(*program));
+
+  std::string names = ReadFile(directory / "SKELETON.MNU");
+  EXPECT_EQ(DefaultNamesBytes(), names);
+  EXPECT_EQ(312u, names.size());
+  EXPECT_EQ("MENU ENTRY  20\r\n\x1a", names.substr(names.size() - 17));
+  EXPECT_EQ(std::string(40000, ' '), ReadFile(directory / "SKELETON.DAT"));
+
+  const Screen& screen = program->console.screen;
+  EXPECT_EQ("Initializing Files ...", Row24(*program).substr(0, 22)) << ScreenDump(screen);
+  EXPECT_EQ(" 500 ", RowText(screen, 10).substr(0, 5));
+  for (int column = 1; column <= 5; ++column) {
+    EXPECT_EQ(MakeAttribute(0, 0), CellAt(screen, 10, column).attribute) << column;
+  }
+  EXPECT_NE(0, program->field.faultLine);
+}
+
+TEST(SkeletonFilesTest, SecondStartChangesNothingAndShowsNothing) {
+  TempDirectory directory;
+  std::string names = DefaultNamesBytes() + std::string(128 - 312 % 128, '\x1a');
+  std::string data = PatternData(std::string(64, '\0'));
+  WriteFile(directory / "SKELETON.MNU", names);
+  WriteFile(directory / "SKELETON.DAT", data);
+  auto program = TablesProgram(directory);
+  Screen before = program->console.screen;
+
+  ASSERT_FALSE(PrepareSkeletonFiles(*program));
+  EXPECT_EQ(before, program->console.screen);
+  EXPECT_EQ(names, ReadFile(directory / "SKELETON.MNU"));
+  EXPECT_EQ(data, ReadFile(directory / "SKELETON.DAT"));
+  EXPECT_EQ(0, program->field.faultLine);
+}
+
+TEST(SkeletonFilesTest, OnlyTheMissingFileIsCreated) {
+  std::string userNames = FormatNamesFile(BlankTexts<20>(3));
+  std::string userData = PatternData();
+  struct Case {
+    const char* missing;
+    bool counterShown;
+  } cases[] = {{"SKELETON.MNU", false}, {"SKELETON.DAT", true}};
+  for (const Case& c : cases) {
+    TempDirectory directory;
+    if (std::string(c.missing) != "SKELETON.MNU") WriteFile(directory / "SKELETON.MNU", userNames);
+    if (std::string(c.missing) != "SKELETON.DAT") WriteFile(directory / "SKELETON.DAT", userData);
+    auto program = TablesProgram(directory);
+    ASSERT_FALSE(PrepareSkeletonFiles(*program)) << c.missing;
+
+    bool namesMade = std::string(c.missing) == "SKELETON.MNU";
+    EXPECT_EQ(namesMade ? DefaultNamesBytes() : userNames, ReadFile(directory / "SKELETON.MNU"));
+    EXPECT_EQ(namesMade ? userData : std::string(40000, ' '),
+              ReadFile(directory / "SKELETON.DAT"));
+    EXPECT_EQ("Initializing Files ...", Row24(*program).substr(0, 22)) << c.missing;
+    EXPECT_EQ(c.counterShown, RowText(program->console.screen, 10).substr(0, 5) == " 500 ")
+        << c.missing;
+  }
+}
+
+TEST(SkeletonFilesTest, ATestOpenThatFailsForAnotherReasonStopsWithoutSetUp) {
+  {
+    TempDirectory directory;
+    std::filesystem::create_directory(directory / "SKELETON.MNU");
+    auto program = TablesProgram(directory);
+    std::optional<FileError> error = PrepareSkeletonFiles(*program);
+    ASSERT_TRUE(error);
+    EXPECT_EQ("SKELETON.MNU", error->fileName);
+    EXPECT_EQ("Is a directory in file SKELETON.MNU", FileErrorReport(*error));
+    EXPECT_FALSE(std::filesystem::exists(directory / "SKELETON.DAT"));
+  }
+  if (geteuid() != 0) {
+    TempDirectory directory;
+    WriteFile(directory / "SKELETON.MNU", DefaultNamesBytes());
+    WriteFile(directory / "SKELETON.DAT", "x");
+    ::chmod((directory / "SKELETON.DAT").c_str(), 0);
+    auto program = TablesProgram(directory);
+    std::optional<FileError> error = PrepareSkeletonFiles(*program);
+    ASSERT_TRUE(error);
+    EXPECT_EQ("SKELETON.DAT", error->fileName);
+    ::chmod((directory / "SKELETON.DAT").c_str(), 0600);
+    EXPECT_EQ("x", ReadFile(directory / "SKELETON.DAT"));
+  }
+}
+
+TEST(SkeletonFilesTest, NamesFileReading) {
+  std::string nineteen;
+  for (int n = 1; n <= 19; ++n) nineteen += "N" + std::to_string(n) + "\r\n";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool ok;
+    std::string name1, name20;
+  } cases[] = {
+      {"commas, quotes and outer blanks belong to the name",
+       "  Invoices, 1989 \r\n" + nineteen.substr(0, nineteen.size() - 5) + "\"x\"\r\n\x1a",
+       true, "  Invoices, 1989 ", "\"x\""},
+      {"filler after the mark is not read",
+       nineteen + "last\r\n\x1a" + "junk\r\nmore\r\n", true, "N1", "last"},
+      {"the last line may end at the mark without CR LF", nineteen + "last\x1a", true, "N1", "last"},
+      {"or at the end of the file", nineteen + "last", true, "N1", "last"},
+      {"an empty line is an empty name", "\r\n" + nineteen, true, "", "N19"},
+      {"a line of 300 characters is read as two",
+       std::string(300, 'L') + "\r\n" + nineteen.substr(0, nineteen.size() - 5), true,
+       std::string(255, 'L'), "N18"},
+      {"nineteen lines", nineteen + "\x1a", false, "", ""},
+      {"twenty lines, the mark first", "\x1a" + nineteen + "x\r\n", false, "", ""},
+  };
+  for (const Case& c : cases) {
+    std::array<std::string, 20> names;
+    std::optional<FileError> error = ParseNamesFile(c.bytes, names);
+    ASSERT_EQ(c.ok, !error) << c.what;
+    if (!c.ok) {
+      EXPECT_EQ("SKELETON.MNU", error->fileName) << c.what;
+      continue;
+    }
+    EXPECT_EQ(c.name1, names[0]) << c.what;
+    EXPECT_EQ(c.name20, names[19]) << c.what;
+  }
+}
+
+TEST(SkeletonFilesTest, NamesRoundTripThroughTheFile) {
+  TempDirectory directory;
+  auto program = TablesProgram(directory);
+  ASSERT_FALSE(PrepareSkeletonFiles(*program));
+  std::array<std::string, 20> names = DefaultNames();
+  names[0] = "Accounts, 1989";
+  names[6] = "  leading and trailing  ";
+  names[19] = std::string(255, 'x');
+  program->store.names = names;
+  ASSERT_FALSE(WriteSkeletonNames(*program));
+  EXPECT_EQ(FormatNamesFile(names), ReadFile(directory / "SKELETON.MNU"));
+
+  auto second = TablesProgram(directory);
+  ASSERT_FALSE(ReadSkeletonNames(*second));
+  EXPECT_EQ(names, second->store.names);
+  EXPECT_EQ("Reading Skeleton Menu ...", Row24(*second).substr(0, 25));
+}
+
+TEST(SkeletonFilesTest, ColourRecordReadings) {
+  struct Case {
+    std::string record;
+    int foreground, background, border;
+  } cases[] = {
+      {" 70000", 7, 0, 0},
+      {" 7 0 0", 7, 0, 0},
+      {"      ", 0, 0, 0},
+      {"14 1 0", 14, 1, 0},
+      {"15 715", 15, 7, 15},
+  };
+  for (const Case& c : cases) {
+    Store store;
+    store.colourRecord = c.record + std::string(74, ' ');
+    store.foreground = store.background = store.border = 9;
+    SetColoursFromRecord(store);
+    EXPECT_EQ(c.foreground, store.foreground) << '"' << c.record << '"';
+    EXPECT_EQ(c.background, store.background) << '"' << c.record << '"';
+    EXPECT_EQ(c.border, store.border) << '"' << c.record << '"';
+  }
+}
+
+TEST(SkeletonFilesTest, LoadingSkeleton20ReadsRecords476To500Only) {
+  TempDirectory directory;
+  std::string data = PatternData(std::string(64, '\x1a'));
+  data.replace(499 * 80, 6, "14 1 0");
+  WriteFile(directory / "SKELETON.DAT", data);
+  auto program = TablesProgram(directory);
+  ASSERT_FALSE(LoadSkeleton(*program, 20));
+
+  const Store& store = program->store;
+  EXPECT_EQ(20, store.number);
+  EXPECT_EQ(476, store.firstRecord);
+  EXPECT_EQ(500, store.lastRecord);
+  for (int k = 1; k <= 24; ++k) EXPECT_EQ(PatternRecord(475 + k), store.rows[k - 1]) << k;
+  EXPECT_EQ("14 1 0", store.colourRecord.substr(0, 6));
+  EXPECT_EQ(80u, store.colourRecord.size());
+  EXPECT_EQ(14, store.foreground);
+  EXPECT_EQ(1, store.background);
+  EXPECT_EQ(0, store.border);
+  EXPECT_TRUE(store.loaded);
+  EXPECT_EQ("Reading Skeleton from disk ...", Row24(*program).substr(0, 30));
+}
+
+TEST(SkeletonFilesTest, SavingWrites25RecordsAndLeavesTheRestAndTheFillerAlone) {
+  TempDirectory directory;
+  std::string data = PatternData(std::string(64, '\x1a'));
+  WriteFile(directory / "SKELETON.DAT", data);
+  auto program = TablesProgram(directory);
+  ASSERT_FALSE(LoadSkeleton(*program, 3));
+  Store& store = program->store;
+  for (int k = 0; k < 24; ++k) store.rows[k] = std::string(80, static_cast<char>('a' + k));
+  store.rows[23].resize(79);  // row 24 cut to 79 characters
+  store.colourRecord = " 7 1 4" + std::string(74, ' ');
+
+  ASSERT_FALSE(SaveSkeleton(*program));
+  EXPECT_EQ("Saving Skeleton to disk ...", Row24(*program).substr(0, 27));
+  std::string saved = ReadFile(directory / "SKELETON.DAT");
+  ASSERT_EQ(data.size(), saved.size());
+  EXPECT_EQ(data.substr(0, 50 * 80), saved.substr(0, 50 * 80));
+  EXPECT_EQ(data.substr(75 * 80), saved.substr(75 * 80));
+  for (int k = 0; k < 23; ++k) {
+    EXPECT_EQ(std::string(80, static_cast<char>('a' + k)), saved.substr((50 + k) * 80, 80));
+  }
+  EXPECT_EQ(std::string(79, 'x') + ' ', saved.substr(73 * 80, 80));
+  EXPECT_EQ(store.colourRecord, saved.substr(74 * 80, 80));
+}
+
+TEST(SkeletonFilesTest, Row24KeepsItsLengthWhenLoaded) {
+  TempDirectory directory;
+  std::string data = PatternData();
+  WriteFile(directory / "SKELETON.DAT", data);
+  for (size_t length : {80u, 79u}) {
+    auto program = TablesProgram(directory);
+    program->store.rows[23].resize(length, ' ');
+    ASSERT_FALSE(LoadSkeleton(*program, 1));
+    EXPECT_EQ(PatternRecord(24).substr(0, length), program->store.rows[23]);
+  }
+
+  // A row 24 saved with 79 characters loads, in a later run, with a blank 80th character.
+  auto cut = TablesProgram(directory);
+  ASSERT_FALSE(LoadSkeleton(*cut, 1));
+  cut->store.rows[23] = std::string(79, 'z');
+  ASSERT_FALSE(SaveSkeleton(*cut));
+  auto later = TablesProgram(directory);
+  ASSERT_FALSE(LoadSkeleton(*later, 1));
+  EXPECT_EQ(std::string(79, 'z') + ' ', later->store.rows[23]);
+}
+
+TEST(SkeletonFilesTest, AShortDataFileIsAnErrorAndIsLeftAlone) {
+  TempDirectory directory;
+  std::string data = PatternData().substr(0, 39999);
+  WriteFile(directory / "SKELETON.DAT", data);
+  auto program = TablesProgram(directory);
+  std::optional<FileError> error = LoadSkeleton(*program, 1);
+  ASSERT_TRUE(error);
+  EXPECT_EQ("SKELETON.DAT", error->fileName);
+  EXPECT_NE(std::string::npos, FileErrorReport(*error).find("Input past end"));
+  EXPECT_FALSE(program->store.loaded);
+
+  program->store.number = 1;
+  program->store.firstRecord = 1;
+  program->store.lastRecord = 25;
+  ASSERT_TRUE(SaveSkeleton(*program));
+  EXPECT_EQ(data, ReadFile(directory / "SKELETON.DAT"));
+}
+
+// Runs a save of skeleton 2 in a child process whose files may grow to 1000 bytes only, the
+// way a full disk refuses a write.
+TEST(SkeletonFilesTest, ASaveOnAFullDiskLeavesTheOldFile) {
+  TempDirectory directory;
+  std::string data = PatternData();
+  WriteFile(directory / "SKELETON.DAT", data);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    auto program = TablesProgram(directory);
+    bool loaded = !LoadSkeleton(*program, 2);
+    program->store.rows[0] = std::string(80, '#');
+    rlimit limit{1000, 1000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::optional<FileError> error = SaveSkeleton(*program);
+    _exit(loaded && error && FileErrorReport(*error) == "Disk full in file SKELETON.DAT" ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  EXPECT_EQ(data, ReadFile(directory / "SKELETON.DAT"));
+  for (const auto& entry : std::filesystem::directory_iterator(directory.path())) {
+    EXPECT_EQ("SKELETON.DAT", entry.path().filename()) << "left behind: " << entry.path();
+  }
+}
+
+TEST(SkeletonFilesTest, WriteProtectionIsAnError) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes through file and directory permissions";
+  for (bool directoryProtected : {true, false}) {
+    TempDirectory directory;
+    std::string data = PatternData();
+    WriteFile(directory / "SKELETON.DAT", data);
+    WriteFile(directory / "SKELETON.MNU", DefaultNamesBytes());
+    auto program = TablesProgram(directory);
+    ASSERT_FALSE(LoadSkeleton(*program, 1));
+    program->store.rows[0] = std::string(80, '#');
+    program->store.names[0] = "changed";
+    if (directoryProtected) {
+      ::chmod(directory.path().c_str(), 0555);
+    } else {
+      ::chmod((directory / "SKELETON.DAT").c_str(), 0444);
+      ::chmod((directory / "SKELETON.MNU").c_str(), 0444);
+    }
+    std::optional<FileError> saveError = SaveSkeleton(*program);
+    std::optional<FileError> namesError = WriteSkeletonNames(*program);
+    ::chmod(directory.path().c_str(), 0755);
+    ASSERT_TRUE(saveError);
+    ASSERT_TRUE(namesError);
+    EXPECT_EQ("Permission denied (write-protected) in file SKELETON.DAT", FileErrorReport(*saveError));
+    EXPECT_EQ("SKELETON.MNU", namesError->fileName);
+    EXPECT_EQ(data, ReadFile(directory / "SKELETON.DAT"));
+    EXPECT_EQ(DefaultNamesBytes(), ReadFile(directory / "SKELETON.MNU"));
+  }
+}
+
+}  // namespace
+}  // namespace keyform
