@@ -204,8 +204,11 @@ void EndField(Program& program, const Entry& entry, int slot, int lastKey) {
   Console& console = program.console;
   Locate(console, entry.spec.row, entry.spec.column);
   int blanks = std::max(0, entry.spec.length - static_cast<int>(entry.text.size()));
-  PrintText(console, entry.text + std::string(blanks, ' '));
-  PrintText(console, std::string_view("\0", 1));
+  std::string shown = entry.text + std::string(blanks, ' ');
+  PrintText(console, shown);
+  // A field that ends in column 80 has no cell after it on its row: the code 0 would land on
+  // the next row and wipe a character there.
+  if (shown.empty() || console.cursorColumn != 1) PrintText(console, std::string_view("\0", 1));
   if (slot >= 1 && slot <= 79) program.field.answers[slot] = entry.text;
   FieldResult& result = program.field.result;
   result.text = entry.text;
@@ -300,6 +303,8 @@ void ShowMessage(Program& program, const FieldSpec& spec, int previousForeground
   if (spec.flags & kFlagP) {
     while (!ReadKey(console)) {
     }
+    // The wait takes the whole key: the rest of a function key's string is not typed on.
+    console.pendingKeyText.clear();
   }
   if (spec.flags & kFlagE) PrintText(console, std::string(message.size(), ' '));
 }
