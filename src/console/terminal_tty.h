@@ -11,9 +11,11 @@ struct TtyTerminal;
 /// Takes over the terminal (UTF-8 locale, raw keys, hidden cursor, colours, signal handlers).
 /// Throws ProgramEnd with a report when there is no usable terminal.
 TtyTerminal* StartTty();
-/// Gives the terminal back as the shell left it; safe to call more than once (and with null).
-void StopTty(TtyTerminal* tty);
+/// Gives the terminal back as the shell left it and sets `tty` to null; does nothing when it is
+/// null already, so it is safe to call more than once.
+void StopTty(TtyTerminal*& tty);
 
+/// The real terminal's side of PresentScreen, PollKey, RingBell and PauseFor (terminal.h).
 void TtyPresent(TtyTerminal& tty, const Screen& screen);
 std::optional<Key> TtyPollKey(TtyTerminal& tty, const Screen& screen, int timeoutMilliseconds);
 void TtyBell(TtyTerminal& tty);
