@@ -30,8 +30,6 @@ void EnterEditor(Program& program) {
   ClearScreen(console);
   ShowEditorHelp(program);
   RunField(program, "24010101OwBP", "", 0);
-  // The key that ended the pause is consumed whole: a function key's remaining characters too.
-  console.pendingKeyText.clear();
   RedrawSkeleton(program);
   program.editor.cursorRow = 1;
   program.editor.cursorColumn = 1;

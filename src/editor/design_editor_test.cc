@@ -1,0 +1,279 @@
+#include "editor/design_editor.h"
+
+#include <gtest/gtest.h>
+
+#include "console/cp437.h"
+#include "editor/help_screen.h"
+#include "shell/program.h"
+#include "testing/test_support.h"
+
+namespace keyform {
+namespace {
+
+const std::string kBlanks(80, ' ');
+
+// A program holding skeleton 3 (blank rows, white on blue, green border) with `script` queued.
+std::unique_ptr<Program> MakeEditor(const testing::TempDirectory& directory, std::string_view script) {
+  auto program = testing::MakeProgram(directory.path(), script);
+  LoadFieldTables(program->field.tables);
+  Store& store = program->store;
+  for (std::string& row : store.rows) row = kBlanks;
+  store.colourRecord = " 7 1 2" + std::string(74, ' ');
+  store.number = 3;
+  store.firstRecord = 51;
+  store.lastRecord = 75;
+  store.names[2] = "Test screen";
+  store.loaded = true;
+  return program;
+}
+
+// Runs the editor: true when it was left with ESC, false when the script ran out inside it.
+bool Edit(Program& program) {
+  try {
+    RunDesignEditor(program);
+    return true;
+  } catch (const ProgramEnd& end) {
+    EXPECT_TRUE(end.inputEnded) << end.report;
+    return false;
+  }
+}
+
+// The CP437 text at `row` from `column`, as long as `utf8` is, for comparing with `utf8`.
+std::string Shown(const Screen& screen, int row, int column, std::string_view utf8) {
+  return Utf8FromCp437(RowText(screen, row).substr(column - 1, Cp437FromUtf8(utf8).size()));
+}
+
+std::string StoredText(const Store& store) {
+  std::string text;
+  for (const std::string& row : store.rows) text += row;
+  return text;
+}
+
+TEST(MoveCursorTest, WrapsAndClampsOffRow24Column80) {
+  constexpr int kHome = 71, kUp = 72, kLeft = 75, kRight = 77, kDown = 80, kEnd = 79;
+  struct Case {
+    int row, column, code, expectedRow, expectedColumn;
+  } cases[] = {
+      {24, 79, kRight, 24, 79}, {23, 80, kRight, 24, 1},  {5, 80, kRight, 6, 1},
+      {1, 1, kLeft, 24, 79},    {24, 1, kLeft, 23, 80},   {5, 1, kLeft, 4, 80},
+      {1, 80, kUp, 24, 79},     {1, 40, kUp, 24, 40},     {23, 80, kDown, 24, 79},
+      {24, 79, kDown, 1, 79},   {24, 5, kDown, 1, 5},     {24, 79, kHome, 1, 1},
+      {12, 80, kHome, 1, 1},    {7, 7, kEnd, 7, 7},       {24, 79, kUp, 23, 79},
+  };
+  for (const Case& c : cases) {
+    EditorState editor;
+    editor.cursorRow = c.row;
+    editor.cursorColumn = c.column;
+    MoveCursor(editor, c.code);
+    EXPECT_EQ(c.expectedRow, editor.cursorRow) << c.row << "," << c.column << " key " << c.code;
+    EXPECT_EQ(c.expectedColumn, editor.cursorColumn) << c.row << "," << c.column << " key " << c.code;
+  }
+}
+
+TEST(DesignEditorTest, KeysStoreMoveOrChangeNothing) {
+  struct Case {
+    const char* keys;  // after the key that ends the help screen's pause
+    int row, column;
+    std::vector<std::tuple<int, int, char>> stored;  // row, column, character
+  } cases[] = {
+      {"ab", 1, 3, {{1, 1, 'a'}, {1, 2, 'b'}}},
+      {"<left>ab", 24, 79, {{24, 79, 'b'}}},          // row 24, column 79 is the last cell
+      {"<up><left>q", 24, 1, {{23, 80, 'q'}}},        // row 23, column 80, then on to row 24
+      {"<right><right><enter>", 2, 1, {}},
+      {"<up><right><right><enter>", 1, 1, {}},        // ENTER on row 24
+      {"<left><home>", 1, 1, {}},
+      {"<down><down>x<enter>y", 4, 2, {{3, 1, 'x'}, {4, 1, 'y'}}},
+      {"<right>\"<right>", 1, 3, {}},                  // the double quote is refused
+      {"<right><down><end><pgup><pgdn><ins><del><s-f1><c-f3><a-f1><alt-q><alt-z><c-left><unknown>",
+       2, 2, {}},
+      {"<bs><tab>é", 1, 4, {{1, 1, '\x08'}, {1, 2, '\x09'}, {1, 3, '\x82'}}},
+  };
+  for (const Case& c : cases) {
+    testing::TempDirectory directory;
+    auto program = MakeEditor(directory, std::string("<enter>") + c.keys);
+    EXPECT_FALSE(Edit(*program)) << c.keys;
+    std::string expected = std::string(24 * 80, ' ');
+    for (auto [row, column, character] : c.stored) expected[(row - 1) * 80 + column - 1] = character;
+    EXPECT_EQ(expected, StoredText(program->store)) << c.keys;
+    EXPECT_EQ(c.row, program->editor.cursorRow) << c.keys;
+    EXPECT_EQ(c.column, program->editor.cursorColumn) << c.keys;
+    EXPECT_EQ(80u, program->store.rows[23].size()) << c.keys;
+  }
+}
+
+TEST(DesignEditorTest, EntryShowsHelpThenPauseThenTheSkeletonWithTheKeyLine) {
+  testing::TempDirectory directory;
+  auto program = MakeEditor(directory, "<snap><f10><snap>");
+  program->store.rows[0].replace(0, 5, "Hello");
+  SetFunctionKey(program->console, 1, Cp437FromUtf8("╔"));
+  SetFunctionKey(program->console, 10, "xyz");  // its whole string ends the pause
+  EXPECT_FALSE(Edit(*program));
+  const auto& snapshots = program->console.terminal.snapshots;
+  ASSERT_EQ(2u, snapshots.size());
+  const Screen& help = snapshots[0];
+  EXPECT_EQ("╔═════════╗  1.  Use CURSOR", Shown(help, 2, 1, "╔═════════╗  1.  Use CURSOR")) << ScreenDump(help);
+  EXPECT_EQ("Please press the ENTER key", RowText(help, 24).substr(0, 26)) << ScreenDump(help);
+  EXPECT_EQ(0, help.border);
+
+  const Screen& editor = snapshots[1];
+  EXPECT_EQ("Hello" + std::string(75, ' '), RowText(editor, 1)) << ScreenDump(editor);
+  EXPECT_EQ("1╔      2", Shown(editor, 25, 1, "1╔      2")) << ScreenDump(editor);
+  EXPECT_EQ("0xyz   ", RowText(editor, 25).substr(72, 7));
+  EXPECT_EQ(MakeAttribute(7, 1), CellAt(editor, 12, 12).attribute);
+  EXPECT_EQ(2, editor.border);
+  EXPECT_EQ("Hello" + std::string(75, ' '), program->store.rows[0]);
+  EXPECT_EQ(kBlanks, program->store.rows[1]) << "the pause's function key typed into the skeleton";
+}
+
+TEST(ShowEditorHelpTest, WritesRowsOneToTwentyFourWithoutScrollingOrTouchingRow25) {
+  Program program;
+  SetColor(program.console, 4, 2, 5);
+  CellAt(program.console.screen, 24, 80) = Cell{'Z', 0x1F};
+  CellAt(program.console.screen, 25, 3) = Cell{'Q', 0x1F};
+  ShowEditorHelp(program);
+  const Screen& screen = program.console.screen;
+  EXPECT_EQ(kBlanks, RowText(screen, 1)) << ScreenDump(screen);
+  EXPECT_EQ("║ SOME    ║      to any ROW", Shown(screen, 3, 1, "║ SOME    ║      to any ROW"));
+  EXPECT_EQ("║═════════║      with the line", Shown(screen, 17, 1, "║═════════║      with the line"));
+  EXPECT_EQ("║ ! ! ! ! ║  9.  Press ALT & E", Shown(screen, 22, 1, "║ ! ! ! ! ║  9.  Press ALT & E"));
+  EXPECT_EQ("╚═════════╝" + std::string(69, ' '), RowUnicode(screen, 23));
+  EXPECT_EQ(std::string(79, ' ') + "Z", RowText(screen, 24));
+  EXPECT_EQ('Q', CellAt(screen, 25, 3).code);
+  EXPECT_EQ(MakeAttribute(7, 0), CellAt(screen, 10, 50).attribute);
+  EXPECT_EQ(0, screen.border);
+}
+
+TEST(DesignEditorTest, IdlePassesBlinkTheCursorCellAndNeverStoreTheGlyph) {
+  testing::TempDirectory directory;
+  std::string script = "<enter>";
+  for (int i = 0; i < 12; ++i) script += "<idle><snap>";
+  auto program = MakeEditor(directory, script);
+  program->store.rows[0][0] = 'M';
+  EXPECT_FALSE(Edit(*program));
+  std::string shown;
+  for (const Screen& screen : program->console.terminal.snapshots) {
+    char code = static_cast<char>(CellAt(screen, 1, 1).code);
+    shown += code == kCursorGlyph ? '#' : code;
+  }
+  EXPECT_EQ("##MMMM######", shown);
+  EXPECT_EQ(1, program->editor.blinkCount);
+  EXPECT_EQ("M" + kBlanks.substr(1), program->store.rows[0]);
+  for (int i = 1; i < 24; ++i) EXPECT_EQ(kBlanks, program->store.rows[i]);
+  // Only the cursor cell differs between two idle frames.
+  Screen first = program->console.terminal.snapshots[1];
+  Screen second = program->console.terminal.snapshots[2];
+  CellAt(first, 1, 1) = CellAt(second, 1, 1);
+  EXPECT_EQ(first, second);
+}
+
+TEST(DesignEditorTest, BlinkStateCarriesOverAndTypingDoesNotAdvanceIt) {
+  testing::TempDirectory directory;
+  auto program = MakeEditor(directory, "<enter><idle*3><esc>");
+  program->store.rows[0][0] = 'M';
+  EXPECT_TRUE(Edit(*program));
+  EXPECT_EQ(3, program->editor.blinkCount);
+  EXPECT_EQ("M", program->editor.cursorText);
+
+  // Second entry: the cursor starts at row 1, column 1 again; a typed character keeps the
+  // blink and draws the kept cursor text on the cell it moved to.
+  QueueKeys(program->console.terminal, "<enter>z<snap>");
+  EXPECT_FALSE(Edit(*program));
+  EXPECT_EQ(3, program->editor.blinkCount);
+  EXPECT_EQ('z', program->store.rows[0][0]);
+  const Screen& screen = program->console.terminal.snapshots.back();
+  EXPECT_EQ("zM", RowText(screen, 1).substr(0, 2));
+  EXPECT_EQ(' ', program->store.rows[0][1]);
+}
+
+TEST(DesignEditorTest, StatusLineShowsPositionAndTheNameCutOrPaddedTo21) {
+  struct Case {
+    std::string name, keys, expected;
+  } cases[] = {
+      {"Short", "<down><right>",
+       "CURSOR ROW:  2  CURSOR COLUMN:  2       Skeleton Name: Short                    "},
+      {"A name much longer than twenty-one", "<left>",
+       "CURSOR ROW: 24  CURSOR COLUMN: 79       Skeleton Name: A name much longer th    "},
+  };
+  for (const Case& c : cases) {
+    testing::TempDirectory directory;
+    auto program = MakeEditor(directory, "<enter>" + c.keys + "<snap>");
+    program->store.names[2] = c.name;
+    program->editor.cursorPositionDisplay = true;
+    SetFunctionKey(program->console, 1, "A");
+    EXPECT_FALSE(Edit(*program));
+    EXPECT_EQ(c.expected, StatusLineText(*program).append(4, ' ')) << c.name;
+    const Screen& screen = program->console.terminal.snapshots.back();
+    EXPECT_EQ(c.expected, RowText(screen, 25)) << ScreenDump(screen);
+    EXPECT_EQ(MakeAttribute(7, 1), CellAt(screen, 25, 1).attribute);
+    EXPECT_FALSE(program->console.keyLineOn);
+  }
+}
+
+TEST(DesignEditorTest, EscLeavesKeyLineOffWhiteOnBlackAndTheSkeletonBorder) {
+  testing::TempDirectory directory;
+  auto program = MakeEditor(directory, "<enter>Hi<snap><esc>");
+  SetFunctionKey(program->console, 1, "A");
+  EXPECT_TRUE(Edit(*program));
+  EXPECT_EQ('1', CellAt(program->console.terminal.snapshots.at(0), 25, 1).code);
+  const Console& console = program->console;
+  EXPECT_FALSE(console.keyLineOn);
+  EXPECT_EQ(kBlanks, RowText(console.screen, 25));
+  EXPECT_EQ(7, console.foreground);
+  EXPECT_EQ(0, console.background);
+  EXPECT_EQ(2, console.screen.border);
+  EXPECT_EQ("Hi", program->store.rows[0].substr(0, 2));
+}
+
+TEST(DesignEditorTest, LineOperationsKeepTheCursorAndTheBlink) {
+  struct Case {
+    const char* keys;
+    bool redraws;
+    const char* row3;
+  } cases[] = {
+      {"<alt-s>", false, "abcdefg"}, {"<alt-d>", true, "      "},  {"<alt-r>", true, "      "},
+      {"<alt-i>", true, "      "},   {"<alt-e>", true, "      "},
+  };
+  for (const Case& c : cases) {
+    testing::TempDirectory directory;
+    auto program = MakeEditor(directory, std::string("<enter><down><down>abcdefg<left><left><idle*2><snap>") +
+                                             c.keys + "<snap>");
+    EXPECT_FALSE(Edit(*program)) << c.keys;
+    const auto& snapshots = program->console.terminal.snapshots;
+    ASSERT_EQ(2u, snapshots.size());
+    EXPECT_EQ(c.redraws, snapshots[0] != snapshots[1]) << c.keys;
+    EXPECT_EQ(c.row3, program->store.rows[2].substr(0, std::string_view(c.row3).size())) << c.keys;
+    EXPECT_EQ(c.row3, RowText(snapshots[1], 3).substr(0, std::string_view(c.row3).size())) << c.keys;
+    EXPECT_EQ(3, program->editor.cursorRow) << c.keys;
+    EXPECT_EQ(6, program->editor.cursorColumn) << c.keys;
+    // Two Downs, two Lefts and two idle passes advanced it; typing and the ALT key did not.
+    EXPECT_EQ(6, program->editor.blinkCount) << c.keys;
+  }
+}
+
+TEST(DesignEditorTest, APastedScreenIsStoredWithoutWaitsInTheLoop) {
+  std::string pasted;
+  for (int i = 0; i < 23 * 80 + 79; ++i) pasted += static_cast<char>('!' + i % 90);
+  for (char& c : pasted) {
+    if (c == '"' || c == '<') c = '.';
+  }
+  testing::TempDirectory directory;
+  auto program = MakeEditor(directory, "<enter><snap>");
+  program->editor.cursorPositionDisplay = true;
+  EXPECT_FALSE(Edit(*program));
+  long pausedAtEntry = program->console.terminal.pausedMilliseconds;
+  QueueKeys(program->console.terminal, "<enter>" + pasted + "<snap>");
+  EXPECT_FALSE(Edit(*program));
+  EXPECT_EQ(pausedAtEntry * 2, program->console.terminal.pausedMilliseconds);
+  EXPECT_EQ(pasted, StoredText(program->store).substr(0, pasted.size()));
+  EXPECT_EQ(' ', program->store.rows[23][79]);
+  const Screen& screen = program->console.terminal.snapshots.back();
+  for (int row = 1; row <= 23; ++row) {
+    EXPECT_EQ(pasted.substr((row - 1) * 80, 80), RowText(screen, row)) << ScreenDump(screen);
+  }
+  EXPECT_EQ(pasted.substr(23 * 80, 78), RowText(screen, 24).substr(0, 78));
+  EXPECT_EQ(24, program->editor.cursorRow);
+  EXPECT_EQ(79, program->editor.cursorColumn);
+}
+
+}  // namespace
+}  // namespace keyform
