@@ -4,8 +4,8 @@
 #include <cassert>
 
 #include "console/program_end.h"
-#include "field/number.h"
 #include "shell/program.h"
+#include "store/skeleton_files.h"
 
 namespace keyform {
 namespace {
@@ -15,11 +15,6 @@ const std::string kBlankRow(kRecordLength, ' ');
 std::string& Row(Program& program, int row) {
   assert(row >= 1 && row <= kSkeletonRows);
   return program.store.rows[row - 1];
-}
-
-int ColourField(const std::string& colourRecord, size_t position) {
-  std::string_view field = std::string_view(colourRecord).substr(position, 2);
-  return static_cast<int>(RoundHalfAway(ReadNumber(field, false)));
 }
 
 }  // namespace
@@ -62,9 +57,7 @@ void EraseLine(Program& program, int row) {
 void RedrawSkeleton(Program& program) {
   Store& store = program.store;
   Console& console = program.console;
-  store.foreground = ColourField(store.colourRecord, 0);
-  store.background = ColourField(store.colourRecord, 2);
-  store.border = ColourField(store.colourRecord, 4);
+  SetColoursFromRecord(store);
   // A hand-edited or damaged data file can hold any digits here; the PC refuses such a COLOR.
   if (store.foreground < 0 || store.foreground > 31 || store.background < 0 ||
       store.background > 7 || store.border < 0 || store.border > 15) {
