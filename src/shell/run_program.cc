@@ -1,23 +1,51 @@
 #include "shell/run_program.h"
 
+#include <csignal>
 #include <cstdio>
+#include <exception>
 
 #include "console/terminal_tty.h"
-#include "field/field.h"
+#include "shell/catalogue_menu.h"
+#include "shell/function_menu.h"
+#include "shell/start_up.h"
+#include "store/skeleton_files.h"
 
 namespace keyform {
+namespace {
+
+constexpr const char* kEndedLine = "Skeleton Generator Program Ended";
+
+void FollowMenus(Program& program) {
+  Place place = RunStartUp(program);
+  while (place != Place::kEnd) {
+    place = place == Place::kCatalogueMenu ? RunCatalogueMenu(program) : RunFunctionMenu(program);
+  }
+}
+
+}  // namespace
 
 ProgramEnd RunProgram(Program& program) {
   try {
-    LoadFieldTables(program.field.tables);
-    RunField(program, "24050101OwBP", "", 0);
+    FollowMenus(program);
+    return ProgramEnd{};
   } catch (const ProgramEnd& end) {
+    // The keyboard went away or a stop signal came: keep the user's work as choice 8 would,
+    // but leave the screen as it was.
+    if (end.inputEnded && program.store.loaded) {
+      if (auto error = WriteSkeletonRecords(program)) {
+        return ProgramEnd{1, FileErrorReport(*error), false};
+      }
+      program.store.loaded = false;
+    }
     return end;
+  } catch (const std::exception& failure) {
+    return ProgramEnd{1, failure.what(), false};
   }
-  return ProgramEnd{};
 }
 
 int RunMain() {
+  // A write past the file-size limit then fails with EFBIG and is reported like a full disk.
+  std::signal(SIGXFSZ, SIG_IGN);
   Program program;
   program.directory = ".";
   try {
@@ -28,7 +56,11 @@ int RunMain() {
   }
   ProgramEnd end = RunProgram(program);
   StopTty(program.console.terminal.tty);
-  if (!end.report.empty()) std::fprintf(stderr, "%s\n", end.report.c_str());
+  if (!end.report.empty()) {
+    std::fprintf(stderr, "%s\n", end.report.c_str());
+    return end.status != 0 ? end.status : 1;
+  }
+  if (!end.inputEnded) std::printf("%s\n", kEndedLine);
   return end.status;
 }
 

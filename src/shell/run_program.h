@@ -5,10 +5,13 @@
 namespace keyform {
 
 /// Runs keyform from start-up to its end on `program` (its terminal already chosen).
-/// Returns the ProgramEnd that ended the run; a loaded skeleton is saved when input ended.
+/// Returns the ProgramEnd that ended the run: status 0 after "3-Exit"; 1 with a report after
+/// an unhandled failure. When input ended (status 0) or a stop signal came (128 + signal), a
+/// loaded skeleton is first saved exactly as choice 8 saves it, without message 12.
 ProgramEnd RunProgram(Program& program);
 
-/// The whole program on the real terminal, in the current directory; returns the exit status.
+/// The whole program on the real terminal, in the current directory. Prints the report on
+/// stderr, or "Skeleton Generator Program Ended" on stdout after "3-Exit"; returns the status.
 int RunMain();
 
 }  // namespace keyform

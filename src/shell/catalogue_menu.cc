@@ -1,0 +1,121 @@
+#include "shell/catalogue_menu.h"
+
+#include <cassert>
+
+#include "console/console.h"
+#include "console/cp437.h"
+#include "field/field.h"
+#include "field/number.h"
+#include "shell/function_menu.h"
+#include "shell/program.h"
+#include "store/skeleton_files.h"
+
+namespace keyform {
+namespace {
+
+// clang-format off
+constexpr std::string_view kFrameRows[] = {
+    "╔═══════════════════════════════════════════════════════════════╗",
+    "║    Menu of SKELETONS                                          ║",
+    "║                                                               ║",
+    "║    There are 20 Skeletons listed below.  You may:             ║",
+    "║                                                               ║",
+    "║    1. Change the Skeleton Names (type 1 and press ENTER)      ║",
+    "║                                                               ║",
+    "║    2. Select a Skeleton to be processed (type 2 and press     ║",
+    "║       ENTER).                                                 ║",
+    "║                                                               ║",
+    "╚═══════════════════════════════════════════════════════════════╝",
+};
+// clang-format on
+
+constexpr int kShownNameLength = 30;
+
+std::string RightAligned(int number, size_t width) {
+  std::string digits = std::to_string(number);
+  return std::string(width - digits.size(), ' ') + digits;
+}
+
+std::string ShownName(const std::string& name) {
+  std::string shown = name.substr(0, kShownNameLength);
+  shown.resize(kShownNameLength, ' ');
+  return shown;
+}
+
+// Like PrintLine, except that every byte of a name shows as its glyph: a names file written
+// by other means may hold tabs or other control codes, which must not move the screen about.
+void PrintGlyphLine(Console& console, std::string_view text) {
+  for (char c : text) {
+    if (console.cursorColumn > kScreenColumns) break;
+    CellAt(console.screen, console.cursorRow, console.cursorColumn++) =
+        Cell{static_cast<uint8_t>(c), MakeAttribute(console.foreground, console.background)};
+  }
+  PrintLine(console, "");
+}
+
+}  // namespace
+
+std::span<const std::string_view> CatalogueFrameRows() { return kFrameRows; }
+
+std::string CatalogueNamesLine(const Program& program, int i) {
+  const auto& names = program.store.names;
+  return " " + RightAligned(i, 2) + "  " + ShownName(names[i - 1]) + std::string(6, ' ') + " " +
+         RightAligned(i + 10, 2) + "  " + ShownName(names[i + 9]);
+}
+
+void ShowCatalogueScreen(Program& program) {
+  Console& console = program.console;
+  for (std::string_view row : kFrameRows) PrintLine(console, Cp437FromUtf8(row));
+  PrintLine(console, "");
+  for (int i = 1; i <= 10; ++i) PrintGlyphLine(console, CatalogueNamesLine(program, i));
+}
+
+int NameRow(int n) { return n <= 10 ? 12 + n : 2 + n; }
+int NameColumn(int n) { return n <= 10 ? 6 : 47; }
+
+std::string NameControlString(int n) {
+  return RightAligned(NameRow(n), 2) + RightAligned(NameColumn(n), 2) + "2001Aw";
+}
+
+void ChangeSkeletonNames(Program& program) {
+  RunField(program, "23010115Ow", "", 0);
+  RunField(program, "24010113Ow", "", 0);
+  auto& names = program.store.names;
+  for (int n = 1; n <= kSkeletons; ++n) {
+    const FieldResult& result = RunField(program, NameControlString(n), names[n - 1], 0);
+    if (result.lastKey == 27) break;
+    // An emptied field counts as no change: a name can never become empty.
+    if (!result.isEmpty) names[n - 1] = result.text;
+  }
+  EndOnFileError(WriteSkeletonNames(program));
+}
+
+void SelectSkeleton(Program& program) {
+  RunField(program, "24010103Ow", "", 0);
+  // Range 4 admits only 1 to 20, and two characters hold no fraction within it.
+  int number = static_cast<int>(RoundHalfAway(RunField(program, "24700204NwMD", "", 0).value));
+  assert(number >= 1 && number <= kSkeletons);
+  EndOnFileError(LoadSkeleton(program, number));
+}
+
+Place RunCatalogueMenu(Program& program) {
+  Console& console = program.console;
+  for (;;) {
+    ClearScreen(console);
+    SetColor(console, 7, 0);
+    ShowCatalogueScreen(program);
+    RunField(program, "23600108Ow", "", 0);
+    switch (RunField(program, "24110105KwMD", "", 0).choice) {
+      case 1:
+        ChangeSkeletonNames(program);
+        break;
+      case 2:
+        SelectSkeleton(program);
+        return Place::kFunctionMenu;
+      default:
+        return ExitProgram(program);
+    }
+  }
+}
+
+}  // namespace keyform

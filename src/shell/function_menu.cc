@@ -1,0 +1,101 @@
+#include "shell/function_menu.h"
+
+#include "colours/colour_screen.h"
+#include "console/console.h"
+#include "console/cp437.h"
+#include "editor/design_editor.h"
+#include "editor/fill.h"
+#include "field/field.h"
+#include "keys/special_keys.h"
+#include "shell/program.h"
+#include "store/skeleton_files.h"
+#include "writer/basic_writer.h"
+
+namespace keyform {
+namespace {
+
+// clang-format off
+constexpr std::string_view kMenuRows[] = {
+    "╔══════════════════════════════════════════════════════════════════════════════╗",
+    "║                                                                              ║",
+    "║           ╔════════════════════════════════════════════════════╗             ║",
+    "║           ║       Change Skeleton - Menu of Functions          ║             ║",
+    "║           ╚════════════════════════════════════════════════════╝             ║",
+    "║                                                                              ║",
+    "║               1.  Change Function Key values                                 ║",
+    "║                                                                              ║",
+    "║               2.  Design/Change the Skeleton                                 ║",
+    "║                                                                              ║",
+    "║               3.  Create BASIC program lines (creates file: SKELETON.BAS)    ║",
+    "║                                                                              ║",
+    "║               4.  Turn on Cursor Position Display                            ║",
+    "║                                                                              ║",
+    "║               5.  Turn on Function Key Display                               ║",
+    "║                                                                              ║",
+    "║               6.  Fill Skeleton with Blanks                                  ║",
+    "║                                                                              ║",
+    "║               7.  Change Skeleton Colors                                     ║",
+    "║                                                                              ║",
+    "║               8.  Return to Menu of Skeletons                                ║",
+    "╚══════════════════════════════════════════════════════════════════════════════╝",
+    "                                                                                ",
+    "                                                                               ",
+};
+// clang-format on
+
+}  // namespace
+
+std::span<const std::string_view> FunctionMenuRows() { return kMenuRows; }
+
+void ShowFunctionMenuScreen(Program& program) {
+  for (std::string_view row : kMenuRows) PrintText(program.console, Cp437FromUtf8(row));
+}
+
+Place SaveAndReturn(Program& program) {
+  EndOnFileError(SaveSkeleton(program));
+  program.store.loaded = false;
+  return Place::kCatalogueMenu;
+}
+
+Place ExitProgram(Program& program) {
+  Console& console = program.console;
+  ClearScreen(console);
+  PrintLine(console, "Skeleton Generator Program Ended");
+  SetCursorShape(console, 1, 9);
+  return Place::kEnd;
+}
+
+Place RunFunctionMenu(Program& program) {
+  for (;;) {
+    ClearScreen(program.console);
+    ShowFunctionMenuScreen(program);
+    RunField(program, "24010117Ow", "", 0);
+    switch (RunField(program, "24600102KwMD", "", 0).choice) {
+      case 1:
+        RunSpecialCharacterKeys(program);
+        break;
+      case 2:
+        RunDesignEditor(program);
+        break;
+      case 3:
+        RunBasicWriter(program);
+        break;
+      case 4:
+        program.editor.cursorPositionDisplay = true;
+        break;
+      case 5:
+        program.editor.cursorPositionDisplay = false;
+        break;
+      case 6:
+        FillWithBlanks(program);
+        break;
+      case 7:
+        RunColourScreen(program);
+        break;
+      default:
+        return SaveAndReturn(program);
+    }
+  }
+}
+
+}  // namespace keyform

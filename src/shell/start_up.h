@@ -1,0 +1,28 @@
+#pragma once
+// From the start of a run to the first catalogue menu: screen, function keys, field tables,
+// the three banner screens and the skeleton files.
+#include <span>
+#include <string_view>
+
+#include "shell/place.h"
+
+namespace keyform {
+
+struct Program;
+
+/// The credit, notice and title screens as their 24 rows (UTF-8; 80 characters, row 24 79).
+std::span<const std::string_view> CreditScreenRows();
+std::span<const std::string_view> NoticeScreenRows();
+std::span<const std::string_view> TitleScreenRows();
+
+/// Draws the credit screen on the cleared screen, in white on black with a black border.
+void ShowCreditScreen(Program& program);
+/// Draws the notice screen from the cursor on row 24; it rises and pushes the credit screen off.
+void ShowNoticeScreen(Program& program);
+/// Draws the title screen the same way over the notice screen.
+void ShowTitleScreen(Program& program);
+
+/// The whole start-up; returns the catalogue menu. File failures end the run with a report.
+Place RunStartUp(Program& program);
+
+}  // namespace keyform
