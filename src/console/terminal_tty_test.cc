@@ -102,6 +102,7 @@ class TmuxPane {
 struct Setting {
   const char* term;
   const char* locale;  ///< LC_ALL for keyecho; C makes it switch to a UTF-8 character type itself
+  int colours;         ///< COLORS of the terminal description
 };
 
 void PrintTo(const Setting& setting, std::ostream* out) {
@@ -125,28 +126,91 @@ std::string KeyechoCommand(const Setting& setting, const std::string& redirectio
          "sleep 60";
 }
 
-// The SGR background code (40 to 47, 49 default) in force for the last character shown before
-// `position` of a `capture-pane -e` text; colours set right before `position` do not count.
-int BackgroundBefore(const std::string& capture, size_t position) {
-  std::string text = capture.substr(0, position);
-  for (size_t start; !text.empty() && text.back() == 'm' &&
-                     (start = text.rfind('\033')) != std::string::npos;) {
-    text.erase(start);
-  }
-  if (text.empty()) return 49;
-  text.pop_back();
-  int background = 49;
-  for (size_t at = text.find("\033["); at != std::string::npos; at = text.find("\033[", at + 1)) {
-    size_t end = text.find('m', at);
-    if (end == std::string::npos) break;
-    std::istringstream parameters(text.substr(at + 2, end - at - 2));
-    for (std::string parameter; std::getline(parameters, parameter, ';');) {
-      int value = parameter.empty() ? 0 : std::atoi(parameter.c_str());
-      if ((value >= 40 && value <= 47) || value == 49) background = value;
-      if (value == 0) background = 49;
+// One character of a `capture-pane -e` text with the SGR state in force for it.
+struct StyledCell {
+  std::string glyph;  ///< UTF-8
+  int foreground = 39, background = 49;  ///< SGR codes: 30-37, 90-97 / 40-47; 39, 49 default
+  bool bold = false, blink = false;
+};
+
+void ApplySgr(StyledCell& style, const std::string& parameters) {
+  std::vector<int> values;
+  std::istringstream in(parameters);
+  for (std::string value; std::getline(in, value, ';');) values.push_back(std::atoi(value.c_str()));
+  if (values.empty()) values.push_back(0);
+  for (size_t i = 0; i < values.size(); ++i) {
+    int v = values[i];
+    if (v == 0) style = StyledCell{};
+    if (v == 1) style.bold = true;
+    if (v == 22) style.bold = false;
+    if (v == 5) style.blink = true;
+    if (v == 25) style.blink = false;
+    if ((v >= 30 && v <= 37) || v == 39 || (v >= 90 && v <= 97)) style.foreground = v;
+    if ((v >= 40 && v <= 47) || v == 49 || (v >= 100 && v <= 107)) style.background = v;
+    if ((v == 38 || v == 48) && i + 2 < values.size() && values[i + 1] == 5) {
+      // 256-colour form: the 16 basic colours as their short SGR codes, the rest out of range.
+      int colour = values[i + 2];
+      int sgr = colour < 8 ? 30 + colour : colour < 16 ? 90 + colour - 8 : 1000 + colour;
+      if (v == 38) {
+        style.foreground = sgr;
+      } else {
+        style.background = sgr + 10;
+      }
+      i += 2;
     }
   }
-  return background;
+}
+
+// The rows of a `capture-pane -e` capture as styled characters. tmux carries the state from
+// one row to the next.
+std::vector<std::vector<StyledCell>> StyledRows(const std::string& capture) {
+  std::vector<std::vector<StyledCell>> rows(1);
+  StyledCell style;
+  for (size_t i = 0; i < capture.size();) {
+    if (capture.compare(i, 2, "\033[") == 0) {
+      size_t end = capture.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", i + 2);
+      if (end == std::string::npos) break;
+      if (capture[end] == 'm') ApplySgr(style, capture.substr(i + 2, end - i - 2));
+      i = end + 1;
+    } else if (capture[i] == '\n') {
+      rows.emplace_back();
+      ++i;
+    } else {
+      size_t next = i;
+      NextUtf8(capture, next);
+      StyledCell cell = style;
+      cell.glyph = capture.substr(i, next - i);
+      rows.back().push_back(cell);
+      i = next;
+    }
+  }
+  return rows;
+}
+
+// Starts keyecho and waits for its first screen.
+std::unique_ptr<TmuxPane> StartKeyecho(const Setting& setting) {
+  auto pane = std::make_unique<TmuxPane>(KeyechoCommand(setting));
+  EXPECT_TRUE(pane->started());
+  std::string capture = pane->WaitForText("keyecho pid");
+  EXPECT_NE(std::string::npos, capture.find("keyecho pid")) << capture;
+  return pane;
+}
+
+pid_t KeyechoPid(const TmuxPane& pane) {
+  std::string capture = pane.Capture();
+  size_t at = capture.find("keyecho pid ");
+  return at == std::string::npos ? 0 : std::atoi(capture.c_str() + at + 12);
+}
+
+// After keyecho has ended: the shell's screen is back, with the modes and status it reports.
+void ExpectGivenBack(const TmuxPane& pane, int status) {
+  std::string exitLine = "exit=" + std::to_string(status);
+  std::string capture = pane.WaitForText(exitLine);
+  EXPECT_NE(std::string::npos, capture.find(exitLine)) << capture;
+  EXPECT_NE(std::string::npos, capture.find("BEFORE-KEYECHO")) << capture;
+  EXPECT_NE(std::string::npos, capture.find("modes-restored")) << capture;
+  EXPECT_EQ(std::string::npos, capture.find("keyecho pid")) << capture;
+  EXPECT_EQ("0 1 0", pane.Display("#{alternate_on} #{cursor_flag} #{keypad_cursor_flag}"));
 }
 
 class KeyechoInTmux : public ::testing::TestWithParam<Setting> {
@@ -154,32 +218,7 @@ class KeyechoInTmux : public ::testing::TestWithParam<Setting> {
   void SetUp() override {
     if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   }
-
-  // Starts keyecho and waits for its first screen.
-  std::unique_ptr<TmuxPane> Start(const std::string& redirection = "") {
-    auto pane = std::make_unique<TmuxPane>(KeyechoCommand(GetParam(), redirection));
-    EXPECT_TRUE(pane->started());
-    std::string capture = pane->WaitForText("keyecho pid");
-    EXPECT_NE(std::string::npos, capture.find("keyecho pid")) << capture;
-    return pane;
-  }
-
-  static pid_t KeyechoPid(const TmuxPane& pane) {
-    std::string capture = pane.Capture();
-    size_t at = capture.find("keyecho pid ");
-    return at == std::string::npos ? 0 : std::atoi(capture.c_str() + at + 12);
-  }
-
-  // After keyecho has ended: the shell's screen is back, with the modes and status it reports.
-  static void ExpectGivenBack(const TmuxPane& pane, int status) {
-    std::string exitLine = "exit=" + std::to_string(status);
-    std::string capture = pane.WaitForText(exitLine);
-    EXPECT_NE(std::string::npos, capture.find(exitLine)) << capture;
-    EXPECT_NE(std::string::npos, capture.find("BEFORE-KEYECHO")) << capture;
-    EXPECT_NE(std::string::npos, capture.find("modes-restored")) << capture;
-    EXPECT_EQ(std::string::npos, capture.find("keyecho pid")) << capture;
-    EXPECT_EQ("0 1 0", pane.Display("#{alternate_on} #{cursor_flag} #{keypad_cursor_flag}"));
-  }
+  std::unique_ptr<TmuxPane> Start() const { return StartKeyecho(GetParam()); }
 };
 
 TEST_P(KeyechoInTmux, KeysArriveAsPcCodes) {
@@ -216,6 +255,29 @@ TEST_P(KeyechoInTmux, KeysArriveAsPcCodes) {
   ExpectGivenBack(*pane, 0);
 }
 
+TEST_P(KeyechoInTmux, ABurstOfBytesArrivesWholeAndInOrder) {
+  std::unique_ptr<TmuxPane> pane = Start();
+  // "ab", an escape sequence no terminal description knows, "é" in UTF-8, a line feed: one write.
+  pane->Tmux("send-keys -t main -H 61 62 1b 5b 31 3b 39 58 c3 a9 0a");
+  std::string capture = pane->WaitForText("#5 ");
+  std::vector<std::string> lines = Lines(capture);
+  ASSERT_GE(lines.size(), 25u) << capture;
+  std::vector<std::string> log(lines.begin() + 20, lines.begin() + 25);
+  EXPECT_EQ((std::vector<std::string>{"#1 ord 97", "#2 ord 98", "#3 ext 0", "#4 ord 130", "#5 ord 13"}),
+            log)
+      << capture;
+}
+
+TEST_P(KeyechoInTmux, RingsTheTerminalBell) {
+  std::unique_ptr<TmuxPane> pane = Start();
+  EXPECT_EQ("0", pane->Display("#{window_bell_flag}"));
+  pane->SendKey("b");
+  // keyecho rings before it shows the key, and tmux takes the output in order.
+  std::string capture = pane->WaitForText("#1 ord 98");
+  ASSERT_NE(std::string::npos, capture.find("#1 ord 98")) << capture;
+  EXPECT_EQ("1", pane->Display("#{window_bell_flag}"));
+}
+
 TEST_P(KeyechoInTmux, DrawsEveryCp437Glyph) {
   std::unique_ptr<TmuxPane> pane = Start();
   std::vector<std::string> lines = Lines(pane->Capture());
@@ -237,6 +299,37 @@ TEST_P(KeyechoInTmux, DrawsEveryCp437Glyph) {
   EXPECT_NE(std::string::npos, lines[14].find("╚ ╔ ╩")) << lines[14];
 }
 
+TEST_P(KeyechoInTmux, ShowsThePcColours) {
+  std::unique_ptr<TmuxPane> pane = Start();
+  std::vector<std::vector<StyledCell>> rows = StyledRows(pane->Capture("-e"));
+  ASSERT_GE(rows.size(), 19u);
+  const std::vector<StyledCell>& row = rows[18];
+  ASSERT_GE(row.size(), 56u);
+  // PC order is black, blue, green, cyan, red, magenta, brown, white; ANSI order differs.
+  const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  bool brightColours = GetParam().colours >= 16;
+  for (int colour = 0; colour < 16; ++colour) {
+    const StyledCell& cell = row[3 + 2 * colour];
+    SCOPED_TRACE("foreground " + std::to_string(colour));
+    ASSERT_EQ(std::string(1, static_cast<char>('A' + colour)), cell.glyph);
+    bool bright = colour >= 8;
+    EXPECT_EQ((bright && brightColours ? 90 : 30) + ansi[colour & 7], cell.foreground);
+    EXPECT_EQ(bright && !brightColours, cell.bold);
+    EXPECT_EQ(40, cell.background);
+    EXPECT_FALSE(cell.blink);
+  }
+  for (int colour = 0; colour < 8; ++colour) {
+    const StyledCell& cell = row[37 + 2 * colour];
+    SCOPED_TRACE("background " + std::to_string(colour));
+    ASSERT_EQ(std::string(1, static_cast<char>('0' + colour)), cell.glyph);
+    EXPECT_EQ(40 + ansi[colour], cell.background);
+    EXPECT_EQ(brightColours ? 97 : 37, cell.foreground);
+  }
+  EXPECT_EQ("*", row[55].glyph);
+  EXPECT_TRUE(row[55].blink);
+  EXPECT_EQ(37, row[55].foreground);
+}
+
 TEST_P(KeyechoInTmux, FollowsTheTerminalSize) {
   std::unique_ptr<TmuxPane> pane = Start();
   pane->Tmux("resize-window -t main -x 60 -y 20");
@@ -252,10 +345,10 @@ TEST_P(KeyechoInTmux, FollowsTheTerminalSize) {
   EXPECT_EQ(0u, lines[3].find("          keyecho pid")) << capture;
   EXPECT_EQ(0u, lines[5].find("          0_   ☺ ☻")) << capture;
   EXPECT_EQ(0u, lines[23].find("          #1 ord 120")) << capture;
-  std::string coloured = pane->Capture("-e");
-  size_t header = coloured.find("keyecho pid");
-  ASSERT_NE(std::string::npos, header) << coloured;
-  EXPECT_EQ(44, BackgroundBefore(coloured, header)) << "the margin left of row 1 is not blue";
+  std::vector<std::vector<StyledCell>> styled = StyledRows(pane->Capture("-e"));
+  ASSERT_GE(styled.size(), 4u);
+  ASSERT_FALSE(styled[3].empty());
+  EXPECT_EQ(44, styled[3][0].background) << "the margin left of row 1 is not blue";
 
   pane->Tmux("resize-window -t main -x 80 -y 25");
   capture = pane->WaitFor([](const std::string& text) { return text.rfind("keyecho pid", 0) == 0; });
@@ -312,8 +405,9 @@ long CpuTicks(pid_t pid) {
   return user + system;
 }
 
-TEST_P(KeyechoInTmux, WaitsWithoutSpinning) {
-  std::unique_ptr<TmuxPane> pane = Start();
+TEST(KeyechoIdle, WaitsWithoutSpinning) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  std::unique_ptr<TmuxPane> pane = StartKeyecho({"tmux-256color", "C", 256});
   pid_t pid = KeyechoPid(*pane);
   ASSERT_GT(pid, 0);
   long before = CpuTicks(pid);
@@ -324,9 +418,10 @@ TEST_P(KeyechoInTmux, WaitsWithoutSpinning) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, KeyechoInTmux,
-                         ::testing::Values(Setting{"tmux-256color", "C"},
-                                           Setting{"xterm-256color", "C.UTF-8"},
-                                           Setting{"screen-256color", "C"}),
+                         ::testing::Values(Setting{"tmux-256color", "C", 256},
+                                           Setting{"xterm-256color", "C.UTF-8", 256},
+                                           Setting{"screen-256color", "C", 256},
+                                           Setting{"xterm", "C", 8}),
                          SettingName);
 
 }  // namespace

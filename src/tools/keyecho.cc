@@ -14,6 +14,7 @@ namespace keyform {
 namespace {
 
 constexpr int kGlyphTop = 3;   // rows 3 to 18 hold codes 0x00-0x0F ... 0xF0-0xFF
+constexpr int kColourRow = 19;  // foregrounds 0-15, backgrounds 0-7, one blinking cell
 constexpr int kLogTop = 21;    // the last five keys, newest at the bottom
 constexpr int kLogLines = 5;
 
@@ -34,6 +35,18 @@ void ShowGlyphs(Console& console) {
       CellAt(console.screen, row, 4 + 2 * low) = Cell{static_cast<uint8_t>(high * 16 + low), 0x07};
     }
   }
+}
+
+void ShowColours(Console& console) {
+  for (int colour = 0; colour < 16; ++colour) {
+    CellAt(console.screen, kColourRow, 4 + 2 * colour) =
+        Cell{static_cast<uint8_t>('A' + colour), MakeAttribute(colour, 0)};
+  }
+  for (int colour = 0; colour < 8; ++colour) {
+    CellAt(console.screen, kColourRow, 38 + 2 * colour) =
+        Cell{static_cast<uint8_t>('0' + colour), MakeAttribute(15, colour)};
+  }
+  CellAt(console.screen, kColourRow, 56) = Cell{'*', MakeAttribute(16 + 7, 0)};
 }
 
 std::string Describe(int count, const Key& key) {
@@ -78,6 +91,7 @@ int Run() {
     ShowText(console, 1,
              "keyecho pid " + std::to_string(getpid()) + ": q q ends, p pauses, b beeps");
     ShowGlyphs(console);
+    ShowColours(console);
     EchoKeys(console);
   } catch (const ProgramEnd& end) {
     status = end.status;
