@@ -1,0 +1,145 @@
+// End to end: the keyform binary in a private tmux server of 80 by 25. A special character goes
+// on F2, F2 types it in the design editor, the colours are chosen and previewed, and SKELETON.BAS
+// is generated on the default 10000 and run in pcbasic.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "console/cp437.h"
+#include "testing/test_support.h"
+#include "writer/pcbasic_run.h"
+
+namespace keyform {
+namespace {
+
+using testing::ReadFile;
+using testing::TempDirectory;
+
+std::string ShellQuote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string Output(const std::string& command, bool* succeeded = nullptr) {
+  std::string output;
+  FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
+  if (!pipe) return output;
+  char buffer[4096];
+  while (size_t count = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, count);
+  int status = ::pclose(pipe);
+  if (succeeded) *succeeded = status == 0;
+  return output;
+}
+
+// A tmux server of its own with one 80 by 25 session running `command`; gone with the object.
+class Pane {
+ public:
+  explicit Pane(const std::string& command)
+      : socket_("keyform-features-" + std::to_string(::getpid())) {
+    Tmux("new-session -d -s main -x 80 -y 25 " + ShellQuote(command), &started_);
+  }
+  ~Pane() { Tmux("kill-server"); }
+  Pane(const Pane&) = delete;
+  Pane& operator=(const Pane&) = delete;
+
+  bool started() const { return started_; }
+  void Send(const std::string& keys) const { Tmux("send-keys -t main " + keys); }
+  std::string Capture() const { return Tmux("capture-pane -p -t main"); }
+
+  // Polls the pane until `found` holds, with a generous deadline; true when it did.
+  bool WaitFor(const std::function<bool(const std::string&)>& found, std::string& capture) const {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+      capture = Capture();
+      if (found(capture)) return true;
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+
+ private:
+  std::string Tmux(const std::string& arguments, bool* succeeded = nullptr) const {
+    return Output("tmux -L " + socket_ + " -f /dev/null " + arguments, succeeded);
+  }
+  std::string socket_;
+  bool started_ = false;
+};
+
+bool Shows(const std::string& capture, const std::string& text) {
+  return capture.find(text) != std::string::npos;
+}
+
+TEST(FeaturesEndToEnd, AssignTypeColourAndGenerate) {
+  if (Output("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+  TempDirectory dir;
+  Pane pane("cd " + ShellQuote(dir.path().string()) + " && env TERM=xterm-256color LC_ALL=C.UTF-8 " +
+            KEYFORM_BINARY + "; echo exit=$?; sleep 60");
+  ASSERT_TRUE(pane.started());
+  std::string capture;
+  // Waits until the pane shows `text` (and no longer `gone`), then sends `keys`.
+  auto step = [&](const std::string& text, const std::string& keys, const std::string& gone = "") {
+    bool found = pane.WaitFor(
+        [&](const std::string& c) { return Shows(c, text) && (gone.empty() || !Shows(c, gone)); },
+        capture);
+    if (found && !keys.empty()) pane.Send(keys);
+    return found;
+  };
+  const std::string press = "Please press the ENTER key";
+  ASSERT_TRUE(step("Dear Programmers", "Enter")) << capture;
+  ASSERT_TRUE(step(press, "Enter", "Dear Programmers")) << capture;
+  ASSERT_TRUE(step("Menu of SKELETONS", "2 Enter")) << capture;
+  ASSERT_TRUE(step("Type the 2-digit number", "1 Enter")) << capture;
+
+  ASSERT_TRUE(step("Menu of Functions", "1 Enter")) << capture;
+  ASSERT_TRUE(step("Which FUNCTION KEY", "2 Enter")) << capture;
+  ASSERT_TRUE(step("Which SPECIAL CHARACTER", "3 3 Enter")) << capture;
+  // The key line shows entry 33 on key 2 at once (key 1 has it from start-up).
+  ASSERT_TRUE(step("1╔      2╔      3╚", "Escape")) << capture;
+  EXPECT_TRUE(Shows(capture, "SPECIAL CHARACTER ASSIGNMENTS")) << capture;
+
+  ASSERT_TRUE(step("Menu of Functions", "2 Enter")) << capture;
+  ASSERT_TRUE(step(press, "Enter")) << capture;
+  ASSERT_TRUE(step("1╔      2╔", "H E L L O F2", press)) << capture;
+  ASSERT_TRUE(step("HELLO╔", "Escape")) << capture;
+
+  ASSERT_TRUE(step("Menu of Functions", "7 Enter")) << capture;
+  // Yellow (15) on blue (2, typed over the default " 1"), black border (the default " 1").
+  ASSERT_TRUE(step("Select Foreground:", "1 5 Enter 2 DC Enter Enter")) << capture;
+  ASSERT_TRUE(step("Your Skeleton with Color options.  Please press ENTER.", "Enter")) << capture;
+  EXPECT_EQ(0u, capture.find("HELLO╔")) << capture;
+  ASSERT_TRUE(step("Select Foreground: 15", "Escape")) << capture;
+
+  ASSERT_TRUE(step("Menu of Functions", "3 Enter")) << capture;
+  ASSERT_TRUE(step("What is the starting Program Line Number ? (2-64400)            10000",
+                   "Enter"))
+      << capture;
+  ASSERT_TRUE(step("Type your selection", "8 Enter", "What is the starting")) << capture;
+  ASSERT_TRUE(step("Menu of SKELETONS", "3 Enter")) << capture;
+  ASSERT_TRUE(step("exit=0", "")) << capture;
+
+  std::array<std::string, kSkeletonRows> rows;
+  rows.fill(std::string(80, ' '));
+  rows[0].replace(0, 6, "HELLO\xC9");
+  std::string file = ReadFile(dir / "SKELETON.BAS");
+  EXPECT_EQ(2338u, file.size());
+  const std::string start = "10000COLOR 14, 1, 0\r\n10001PRINT \"" + rows[0] + "\";\r\n";
+  EXPECT_EQ(start, file.substr(0, start.size()));
+  EXPECT_EQ("10025RETURN\r\n\x1A", file.substr(file.size() > 14 ? file.size() - 14 : 0));
+  std::string data = ReadFile(dir / "SKELETON.DAT");
+  ASSERT_EQ(40000u, data.size());
+  EXPECT_EQ(rows[0], data.substr(0, 80));
+  EXPECT_EQ("14 1 0", data.substr(24 * 80, 6));
+
+  if (!testing::HavePcBasic()) GTEST_SKIP() << "pcbasic is not installed";
+  testing::ExpectPaintedSkeleton(testing::RunSkeletonInPcBasic(dir.path(), 10000), rows, 14, 1);
+}
+
+}  // namespace
+}  // namespace keyform
