@@ -147,24 +147,37 @@ std::string PassBanners(const KeyformPane& pane) {
   });
 }
 
+// From start-up through the catalogue to the function menu of skeleton 7.
+bool OpenSkeleton7(const KeyformPane& pane) {
+  std::string screen = PassBanners(pane);
+  if (!Contains(screen, "Menu of SKELETONS")) {
+    ADD_FAILURE() << screen;
+    return false;
+  }
+  pane.Keys("2 Enter");
+  pane.WaitForText("2-digit number");
+  pane.Keys("0 7 Enter");
+  screen = pane.WaitForText("Menu of Functions");
+  if (!Contains(screen, "Menu of Functions")) ADD_FAILURE() << screen;
+  return Contains(screen, "Menu of Functions");
+}
+
+bool HaveTmux() {
+  bool found = false;
+  Shell("command -v tmux", &found);
+  return found;
+}
+
 TEST(DesignEditorEndToEnd, DrawnRowsAndLineOperationsReachSkeletonDat) {
-  bool haveTmux = false;
-  Shell("command -v tmux", &haveTmux);
-  if (!haveTmux) GTEST_SKIP() << "tmux is not installed";
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   testing::TempDirectory directory;
   SeedFiles(directory.path());
   KeyformPane pane(directory.path());
   ASSERT_TRUE(pane.started());
 
-  std::string screen = PassBanners(pane);
-  ASSERT_TRUE(Contains(screen, "Menu of SKELETONS")) << screen;
+  ASSERT_TRUE(OpenSkeleton7(pane));
   pane.Keys("2 Enter");
-  ASSERT_TRUE(Contains(pane.WaitForText("2-digit number"), "2-digit number"));
-  pane.Keys("0 7 Enter");
-  ASSERT_TRUE(Contains(pane.WaitForText("Menu of Functions"), "Menu of Functions"));
-
-  pane.Keys("2 Enter");
-  screen = pane.WaitFor([](const std::string& capture) {
+  std::string screen = pane.WaitFor([](const std::string& capture) {
     return Contains(capture, "ALT & E to ERASE") && Contains(capture, "Please press the ENTER key");
   });
   ASSERT_TRUE(Contains(screen, "ALT & E to ERASE")) << screen;
@@ -238,6 +251,50 @@ TEST(DesignEditorEndToEnd, DrawnRowsAndLineOperationsReachSkeletonDat) {
   pane.Keys("3 Enter");
   pane.WaitFor([&](const std::string&) { return pane.Dead(); });
   EXPECT_TRUE(pane.Dead());
+}
+
+// A whole screen pasted at once, with characters beyond ASCII that code page 437 has: every
+// cell the editor can reach is filled, and the last character stays in row 24, column 79.
+TEST(DesignEditorEndToEnd, APastedScreenWithUnicodeCharactersIsStoredWhole) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  const std::vector<std::string> glyphs = {"a", "B", "7", "é", "░", "½", "Ω", "≥", "█", "£", "~", "ñ"};
+  std::vector<std::string> rows(24);
+  std::string pasted;
+  for (int cell = 0; cell < 23 * 80 + 79; ++cell) {
+    // A few extra letters so that the rows do not all look alike.
+    const std::string& glyph = glyphs[(cell + cell / 80) % glyphs.size()];
+    rows[cell / 80] += glyph;
+    pasted += glyph;
+  }
+  testing::TempDirectory directory;
+  SeedFiles(directory.path());
+  KeyformPane pane(directory.path());
+  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(OpenSkeleton7(pane));
+  pane.Keys("2 Enter");
+  pane.WaitFor([](const std::string& capture) {
+    return Contains(capture, "ALT & E to ERASE") && Contains(capture, "Please press the ENTER key");
+  });
+  pane.Keys("Enter");
+  pane.WaitFor([](const std::string& capture) { return ScreenRow(capture, 3) == "Row three"; });
+  pane.Type(pasted);
+  std::string screen = pane.WaitFor([&](const std::string& capture) {
+    for (int row = 1; row <= 24; ++row) {
+      if (ScreenRow(capture, row) != rows[row - 1]) return false;
+    }
+    return true;
+  });
+  for (int row = 1; row <= 23; ++row) EXPECT_EQ(rows[row - 1], ScreenRow(screen, row)) << screen;
+
+  pane.Keys("Escape");
+  pane.WaitForText("Menu of Functions");
+  pane.Keys("8 Enter");
+  ASSERT_TRUE(Contains(pane.WaitForText("Menu of SKELETONS"), "Menu of SKELETONS"));
+  std::string data = testing::ReadFile(directory / "SKELETON.DAT");
+  ASSERT_EQ(kDataFileSize, data.size());
+  for (int row = 1; row <= 24; ++row) {
+    EXPECT_EQ(Record(Cp437FromUtf8(rows[row - 1])), data.substr((6 * 25 + row - 1) * 80, 80)) << "row " << row;
+  }
 }
 
 }  // namespace
