@@ -1,0 +1,178 @@
+#include "shell/run_program.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "store/skeleton_files.h"
+#include "testing/test_support.h"
+
+namespace keyform {
+namespace {
+
+using testing::kPastBanners;
+using testing::ReadFile;
+using testing::RunScript;
+using testing::TempDirectory;
+using testing::WriteFile;
+
+std::string Script(std::string_view keys) { return std::string(kPastBanners) + std::string(keys); }
+
+std::string PatternData() {
+  std::string bytes;
+  for (int r = 1; r <= 500; ++r) {
+    std::string record = "record " + std::to_string(r);
+    record.resize(80, static_cast<char>('a' + r % 26));
+    bytes += record;
+  }
+  return bytes;
+}
+
+struct Files {
+  std::string names = FormatNamesFile(DefaultNames());
+  std::string data = PatternData();
+};
+
+void Write(const TempDirectory& directory, const Files& files) {
+  WriteFile(directory / "SKELETON.MNU", files.names);
+  WriteFile(directory / "SKELETON.DAT", files.data);
+}
+
+void ExpectUnchanged(const TempDirectory& directory, const Files& files) {
+  EXPECT_EQ(files.names, ReadFile(directory / "SKELETON.MNU"));
+  EXPECT_EQ(files.data, ReadFile(directory / "SKELETON.DAT"));
+  for (const auto& entry : std::filesystem::directory_iterator(directory.path())) {
+    std::string name = entry.path().filename();
+    EXPECT_TRUE(name == "SKELETON.MNU" || name == "SKELETON.DAT") << "left behind: " << name;
+  }
+}
+
+ino_t Inode(const std::filesystem::path& path) {
+  struct stat status {};
+  ::stat(path.c_str(), &status);
+  return status.st_ino;
+}
+
+TEST(RunProgramTest, WhenInputEndsALoadedSkeletonIsSavedAsChoice8WouldSaveIt) {
+  TempDirectory ended, saved;
+  Write(ended, Files{});
+  Write(saved, Files{});
+  testing::Run run = RunScript(ended.path(), Script("2<enter>3<enter>6<enter>"));
+  EXPECT_TRUE(run.end.inputEnded);
+  EXPECT_EQ(0, run.end.status);
+  RunScript(saved.path(), Script("2<enter>3<enter>6<enter>8<enter>"));
+  std::string data = ReadFile(ended / "SKELETON.DAT");
+  EXPECT_EQ(ReadFile(saved / "SKELETON.DAT"), data);
+  EXPECT_EQ(std::string(80, ' '), data.substr(50 * 80, 80)) << "skeleton 3's rows were blanked";
+  // Without message 12: the function menu is still on the screen as the user left it.
+  EXPECT_EQ("Type your selection and press ENTER", RowText(run.screen(), 24).substr(0, 35));
+}
+
+TEST(RunProgramTest, WhenInputEndsWithNothingLoadedNoFileIsWritten) {
+  for (std::string_view keys : {"", "2<enter>4<enter>8<enter>"}) {
+    TempDirectory directory;
+    Files files;
+    Write(directory, files);
+    ino_t before = Inode(directory / "SKELETON.DAT");
+    testing::Run run = RunScript(directory.path(), Script(keys));
+    EXPECT_TRUE(run.end.inputEnded) << keys;
+    ExpectUnchanged(directory, files);
+    if (keys.empty()) {
+      EXPECT_EQ(before, Inode(directory / "SKELETON.DAT")) << "not rewritten";
+    }
+  }
+}
+
+TEST(RunProgramTest, AnyKeyPassesTheBannersAndIsNotPassedOn) {
+  TempDirectory directory;
+  testing::Run run = RunScript(directory.path(), "<f1><up>3<enter>");
+  EXPECT_FALSE(run.end.inputEnded);
+  EXPECT_EQ(0, run.program->console.terminal.bells);
+  EXPECT_EQ("Skeleton Generator Program Ended", RowText(run.screen(), 1).substr(0, 32));
+}
+
+// Unhandled file failures: the run ends with status 1 and a report naming the file and the
+// cause, and nothing on disk changes.
+TEST(RunProgramTest, FileFailuresEndTheRunWithAReportAndChangeNothing) {
+  Files nineteenNames;
+  nineteenNames.names = nineteenNames.names.substr(0, nineteenNames.names.rfind("MENU")) + "\x1a";
+  Files shortData;
+  shortData.data.resize(39999);
+  struct Case {
+    const char* what;
+    const Files* files;
+    std::string keys;
+    std::string report;
+  } cases[] = {
+      {"names file of 19 lines", &nineteenNames, "",
+       "Input past end (fewer than 20 names) in file SKELETON.MNU"},
+      {"data file of 39,999 bytes", &shortData, "2<enter>1<enter>",
+       "Input past end (39999 bytes, 40000 needed) in file SKELETON.DAT"},
+  };
+  for (const Case& c : cases) {
+    TempDirectory directory;
+    Write(directory, *c.files);
+    testing::Run run = RunScript(directory.path(), Script(c.keys));
+    EXPECT_EQ(1, run.end.status) << c.what;
+    EXPECT_FALSE(run.end.inputEnded) << c.what;
+    EXPECT_EQ(c.report, run.end.report) << c.what;
+    ExpectUnchanged(directory, *c.files);
+  }
+
+  TempDirectory directory;
+  std::filesystem::create_directory(directory / "SKELETON.DAT");
+  WriteFile(directory / "SKELETON.MNU", "user's names");
+  testing::Run run = RunScript(directory.path(), Script(""));
+  EXPECT_EQ(1, run.end.status);
+  EXPECT_EQ("Is a directory in file SKELETON.DAT", run.end.report);
+  EXPECT_EQ("user's names", ReadFile(directory / "SKELETON.MNU"));
+}
+
+// A full disk for real: the run goes on in a child process whose files may not grow past
+// 20,000 bytes, so the 40,000-byte save fails.
+TEST(RunProgramTest, AFullDiskAtChoice8EndsTheRunAndKeepsTheOldFile) {
+  TempDirectory directory;
+  Files files;
+  Write(directory, files);
+  int pipeEnds[2];
+  ASSERT_EQ(0, pipe(pipeEnds));
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{20000, 20000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    testing::Run run = RunScript(directory.path(), Script("2<enter>2<enter>6<enter>8<enter>"));
+    std::string outcome = std::to_string(run.end.status) + " " + run.end.report;
+    (void)!write(pipeEnds[1], outcome.data(), outcome.size());
+    _exit(0);
+  }
+  close(pipeEnds[1]);
+  std::string outcome;
+  char buffer[256];
+  for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) outcome.append(buffer, got);
+  close(pipeEnds[0]);
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ("1 Disk full in file SKELETON.DAT", outcome);
+  ExpectUnchanged(directory, files);
+}
+
+TEST(RunProgramTest, AReadOnlyDirectoryEndsTheRenamingWithAReport) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes in read-only directories (the full disk covers it)";
+  TempDirectory directory;
+  Files files;
+  Write(directory, files);
+  ::chmod(directory.path().c_str(), 0555);
+  testing::Run run = RunScript(directory.path(), Script("1<enter>x<enter><esc>"));
+  ::chmod(directory.path().c_str(), 0755);
+  EXPECT_EQ(1, run.end.status);
+  EXPECT_EQ("Permission denied (write-protected) in file SKELETON.MNU", run.end.report);
+  ExpectUnchanged(directory, files);
+}
+
+}  // namespace
+}  // namespace keyform
