@@ -1,5 +1,6 @@
 #include "writer/basic_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
