@@ -361,11 +361,18 @@ void DrawBorder(const TtyTerminal& tty, const Placement& placement, int border) 
   }
 }
 
+// The longest notice that fits the width.
 void DrawNotice() {
   werase(stdscr);
-  std::string notice = "Please make the terminal at least 80 by 25 (it is " + std::to_string(COLS) +
-                       " by " + std::to_string(LINES) + ").";
-  mvwaddnstr(stdscr, 0, 0, notice.c_str(), COLS);
+  std::string size = std::to_string(COLS) + " by " + std::to_string(LINES);
+  const std::string notices[] = {
+      "Please make the terminal at least 80 by 25 (it is " + size + ").",
+      "Please make the terminal 80 by 25.",
+      "Need 80 by 25",
+  };
+  const std::string* notice = &notices[0];
+  while (notice != &notices[2] && static_cast<int>(notice->size()) > COLS) ++notice;
+  mvwaddnstr(stdscr, 0, 0, notice->c_str(), COLS);
 }
 
 void DrawScreen(TtyTerminal& tty, const Screen& screen) {
