@@ -1,5 +1,6 @@
 #include "editor/design_editor.h"
 
+#include <cassert>
 #include <cstdio>
 #include <optional>
 
@@ -20,9 +21,11 @@ constexpr int kLastRow = 24;
 constexpr int kLastColumn = 80;
 constexpr int kStatusNameWidth = 21;
 
-char StoredCharacter(const Program& program) {
+char& StoredCharacter(Program& program) {
   const EditorState& editor = program.editor;
-  return program.store.rows[editor.cursorRow - 1][editor.cursorColumn - 1];
+  std::string& row = program.store.rows[editor.cursorRow - 1];
+  assert(editor.cursorColumn >= 1 && editor.cursorColumn <= static_cast<int>(row.size()));
+  return row[editor.cursorColumn - 1];
 }
 
 void EnterEditor(Program& program) {
@@ -52,7 +55,7 @@ bool RunLineOperation(Program& program, int extendedCode) {
 void StoreTypedCharacter(Program& program, int code) {
   EditorState& editor = program.editor;
   char character = static_cast<char>(code);
-  program.store.rows[editor.cursorRow - 1][editor.cursorColumn - 1] = character;
+  StoredCharacter(program) = character;
   Locate(program.console, editor.cursorRow, editor.cursorColumn);
   PrintText(program.console, std::string(1, character));
 }
