@@ -1,8 +1,8 @@
 #include "field/number.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
+#include <limits>
 
 namespace keyform {
 namespace {
@@ -42,9 +42,13 @@ double ReadNumber(std::string_view text, bool extended) {
     if (pos < text.size() && (text[pos] == 'O' || text[pos] == 'o')) return ReadRadix(text, pos + 1, 8);
     return ReadRadix(text, pos, 8);
   }
-  // Collect a clean decimal text and let strtod do the exact conversion.
+  // Collect a clean decimal text and convert it exactly; from_chars ignores the locale, whose
+  // decimal comma would otherwise cut "1.5" to 1 once the terminal has taken the user's locale.
   std::string number;
-  if (pos < text.size() && (text[pos] == '-' || text[pos] == '+')) number += text[pos++];
+  if (pos < text.size() && (text[pos] == '-' || text[pos] == '+')) {
+    if (text[pos] == '-') number += '-';
+    ++pos;
+  }
   bool point = false, digits = false;
   for (; pos < text.size(); ++pos) {
     char c = text[pos];
@@ -60,7 +64,7 @@ double ReadNumber(std::string_view text, bool extended) {
     }
   }
   if (!digits) return 0;
-  if (extended && pos < text.size() && std::strchr("EeDd", text[pos]) != nullptr) {
+  if (extended && pos < text.size() && std::string_view("EeDd").find(text[pos]) != std::string_view::npos) {
     std::string exponent = "e";
     ++pos;
     skipBlanks();
@@ -74,7 +78,16 @@ double ReadNumber(std::string_view text, bool extended) {
     }
     if (expDigits) number += exponent;
   }
-  return std::strtod(number.c_str(), nullptr);
+  double value = 0;
+  std::from_chars_result read = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (read.ec == std::errc::result_out_of_range) {
+    // Only an exponent can leave the double range (a field holds at most 80 digits): a negative
+    // one makes the number vanish, a positive one overflows to the largest of its sign.
+    size_t e = number.find('e');
+    bool vanishes = e != std::string::npos && number[e + 1] == '-';
+    value = vanishes ? 0 : (number.front() == '-' ? -1 : 1) * std::numeric_limits<double>::max();
+  }
+  return value;
 }
 
 double RoundHalfAway(double value) { return std::round(value); }

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
+#include <limits>
 #include <string>
+
+#include "testing/test_support.h"
 
 namespace keyform {
 namespace {
@@ -59,11 +64,33 @@ TEST(ReadNumber, DecimalAndExtendedForms) {
       {"&H", true, 0},
       {"&HG", true, 0},
       {" &H 1 0", true, 16},
+      {"1E999", true, std::numeric_limits<double>::max()},  // past double: the largest
+      {"-1D999", true, -std::numeric_limits<double>::max()},
+      {"1E-999", true, 0},
   };
   for (const Case& c : cases) {
     EXPECT_DOUBLE_EQ(c.expect, ReadNumber(c.text, c.extended))
         << '"' << c.text << '"' << (c.extended ? " extended" : "");
   }
+}
+
+// The real terminal takes the user's locale; one with a decimal comma must not change how a
+// typed number reads.
+TEST(ReadNumber, IgnoresTheLocalesDecimalComma) {
+  testing::TempDirectory locales;
+  std::string command = "localedef -i de_DE -f UTF-8 '" + (locales / "de_DE.UTF-8").string() +
+                        "' >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "cannot build a de_DE locale here";
+  std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+  ::setenv("LOCPATH", locales.path().c_str(), 1);
+  bool switched = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+  double plain = ReadNumber("32766.6", false);
+  double extended = ReadNumber("1.5E1", true);
+  std::setlocale(LC_NUMERIC, previous.c_str());
+  ::unsetenv("LOCPATH");
+  ASSERT_TRUE(switched);
+  EXPECT_DOUBLE_EQ(32766.6, plain);
+  EXPECT_DOUBLE_EQ(15, extended);
 }
 
 TEST(RoundHalfAway, HalvesGoAwayFromZero) {
