@@ -45,6 +45,7 @@ struct FieldResult {
   std::string packedDouble = std::string(8, ' ');
 };
 
+/// The field routine's state for the whole run: tables, field colours, answers, last result.
 struct FieldState {
   FieldTables tables;
   int fieldForeground = 0;
