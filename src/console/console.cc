@@ -65,7 +65,7 @@ void Tab(Console& console) {
 
 }  // namespace
 
-void SetWidth(Console& console, int width) {
+void SetWidth(Console& console, [[maybe_unused]] int width) {
   assert(width == kScreenColumns);
   ClearScreen(console);
 }

@@ -98,6 +98,8 @@ namespace {
 
 void UseUtf8Locale() {
   std::setlocale(LC_ALL, "");
+  // Only the character set follows the user; numbers are read and written the same everywhere.
+  std::setlocale(LC_NUMERIC, "C");
   const char* codeset = nl_langinfo(CODESET);
   if (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0) return;
   // In a non-UTF-8 locale ncursesw shows CP437's glyphs as blanks and drops typed non-ASCII keys.
