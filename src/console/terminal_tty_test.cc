@@ -8,10 +8,7 @@
 
 #include <cctype>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -19,85 +16,16 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "testing/tmux_session.h"
 
 namespace keyform {
 namespace {
 
-std::string ShellQuote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+using testing::Lines;
+using testing::TmuxSession;
 
-// Runs `command` in sh; its standard output, and whether it exited with status 0.
-std::string RunCommand(const std::string& command, bool* succeeded = nullptr) {
-  std::string output;
-  FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return output;
-  char buffer[4096];
-  while (size_t count = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, count);
-  int status = ::pclose(pipe);
-  if (succeeded) *succeeded = status == 0;
-  return output;
-}
-
-bool HaveTmux() {
-  bool found = false;
-  RunCommand("command -v tmux", &found);
-  return found;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-// One tmux server on a private socket with one session; the server goes with the object.
-class TmuxPane {
- public:
-  explicit TmuxPane(const std::string& shellCommand) {
-    static int sessions = 0;
-    socket_ = "keyform-tty-" + std::to_string(::getpid()) + "-" + std::to_string(++sessions);
-    Tmux("new-session -d -s main -x 80 -y 25 " + ShellQuote(shellCommand), &started_);
-  }
-  ~TmuxPane() { Tmux("kill-server"); }
-  TmuxPane(const TmuxPane&) = delete;
-  TmuxPane& operator=(const TmuxPane&) = delete;
-
-  bool started() const { return started_; }
-  std::string Tmux(const std::string& arguments, bool* succeeded = nullptr) const {
-    return RunCommand("tmux -L " + socket_ + " -f /dev/null " + arguments, succeeded);
-  }
-  void SendKey(const std::string& key) const { Tmux("send-keys -t main -- " + ShellQuote(key)); }
-  std::string Capture(const std::string& options = "") const {
-    return Tmux("capture-pane -p " + options + " -t main");
-  }
-  std::string Display(const std::string& format) const {
-    std::string value = Tmux("display-message -p -t main " + ShellQuote(format));
-    if (!value.empty() && value.back() == '\n') value.pop_back();
-    return value;
-  }
-
-  // Polls the pane until `found` holds, for at most ten seconds; the last capture either way.
-  std::string WaitFor(const std::function<bool(const std::string&)>& found) const {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    std::string capture = Capture();
-    while (!found(capture) && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      capture = Capture();
-    }
-    return capture;
-  }
-  std::string WaitForText(const std::string& text) const {
-    return WaitFor([&](const std::string& capture) { return capture.find(text) != std::string::npos; });
-  }
-
- private:
-  std::string socket_;
-  bool started_ = false;
-};
+// keyecho answers at once: ten seconds for a screen is plenty.
+constexpr std::chrono::seconds kPatience(10);
 
 struct Setting {
   const char* term;
@@ -188,24 +116,24 @@ std::vector<std::vector<StyledCell>> StyledRows(const std::string& capture) {
 }
 
 // Starts keyecho and waits for its first screen.
-std::unique_ptr<TmuxPane> StartKeyecho(const Setting& setting) {
-  auto pane = std::make_unique<TmuxPane>(KeyechoCommand(setting));
+std::unique_ptr<TmuxSession> StartKeyecho(const Setting& setting) {
+  auto pane = std::make_unique<TmuxSession>(KeyechoCommand(setting));
   EXPECT_TRUE(pane->started());
-  std::string capture = pane->WaitForText("keyecho pid");
+  std::string capture = pane->WaitFor("keyecho pid", kPatience);
   EXPECT_NE(std::string::npos, capture.find("keyecho pid")) << capture;
   return pane;
 }
 
-pid_t KeyechoPid(const TmuxPane& pane) {
+pid_t KeyechoPid(const TmuxSession& pane) {
   std::string capture = pane.Capture();
   size_t at = capture.find("keyecho pid ");
   return at == std::string::npos ? 0 : std::atoi(capture.c_str() + at + 12);
 }
 
 // After keyecho has ended: the shell's screen is back, with the modes and status it reports.
-void ExpectGivenBack(const TmuxPane& pane, int status) {
+void ExpectGivenBack(const TmuxSession& pane, int status) {
   std::string exitLine = "exit=" + std::to_string(status);
-  std::string capture = pane.WaitForText(exitLine);
+  std::string capture = pane.WaitFor(exitLine, kPatience);
   EXPECT_NE(std::string::npos, capture.find(exitLine)) << capture;
   EXPECT_NE(std::string::npos, capture.find("BEFORE-KEYECHO")) << capture;
   EXPECT_NE(std::string::npos, capture.find("modes-restored")) << capture;
@@ -216,9 +144,9 @@ void ExpectGivenBack(const TmuxPane& pane, int status) {
 class KeyechoInTmux : public ::testing::TestWithParam<Setting> {
  protected:
   void SetUp() override {
-    if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   }
-  std::unique_ptr<TmuxPane> Start() const { return StartKeyecho(GetParam()); }
+  std::unique_ptr<TmuxSession> Start() const { return StartKeyecho(GetParam()); }
 };
 
 TEST_P(KeyechoInTmux, KeysArriveAsPcCodes) {
@@ -237,12 +165,12 @@ TEST_P(KeyechoInTmux, KeysArriveAsPcCodes) {
       {"M-e", "ext 18"},     {"C-c", "ord 3"},       {"a", "ord 97"},       {"é", "ord 130"},
       {"░", "ord 176"},      {"╔", "ord 201"},       {"€", "ext 0"},        {"Escape", "ord 27"},
   };
-  std::unique_ptr<TmuxPane> pane = Start();
+  std::unique_ptr<TmuxSession> pane = Start();
   int count = 0;
   for (const KeyCase& c : cases) {
-    pane->SendKey(c.tmuxKey);
+    pane->SendKeys(c.tmuxKey);
     std::string prefix = "#" + std::to_string(++count) + " ";
-    std::string capture = pane->WaitForText(prefix);
+    std::string capture = pane->WaitFor(prefix, kPatience);
     std::string echo = "(nothing)";
     for (const std::string& line : Lines(capture)) {
       if (line.rfind(prefix, 0) == 0) echo = line.substr(prefix.size());
@@ -250,16 +178,16 @@ TEST_P(KeyechoInTmux, KeysArriveAsPcCodes) {
     EXPECT_EQ(c.echo, echo) << "key " << c.tmuxKey << "\n" << capture;
     if (echo == "(nothing)") break;  // the rest would only repeat this failure
   }
-  pane->SendKey("q");
-  pane->SendKey("q");
+  pane->SendKeys("q");
+  pane->SendKeys("q");
   ExpectGivenBack(*pane, 0);
 }
 
 TEST_P(KeyechoInTmux, ABurstOfBytesArrivesWholeAndInOrder) {
-  std::unique_ptr<TmuxPane> pane = Start();
+  std::unique_ptr<TmuxSession> pane = Start();
   // "ab", an escape sequence no terminal description knows, "é" in UTF-8, a line feed: one write.
   pane->Tmux("send-keys -t main -H 61 62 1b 5b 31 3b 39 58 c3 a9 0a");
-  std::string capture = pane->WaitForText("#5 ");
+  std::string capture = pane->WaitFor("#5 ", kPatience);
   std::vector<std::string> lines = Lines(capture);
   ASSERT_GE(lines.size(), 25u) << capture;
   std::vector<std::string> log(lines.begin() + 20, lines.begin() + 25);
@@ -269,17 +197,17 @@ TEST_P(KeyechoInTmux, ABurstOfBytesArrivesWholeAndInOrder) {
 }
 
 TEST_P(KeyechoInTmux, RingsTheTerminalBell) {
-  std::unique_ptr<TmuxPane> pane = Start();
+  std::unique_ptr<TmuxSession> pane = Start();
   EXPECT_EQ("0", pane->Display("#{window_bell_flag}"));
-  pane->SendKey("b");
+  pane->SendKeys("b");
   // keyecho rings before it shows the key, and tmux takes the output in order.
-  std::string capture = pane->WaitForText("#1 ord 98");
+  std::string capture = pane->WaitFor("#1 ord 98", kPatience);
   ASSERT_NE(std::string::npos, capture.find("#1 ord 98")) << capture;
   EXPECT_EQ("1", pane->Display("#{window_bell_flag}"));
 }
 
 TEST_P(KeyechoInTmux, DrawsEveryCp437Glyph) {
-  std::unique_ptr<TmuxPane> pane = Start();
+  std::unique_ptr<TmuxSession> pane = Start();
   std::vector<std::string> lines = Lines(pane->Capture());
   ASSERT_GE(lines.size(), 18u);
   const char* hex = "0123456789ABCDEF";
@@ -300,8 +228,8 @@ TEST_P(KeyechoInTmux, DrawsEveryCp437Glyph) {
 }
 
 TEST_P(KeyechoInTmux, ShowsThePcColours) {
-  std::unique_ptr<TmuxPane> pane = Start();
-  std::vector<std::vector<StyledCell>> rows = StyledRows(pane->Capture("-e"));
+  std::unique_ptr<TmuxSession> pane = Start();
+  std::vector<std::vector<StyledCell>> rows = StyledRows(pane->CaptureWithEscapes());
   ASSERT_GE(rows.size(), 19u);
   const std::vector<StyledCell>& row = rows[18];
   ASSERT_GE(row.size(), 56u);
@@ -331,32 +259,33 @@ TEST_P(KeyechoInTmux, ShowsThePcColours) {
 }
 
 TEST_P(KeyechoInTmux, FollowsTheTerminalSize) {
-  std::unique_ptr<TmuxPane> pane = Start();
+  std::unique_ptr<TmuxSession> pane = Start();
   pane->Tmux("resize-window -t main -x 60 -y 20");
-  std::string capture = pane->WaitForText("at least 80 by 25");
+  std::string capture = pane->WaitFor("at least 80 by 25", kPatience);
   EXPECT_EQ(0u, capture.find("Please make the terminal at least 80 by 25 (it is 60 by 20).")) << capture;
-  pane->SendKey("x");  // read while the screen cannot be shown; nothing is lost
+  pane->SendKeys("x");  // read while the screen cannot be shown; nothing is lost
 
   // Larger than 80 by 25: the screen sits in the middle, inside the border colour (blue).
   pane->Tmux("resize-window -t main -x 100 -y 31");
-  capture = pane->WaitForText("#1 ord 120");
+  capture = pane->WaitFor("#1 ord 120", kPatience);
   std::vector<std::string> lines = Lines(capture);
   ASSERT_GE(lines.size(), 26u) << capture;
   EXPECT_EQ(0u, lines[3].find("          keyecho pid")) << capture;
   EXPECT_EQ(0u, lines[5].find("          0_   ☺ ☻")) << capture;
   EXPECT_EQ(0u, lines[23].find("          #1 ord 120")) << capture;
-  std::vector<std::vector<StyledCell>> styled = StyledRows(pane->Capture("-e"));
+  std::vector<std::vector<StyledCell>> styled = StyledRows(pane->CaptureWithEscapes());
   ASSERT_GE(styled.size(), 4u);
   ASSERT_FALSE(styled[3].empty());
   EXPECT_EQ(44, styled[3][0].background) << "the margin left of row 1 is not blue";
 
   pane->Tmux("resize-window -t main -x 80 -y 25");
-  capture = pane->WaitFor([](const std::string& text) { return text.rfind("keyecho pid", 0) == 0; });
+  capture = pane->WaitFor([](const std::string& text) { return text.rfind("keyecho pid", 0) == 0; },
+                         kPatience);
   EXPECT_EQ(0u, capture.find("keyecho pid")) << capture;
-  pane->SendKey("y");
-  EXPECT_NE(std::string::npos, pane->WaitForText("#2 ord 121").find("#2 ord 121"));
-  pane->SendKey("q");
-  pane->SendKey("q");
+  pane->SendKeys("y");
+  EXPECT_NE(std::string::npos, pane->WaitFor("#2 ord 121", kPatience).find("#2 ord 121"));
+  pane->SendKeys("q");
+  pane->SendKeys("q");
   ExpectGivenBack(*pane, 0);
 }
 
@@ -367,10 +296,10 @@ TEST_P(KeyechoInTmux, StopSignalsEndTheRunCleanly) {
   };
   for (SignalCase c : {SignalCase{SIGTERM, false}, SignalCase{SIGHUP, true}, SignalCase{SIGINT, false}}) {
     SCOPED_TRACE("signal " + std::to_string(c.signal) + (c.duringPause ? " during a pause" : ""));
-    std::unique_ptr<TmuxPane> pane = Start();
+    std::unique_ptr<TmuxSession> pane = Start();
     if (c.duringPause) {
-      pane->SendKey("p");
-      EXPECT_NE(std::string::npos, pane->WaitForText("pausing").find("pausing"));
+      pane->SendKeys("p");
+      EXPECT_NE(std::string::npos, pane->WaitFor("pausing", kPatience).find("pausing"));
     }
     pid_t pid = KeyechoPid(*pane);
     ASSERT_GT(pid, 0);
@@ -380,7 +309,7 @@ TEST_P(KeyechoInTmux, StopSignalsEndTheRunCleanly) {
 }
 
 TEST_P(KeyechoInTmux, FatalSignalStillGivesTheTerminalBack) {
-  std::unique_ptr<TmuxPane> pane = Start();
+  std::unique_ptr<TmuxSession> pane = Start();
   pid_t pid = KeyechoPid(*pane);
   ASSERT_GT(pid, 0);
   ASSERT_EQ(0, ::kill(pid, SIGSEGV));
@@ -388,31 +317,19 @@ TEST_P(KeyechoInTmux, FatalSignalStillGivesTheTerminalBack) {
 }
 
 TEST_P(KeyechoInTmux, EndOfInputEndsTheRun) {
-  auto pane = std::make_unique<TmuxPane>(KeyechoCommand(GetParam(), " </dev/null"));
+  auto pane = std::make_unique<TmuxSession>(KeyechoCommand(GetParam(), " </dev/null"));
   ASSERT_TRUE(pane->started());
   ExpectGivenBack(*pane, 0);
 }
 
-// utime + stime of `pid`, in clock ticks.
-long CpuTicks(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-  std::string field;
-  for (int i = 3; i <= 13; ++i) fields >> field;  // state ... cmajflt
-  long user = 0, system = 0;
-  fields >> user >> system;
-  return user + system;
-}
-
 TEST(KeyechoIdle, WaitsWithoutSpinning) {
-  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
-  std::unique_ptr<TmuxPane> pane = StartKeyecho({"tmux-256color", "C", 256});
+  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  std::unique_ptr<TmuxSession> pane = StartKeyecho({"tmux-256color", "C", 256});
   pid_t pid = KeyechoPid(*pane);
   ASSERT_GT(pid, 0);
-  long before = CpuTicks(pid);
+  long before = testing::CpuTicks(pid);
   std::this_thread::sleep_for(std::chrono::seconds(2));
-  long used = CpuTicks(pid) - before;
+  long used = testing::CpuTicks(pid) - before;
   // Busy waiting would use about all of the 2 s (200 ticks at 100 Hz).
   EXPECT_LT(used, 0.1 * 2 * ::sysconf(_SC_CLK_TCK)) << used << " ticks while idle";
 }

@@ -6,75 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "testing/test_support.h"
+#include "testing/tmux_session.h"
 
 namespace keyform {
 namespace {
 
-std::string ShellQuote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::string RunCommand(const std::string& command, bool* succeeded = nullptr) {
-  std::string output;
-  FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return output;
-  char buffer[4096];
-  while (size_t count = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, count);
-  int status = ::pclose(pipe);
-  if (succeeded) *succeeded = status == 0;
-  return output;
-}
-
-class PrivateTmux {
- public:
-  explicit PrivateTmux(const std::string& command) {
-    socket_ = "keyform-idle-" + std::to_string(::getpid());
-    Tmux("new-session -d -s main -x 80 -y 25 " + ShellQuote(command), &started_);
-  }
-  ~PrivateTmux() { Tmux("kill-server"); }
-  PrivateTmux(const PrivateTmux&) = delete;
-  PrivateTmux& operator=(const PrivateTmux&) = delete;
-
-  bool started() const { return started_; }
-  std::string Tmux(const std::string& arguments, bool* succeeded = nullptr) const {
-    return RunCommand("tmux -L " + socket_ + " -f /dev/null " + arguments, succeeded);
-  }
-  std::string Capture() const { return Tmux("capture-pane -p -t main"); }
-  void SendKey(const std::string& key) const { Tmux("send-keys -t main " + key); }
-  long PanePid() const { return std::atol(Tmux("display-message -p -t main '#{pane_pid}'").c_str()); }
-
- private:
-  std::string socket_;
-  bool started_ = false;
-};
-
-// utime + stime of a process, in clock ticks; -1 when it has gone.
-long CpuTicks(long pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat;
-  if (!std::getline(in, stat)) return -1;
-  // The command name is in parentheses and may hold blanks: count fields after the last ')'.
-  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-  std::string field;
-  long utime = 0, stime = 0;
-  for (int n = 3; fields >> field; ++n) {
-    if (n == 14) utime = std::atol(field.c_str());
-    if (n == 15) {
-      stime = std::atol(field.c_str());
-      return utime + stime;
-    }
-  }
-  return -1;
-}
+using testing::ShellQuote;
 
 std::string Row(const std::string& capture, int row) {
   std::istringstream lines(capture);
@@ -85,13 +27,12 @@ std::string Row(const std::string& capture, int row) {
 }
 
 TEST(FieldIdle, BlinkingFieldInTheRealTerminalBarelyUsesTheProcessor) {
-  bool haveTmux = false;
-  RunCommand("command -v tmux", &haveTmux);
-  if (!haveTmux) GTEST_SKIP() << "tmux is not installed";
+  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
 
   testing::TempDirectory directory;
-  PrivateTmux tmux("cd " + ShellQuote(directory.path().string()) +
-                   " && exec env TERM=tmux-256color LC_ALL=C.UTF-8 " + ShellQuote(KEYFORM_BINARY));
+  testing::TmuxSession tmux("cd " + ShellQuote(directory.path().string()) +
+                            " && exec env TERM=tmux-256color LC_ALL=C.UTF-8 " +
+                            ShellQuote(KEYFORM_BINARY));
   ASSERT_TRUE(tmux.started());
 
   // Past the two "press a key" waits to the catalogue menu and its choice field.
@@ -101,7 +42,7 @@ TEST(FieldIdle, BlinkingFieldInTheRealTerminalBarelyUsesTheProcessor) {
     capture = tmux.Capture();
     if (capture.find(kMenuLine) != std::string::npos) break;
     if (capture.find("Please press the ENTER key") != std::string::npos) {
-      tmux.SendKey("Enter");
+      tmux.SendKeys("Enter");
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -112,7 +53,7 @@ TEST(FieldIdle, BlinkingFieldInTheRealTerminalBarelyUsesTheProcessor) {
 
   long pid = tmux.PanePid();
   ASSERT_GT(pid, 0);
-  long before = CpuTicks(pid);
+  long before = testing::CpuTicks(pid);
   ASSERT_GE(before, 0);
 
   // Wait a few seconds in the field, looking now and then at its cell: it must keep blinking
@@ -125,7 +66,7 @@ TEST(FieldIdle, BlinkingFieldInTheRealTerminalBarelyUsesTheProcessor) {
     if (row.find("Function: \u25d8") == 0) sawGlyph = true;
     if (row.find("Function: -") == 0) sawDash = true;
   }
-  long after = CpuTicks(pid);
+  long after = testing::CpuTicks(pid);
   ASSERT_GE(after, 0) << "keyform ended while it should wait";
   EXPECT_TRUE(sawGlyph && sawDash) << "the field is not blinking\n" << tmux.Capture();
 

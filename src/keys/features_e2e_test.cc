@@ -1,18 +1,14 @@
 // End to end: the keyform binary in a private tmux server of 80 by 25. A special character goes
 // on F2, F2 types it in the design editor, the colours are chosen and previewed, and SKELETON.BAS
 // is generated on the default 10000 and run in pcbasic.
-#include <unistd.h>
-
 #include <chrono>
-#include <cstdio>
-#include <functional>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "console/cp437.h"
 #include "testing/test_support.h"
+#include "testing/tmux_session.h"
 #include "writer/pcbasic_run.h"
 
 namespace keyform {
@@ -21,74 +17,28 @@ namespace {
 using testing::ReadFile;
 using testing::TempDirectory;
 
-std::string ShellQuote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::string Output(const std::string& command, bool* succeeded = nullptr) {
-  std::string output;
-  FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return output;
-  char buffer[4096];
-  while (size_t count = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, count);
-  int status = ::pclose(pipe);
-  if (succeeded) *succeeded = status == 0;
-  return output;
-}
-
-// A tmux server of its own with one 80 by 25 session running `command`; gone with the object.
-class Pane {
- public:
-  explicit Pane(const std::string& command)
-      : socket_("keyform-features-" + std::to_string(::getpid())) {
-    Tmux("new-session -d -s main -x 80 -y 25 " + ShellQuote(command), &started_);
-  }
-  ~Pane() { Tmux("kill-server"); }
-  Pane(const Pane&) = delete;
-  Pane& operator=(const Pane&) = delete;
-
-  bool started() const { return started_; }
-  void Send(const std::string& keys) const { Tmux("send-keys -t main " + keys); }
-  std::string Capture() const { return Tmux("capture-pane -p -t main"); }
-
-  // Polls the pane until `found` holds, with a generous deadline; true when it did.
-  bool WaitFor(const std::function<bool(const std::string&)>& found, std::string& capture) const {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (;;) {
-      capture = Capture();
-      if (found(capture)) return true;
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-  }
-
- private:
-  std::string Tmux(const std::string& arguments, bool* succeeded = nullptr) const {
-    return Output("tmux -L " + socket_ + " -f /dev/null " + arguments, succeeded);
-  }
-  std::string socket_;
-  bool started_ = false;
-};
+using testing::ShellQuote;
 
 bool Shows(const std::string& capture, const std::string& text) {
   return capture.find(text) != std::string::npos;
 }
 
 TEST(FeaturesEndToEnd, AssignTypeColourAndGenerate) {
-  if (Output("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   TempDirectory dir;
-  Pane pane("cd " + ShellQuote(dir.path().string()) + " && env TERM=xterm-256color LC_ALL=C.UTF-8 " +
-            KEYFORM_BINARY + "; echo exit=$?; sleep 60");
+  testing::TmuxSession pane("cd " + ShellQuote(dir.path().string()) +
+                            " && env TERM=xterm-256color LC_ALL=C.UTF-8 " + KEYFORM_BINARY +
+                            "; echo exit=$?; sleep 60");
   ASSERT_TRUE(pane.started());
   std::string capture;
   // Waits until the pane shows `text` (and no longer `gone`), then sends `keys`.
   auto step = [&](const std::string& text, const std::string& keys, const std::string& gone = "") {
-    bool found = pane.WaitFor(
-        [&](const std::string& c) { return Shows(c, text) && (gone.empty() || !Shows(c, gone)); },
-        capture);
-    if (found && !keys.empty()) pane.Send(keys);
+    auto done = [&](const std::string& c) {
+      return Shows(c, text) && (gone.empty() || !Shows(c, gone));
+    };
+    capture = pane.WaitFor(done, std::chrono::seconds(30));
+    bool found = done(capture);
+    if (found && !keys.empty()) pane.SendKeys(keys);
     return found;
   };
   const std::string press = "Please press the ENTER key";
