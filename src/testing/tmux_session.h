@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
@@ -89,8 +90,14 @@ class TmuxSession {
     // In the same tmux command, so that even a command that ends at once leaves its pane.
     if (onExit == PaneOnExit::kKeep) arguments += " \\; set-option -t main remain-on-exit on";
     Tmux(arguments, &started_);
+    if (started_) socketPath_ = Display("#{socket_path}");
   }
-  ~TmuxSession() { Tmux("kill-server"); }
+  // tmux leaves its socket file behind when the server is killed.
+  ~TmuxSession() {
+    Tmux("kill-server");
+    std::error_code ignored;
+    if (!socketPath_.empty()) std::filesystem::remove(socketPath_, ignored);
+  }
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
 
@@ -168,6 +175,7 @@ class TmuxSession {
 
  private:
   std::string socket_;
+  std::string socketPath_;
   bool started_ = false;
 };
 
