@@ -6,6 +6,7 @@
 
 #include "console/program_end.h"
 #include "shell/program.h"
+#include "testing/test_support.h"
 
 namespace keyform {
 namespace {
@@ -135,18 +136,7 @@ TEST(RedrawSkeletonTest, ShowsRowsInTheColourRecordsColoursWithoutTheHiddenCell)
 }
 
 TEST(RedrawSkeletonTest, ReadsEachTwoCharacterColourField) {
-  struct Case {
-    const char* record;
-    int foreground, background, border;
-  } cases[] = {
-      {" 70000", 7, 0, 0},
-      {" 7 0 0", 7, 0, 0},
-      {"      ", 0, 0, 0},
-      {"14 1 0", 14, 1, 0},
-      {"15 715", 15, 7, 15},
-      {"1  2 3", 1, 2, 3},
-  };
-  for (const Case& c : cases) {
+  for (const testing::ColourReading& c : testing::kColourReadings) {
     Program program;
     FillLettered(program.store, 80);
     program.store.colourRecord.replace(0, 6, c.record);

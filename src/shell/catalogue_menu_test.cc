@@ -9,7 +9,7 @@
 namespace keyform {
 namespace {
 
-using testing::kPastBanners;
+using testing::AfterBanners;
 using testing::ReadFile;
 using testing::RunScript;
 using testing::TempDirectory;
@@ -21,18 +21,6 @@ std::string Repeat(std::string_view keys, int times) {
   return script;
 }
 
-std::string Script(std::string_view keys) { return std::string(kPastBanners) + std::string(keys); }
-
-// Record r holds its own number, so a skeleton read from the wrong records shows.
-std::string PatternData() {
-  std::string bytes;
-  for (int r = 1; r <= 500; ++r) {
-    std::string record = "record " + std::to_string(r);
-    record.resize(80, '.');
-    bytes += record;
-  }
-  return bytes;
-}
 
 TEST(CatalogueMenuTest, ShowsTheFrameTheNamesAndTheMenuLine) {
   TempDirectory directory;
@@ -42,7 +30,7 @@ TEST(CatalogueMenuTest, ShowsTheFrameTheNamesAndTheMenuLine) {
   names[9] = "tab\there";
   WriteFile(directory / "SKELETON.MNU", FormatNamesFile(names));
   WriteFile(directory / "SKELETON.DAT", std::string(40000, ' '));
-  testing::Run run = RunScript(directory.path(), Script(""));
+  testing::Run run = RunScript(directory.path(), AfterBanners(""));
   ASSERT_TRUE(run.end.inputEnded);
   const Screen& screen = run.screen();
 
@@ -69,7 +57,7 @@ TEST(CatalogueMenuTest, ShowsTheFrameTheNamesAndTheMenuLine) {
 
 TEST(CatalogueMenuTest, RefusesEverythingButOneTwoOrThree) {
   TempDirectory directory;
-  testing::Run run = RunScript(directory.path(), Script("40a9<esc><enter><snap>3<enter>"));
+  testing::Run run = RunScript(directory.path(), AfterBanners("40a9<esc><enter><snap>3<enter>"));
   EXPECT_FALSE(run.end.inputEnded);
   EXPECT_EQ(0, run.end.status);
   EXPECT_EQ(4, run.program->console.terminal.bells);
@@ -93,8 +81,8 @@ TEST(CatalogueMenuTest, RenamingKeepsChangesBeforeEscAndEmptiedNames) {
   std::string clear = Repeat("<del>", 13);
   // Name 1 becomes "Accounts, 1989", name 2 is emptied, name 3 becomes "Third", ESC at name 5.
   testing::Run run = RunScript(
-      directory.path(), Script("1<enter>" + clear + "Accounts, 1989<enter>" + clear + "<enter>" +
-                               clear + "Third<enter><enter><snap><esc><snap>"));
+      directory.path(), AfterBanners("1<enter>" + clear + "Accounts, 1989<enter>" + clear +
+                                     "<enter>" + clear + "Third<enter><enter><snap><esc><snap>"));
   std::array<std::string, 20> expected = DefaultNames();
   expected[0] = "Accounts, 1989";
   expected[2] = "Third";
@@ -121,7 +109,8 @@ TEST(CatalogueMenuTest, TwentyEntersRewriteTheNamesUnchanged) {
   std::string names = FormatNamesFile(DefaultNames()) + std::string(40, '\x1a');
   WriteFile(directory / "SKELETON.MNU", names);
   WriteFile(directory / "SKELETON.DAT", std::string(40000, ' '));
-  testing::Run run = RunScript(directory.path(), Script("1<enter>" + Repeat("<enter>", 20) + "<snap>"));
+  testing::Run run =
+      RunScript(directory.path(), AfterBanners("1<enter>" + Repeat("<enter>", 20) + "<snap>"));
   ASSERT_EQ(1u, run.program->console.terminal.snapshots.size());
   EXPECT_EQ("Function: ", RowText(run.program->console.terminal.snapshots[0], 24).substr(0, 10));
   EXPECT_EQ(FormatNamesFile(DefaultNames()), ReadFile(directory / "SKELETON.MNU"));
@@ -131,11 +120,11 @@ TEST(CatalogueMenuTest, TheNumberFieldTakesOnly1To20) {
   for (std::string_view seven : {"7", "07"}) {
     TempDirectory directory;
     WriteFile(directory / "SKELETON.MNU", FormatNamesFile(DefaultNames()));
-    WriteFile(directory / "SKELETON.DAT", PatternData());
+    WriteFile(directory / "SKELETON.DAT", testing::NumberedRecords("."));
     testing::Run run = RunScript(
         directory.path(),
-        Script("2<enter>0<enter>21<enter>-1<enter>.5<enter><esc><snap>" + std::string(seven) +
-               "<enter>"));
+        AfterBanners("2<enter>0<enter>21<enter>-1<enter>.5<enter><esc><snap>" + std::string(seven) +
+                     "<enter>"));
     ASSERT_EQ(1u, run.program->console.terminal.snapshots.size());
     const Screen& waiting = run.program->console.terminal.snapshots[0];
     EXPECT_EQ("Type the 2-digit number of the SKELETON you want to see:",

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
-#include <sys/stat.h>
 
 #include "console/cp437.h"
 #include "store/skeleton_files.h"
@@ -11,29 +10,14 @@
 namespace keyform {
 namespace {
 
-using testing::kPastBanners;
+using testing::AfterBanners;
+using testing::Inode;
 using testing::ReadFile;
 using testing::RunScript;
 using testing::TempDirectory;
 using testing::WriteFile;
 
-std::string Script(std::string_view keys) { return std::string(kPastBanners) + std::string(keys); }
-
-std::string PatternData() {
-  std::string bytes;
-  for (int r = 1; r <= 500; ++r) {
-    std::string record = "record " + std::to_string(r);
-    record.resize(80, static_cast<char>('A' + r % 26));
-    bytes += record;
-  }
-  return bytes;
-}
-
-ino_t Inode(const std::filesystem::path& path) {
-  struct stat status {};
-  ::stat(path.c_str(), &status);
-  return status.st_ino;
-}
+std::string PatternData() { return testing::NumberedRecords("ABCDEFGHIJKLMNOPQRSTUVWXYZ"); }
 
 void PrepareFiles(const TempDirectory& directory, const std::string& data) {
   WriteFile(directory / "SKELETON.MNU", FormatNamesFile(DefaultNames()));
@@ -77,7 +61,8 @@ TEST(FunctionMenuTest, RefusesEverythingButOneToEightAndRedrawsAfter4And5) {
   TempDirectory directory;
   PrepareFiles(directory, PatternData());
   testing::Run run = RunScript(
-      directory.path(), Script("2<enter>1<enter>90a<esc><enter><snap>4<enter><snap>5<enter>"));
+      directory.path(),
+      AfterBanners("2<enter>1<enter>90a<esc><enter><snap>4<enter><snap>5<enter>"));
   const Program& program = *run.program;
   EXPECT_EQ(3, program.console.terminal.bells);
   ASSERT_EQ(2u, program.console.terminal.snapshots.size());
@@ -86,7 +71,7 @@ TEST(FunctionMenuTest, RefusesEverythingButOneToEightAndRedrawsAfter4And5) {
   EXPECT_FALSE(program.editor.cursorPositionDisplay);
   ExpectMenuScreen(run.screen());
 
-  testing::Run on = RunScript(directory.path(), Script("2<enter>1<enter>4<enter>"));
+  testing::Run on = RunScript(directory.path(), AfterBanners("2<enter>1<enter>4<enter>"));
   EXPECT_TRUE(on.program->editor.cursorPositionDisplay);
 }
 
@@ -95,7 +80,7 @@ TEST(FunctionMenuTest, Choice8StraightAfterSelectionWritesTheSameRecordsBack) {
   std::string data = PatternData() + std::string(64, '\x1a');
   PrepareFiles(directory, data);
   ino_t before = Inode(directory / "SKELETON.DAT");
-  testing::Run run = RunScript(directory.path(), Script("2<enter>5<enter>8<enter><snap>"));
+  testing::Run run = RunScript(directory.path(), AfterBanners("2<enter>5<enter>8<enter><snap>"));
   EXPECT_EQ(data, ReadFile(directory / "SKELETON.DAT"));
   EXPECT_NE(before, Inode(directory / "SKELETON.DAT")) << "the file was written";
   ASSERT_EQ(1u, run.program->console.terminal.snapshots.size());
@@ -107,7 +92,7 @@ TEST(FunctionMenuTest, FillThenChoice8StoresBlankRowsAndTheFillColours) {
   TempDirectory directory;
   std::string data = PatternData();
   PrepareFiles(directory, data);
-  RunScript(directory.path(), Script("2<enter>4<enter>6<enter>8<enter>"));
+  RunScript(directory.path(), AfterBanners("2<enter>4<enter>6<enter>8<enter>"));
   std::string saved = ReadFile(directory / "SKELETON.DAT");
   ASSERT_EQ(data.size(), saved.size());
   EXPECT_EQ(data.substr(0, 75 * 80), saved.substr(0, 75 * 80));
@@ -118,7 +103,7 @@ TEST(FunctionMenuTest, FillThenChoice8StoresBlankRowsAndTheFillColours) {
 
 TEST(FunctionMenuTest, ExitLeavesOnlyTheEndLine) {
   TempDirectory directory;
-  testing::Run run = RunScript(directory.path(), Script("3<enter>"));
+  testing::Run run = RunScript(directory.path(), AfterBanners("3<enter>"));
   EXPECT_EQ(0, run.end.status);
   EXPECT_FALSE(run.end.inputEnded);
   EXPECT_EQ("", run.end.report);
@@ -163,7 +148,7 @@ size_t StackUsedBy(const std::filesystem::path& directory, const std::string& sc
 }
 
 std::string RoundTrips(int trips) {
-  std::string script = Script("");
+  std::string script = AfterBanners("");
   for (int trip = 0; trip < trips; ++trip) {
     script += "2<enter>" + std::to_string(trip % 20 + 1) + "<enter>8<enter>";
   }

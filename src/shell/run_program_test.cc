@@ -14,27 +14,17 @@
 namespace keyform {
 namespace {
 
-using testing::kPastBanners;
+using testing::AfterBanners;
+using testing::Inode;
 using testing::ReadFile;
 using testing::RunScript;
 using testing::TempDirectory;
 using testing::WriteFile;
 
-std::string Script(std::string_view keys) { return std::string(kPastBanners) + std::string(keys); }
-
-std::string PatternData() {
-  std::string bytes;
-  for (int r = 1; r <= 500; ++r) {
-    std::string record = "record " + std::to_string(r);
-    record.resize(80, static_cast<char>('a' + r % 26));
-    bytes += record;
-  }
-  return bytes;
-}
 
 struct Files {
   std::string names = FormatNamesFile(DefaultNames());
-  std::string data = PatternData();
+  std::string data = testing::NumberedRecords("abcdefghijklmnopqrstuvwxyz");
 };
 
 void Write(const TempDirectory& directory, const Files& files) {
@@ -51,20 +41,14 @@ void ExpectUnchanged(const TempDirectory& directory, const Files& files) {
   }
 }
 
-ino_t Inode(const std::filesystem::path& path) {
-  struct stat status {};
-  ::stat(path.c_str(), &status);
-  return status.st_ino;
-}
-
 TEST(RunProgramTest, WhenInputEndsALoadedSkeletonIsSavedAsChoice8WouldSaveIt) {
   TempDirectory ended, saved;
   Write(ended, Files{});
   Write(saved, Files{});
-  testing::Run run = RunScript(ended.path(), Script("2<enter>3<enter>6<enter>"));
+  testing::Run run = RunScript(ended.path(), AfterBanners("2<enter>3<enter>6<enter>"));
   EXPECT_TRUE(run.end.inputEnded);
   EXPECT_EQ(0, run.end.status);
-  RunScript(saved.path(), Script("2<enter>3<enter>6<enter>8<enter>"));
+  RunScript(saved.path(), AfterBanners("2<enter>3<enter>6<enter>8<enter>"));
   std::string data = ReadFile(ended / "SKELETON.DAT");
   EXPECT_EQ(ReadFile(saved / "SKELETON.DAT"), data);
   EXPECT_EQ(std::string(80, ' '), data.substr(50 * 80, 80)) << "skeleton 3's rows were blanked";
@@ -78,7 +62,7 @@ TEST(RunProgramTest, WhenInputEndsWithNothingLoadedNoFileIsWritten) {
     Files files;
     Write(directory, files);
     ino_t before = Inode(directory / "SKELETON.DAT");
-    testing::Run run = RunScript(directory.path(), Script(keys));
+    testing::Run run = RunScript(directory.path(), AfterBanners(keys));
     EXPECT_TRUE(run.end.inputEnded) << keys;
     ExpectUnchanged(directory, files);
     if (keys.empty()) {
@@ -116,7 +100,7 @@ TEST(RunProgramTest, FileFailuresEndTheRunWithAReportAndChangeNothing) {
   for (const Case& c : cases) {
     TempDirectory directory;
     Write(directory, *c.files);
-    testing::Run run = RunScript(directory.path(), Script(c.keys));
+    testing::Run run = RunScript(directory.path(), AfterBanners(c.keys));
     EXPECT_EQ(1, run.end.status) << c.what;
     EXPECT_FALSE(run.end.inputEnded) << c.what;
     EXPECT_EQ(c.report, run.end.report) << c.what;
@@ -126,7 +110,7 @@ TEST(RunProgramTest, FileFailuresEndTheRunWithAReportAndChangeNothing) {
   TempDirectory directory;
   std::filesystem::create_directory(directory / "SKELETON.DAT");
   WriteFile(directory / "SKELETON.MNU", "user's names");
-  testing::Run run = RunScript(directory.path(), Script(""));
+  testing::Run run = RunScript(directory.path(), AfterBanners(""));
   EXPECT_EQ(1, run.end.status);
   EXPECT_EQ("Is a directory in file SKELETON.DAT", run.end.report);
   EXPECT_EQ("user's names", ReadFile(directory / "SKELETON.MNU"));
@@ -146,7 +130,8 @@ TEST(RunProgramTest, AFullDiskAtChoice8EndsTheRunAndKeepsTheOldFile) {
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit limit{20000, 20000};
     setrlimit(RLIMIT_FSIZE, &limit);
-    testing::Run run = RunScript(directory.path(), Script("2<enter>2<enter>6<enter>8<enter>"));
+    testing::Run run =
+        RunScript(directory.path(), AfterBanners("2<enter>2<enter>6<enter>8<enter>"));
     std::string outcome = std::to_string(run.end.status) + " " + run.end.report;
     (void)!write(pipeEnds[1], outcome.data(), outcome.size());
     _exit(0);
@@ -167,7 +152,7 @@ TEST(RunProgramTest, AReadOnlyDirectoryEndsTheRenamingWithAReport) {
   Files files;
   Write(directory, files);
   ::chmod(directory.path().c_str(), 0555);
-  testing::Run run = RunScript(directory.path(), Script("1<enter>x<enter><esc>"));
+  testing::Run run = RunScript(directory.path(), AfterBanners("1<enter>x<enter><esc>"));
   ::chmod(directory.path().c_str(), 0755);
   EXPECT_EQ(1, run.end.status);
   EXPECT_EQ("Permission denied (write-protected) in file SKELETON.MNU", run.end.report);

@@ -187,17 +187,7 @@ TEST(SkeletonFilesTest, NamesRoundTripThroughTheFile) {
 }
 
 TEST(SkeletonFilesTest, ColourRecordReadings) {
-  struct Case {
-    std::string record;
-    int foreground, background, border;
-  } cases[] = {
-      {" 70000", 7, 0, 0},
-      {" 7 0 0", 7, 0, 0},
-      {"      ", 0, 0, 0},
-      {"14 1 0", 14, 1, 0},
-      {"15 715", 15, 7, 15},
-  };
-  for (const Case& c : cases) {
+  for (const testing::ColourReading& c : testing::kColourReadings) {
     Store store;
     store.colourRecord = c.record + std::string(74, ' ');
     store.foreground = store.background = store.border = 9;

@@ -1,6 +1,7 @@
 #pragma once
 // Test helpers: fresh directories, whole files, and whole headless runs of the program.
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -36,6 +37,13 @@ class TempDirectory {
   std::filesystem::path path_;
 };
 
+/// The inode number of `path`, so that a test can tell a file rewritten from one left alone.
+inline ino_t Inode(const std::filesystem::path& path) {
+  struct stat status {};
+  ::stat(path.c_str(), &status);
+  return status.st_ino;
+}
+
 inline std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream contents;
@@ -59,6 +67,39 @@ inline std::unique_ptr<Program> MakeProgram(const std::filesystem::path& directo
 
 /// Keys that take a start-up past its two "press a key" waits to the catalogue menu.
 inline constexpr std::string_view kPastBanners = "<enter><enter>";
+
+/// `keys` after the keys that take a start-up to the catalogue menu.
+inline std::string AfterBanners(std::string_view keys) {
+  return std::string(kPastBanners) + std::string(keys);
+}
+
+/// The 500 records of a SKELETON.DAT: record r reads "record r", filled up to 80 bytes with
+/// fillers[r % fillers.size()], so that a record read from the wrong place shows.
+inline std::string NumberedRecords(std::string_view fillers) {
+  std::string bytes;
+  for (int r = 1; r <= 500; ++r) {
+    std::string record = "record " + std::to_string(r);
+    record.resize(80, fillers[r % fillers.size()]);
+    bytes += record;
+  }
+  return bytes;
+}
+
+/// The first six characters of a colour record and the foreground, background and border
+/// they stand for: each number has two columns, blanks count as nothing.
+struct ColourReading {
+  const char* record;
+  int foreground, background, border;
+};
+/// What the store's colour-record reader and the editor's redraw must both read.
+inline constexpr ColourReading kColourReadings[] = {
+    {" 70000", 7, 0, 0},
+    {" 7 0 0", 7, 0, 0},
+    {"      ", 0, 0, 0},
+    {"14 1 0", 14, 1, 0},
+    {"15 715", 15, 7, 15},
+    {"1  2 3", 1, 2, 3},
+};
 
 /// Runs the whole program headless on `script` until the script is used up or the program ends.
 struct Run {
