@@ -81,6 +81,7 @@ void ChangeSkeletonNames(Program& program) {
   RunField(program, "23010115Ow", "", 0);
   RunField(program, "24010113Ow", "", 0);
   auto& names = program.store.names;
+  program.store.renaming = true;
   for (int n = 1; n <= kSkeletons; ++n) {
     const FieldResult& result = RunField(program, NameControlString(n), names[n - 1], 0);
     if (result.lastKey == 27) break;
@@ -88,6 +89,7 @@ void ChangeSkeletonNames(Program& program) {
     if (!result.isEmpty) names[n - 1] = result.text;
   }
   EndOnFileError(WriteSkeletonNames(program));
+  program.store.renaming = false;
 }
 
 void SelectSkeleton(Program& program) {

@@ -29,8 +29,14 @@ ProgramEnd RunProgram(Program& program) {
     FollowMenus(program);
     return ProgramEnd{};
   } catch (const ProgramEnd& end) {
-    // The keyboard went away or a stop signal came: keep the user's work as choice 8 would,
-    // but leave the screen as it was.
+    // The keyboard went away or a stop signal came: keep the user's work as ESC during the
+    // renaming and choice 8 would, but leave the screen as it was.
+    if (end.inputEnded && program.store.renaming) {
+      if (auto error = WriteSkeletonNames(program)) {
+        return ProgramEnd{1, FileErrorReport(*error), false};
+      }
+      program.store.renaming = false;
+    }
     if (end.inputEnded && program.store.loaded) {
       if (auto error = WriteSkeletonRecords(program)) {
         return ProgramEnd{1, FileErrorReport(*error), false};

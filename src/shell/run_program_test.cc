@@ -56,6 +56,18 @@ TEST(RunProgramTest, WhenInputEndsALoadedSkeletonIsSavedAsChoice8WouldSaveIt) {
   EXPECT_EQ("Type your selection and press ENTER", RowText(run.screen(), 24).substr(0, 35));
 }
 
+TEST(RunProgramTest, WhenInputEndsDuringRenamingTheNamesChangedSoFarAreWritten) {
+  TempDirectory ended, escaped;
+  Write(ended, Files{});
+  Write(escaped, Files{});
+  // Name 1 changed, name 2 half typed when the keyboard goes away: kept as ESC would keep it.
+  RunScript(ended.path(), AfterBanners("1<enter>FIRST<enter>SEC"));
+  RunScript(escaped.path(), AfterBanners("1<enter>FIRST<enter>SEC<esc>"));
+  std::string names = ReadFile(ended / "SKELETON.MNU");
+  EXPECT_EQ(ReadFile(escaped / "SKELETON.MNU"), names);
+  EXPECT_EQ(0u, names.find("FIRSTENTRY  1\r\nMENU ENTRY  2\r\n"));  // typed over the old name
+}
+
 TEST(RunProgramTest, WhenInputEndsWithNothingLoadedNoFileIsWritten) {
   for (std::string_view keys : {"", "2<enter>4<enter>8<enter>"}) {
     TempDirectory directory;
