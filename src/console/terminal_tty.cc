@@ -493,6 +493,18 @@ TtyTerminal* StartTty() {
                      false};
   }
   set_term(tty->screen);
+  // A full-screen program cannot work where the cursor cannot be placed (TERM=dumb and the like).
+  char* cursorAddress = tigetstr(const_cast<char*>("cup"));
+  if (cursorAddress == nullptr || cursorAddress == reinterpret_cast<char*>(-1)) {
+    endwin();
+    delscreen(tty->screen);
+    RestoreSignalHandlers(*tty);
+    delete tty;
+    const char* term = std::getenv("TERM");
+    throw ProgramEnd{1, std::string("the terminal type ") + (term ? term : "(TERM unset)") +
+                            " cannot place the cursor; keyform needs a full-screen terminal",
+                     false};
+  }
   if (haveModes) PrepareFatalRestore(STDOUT_FILENO, shellModes);
   raw();  // Ctrl-C, Ctrl-S, Ctrl-Z are keys like any other
   noecho();

@@ -170,5 +170,18 @@ TEST(KeyformEndToEnd, AFileFailureIsReportedAfterTheTerminalIsRestored) {
   EXPECT_EQ(std::string(40000, 'x'), ReadFile(directory / "SKELETON.DAT"));
 }
 
+TEST(KeyformEndToEnd, ATerminalThatCannotPlaceTheCursorIsRefusedWithAReport) {
+  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  TempDirectory directory;
+  TmuxSession pane("cd " + ShellQuote(directory.path().string()) + " && env TERM=dumb " +
+                   ShellQuote(KEYFORM_BINARY) + "; echo EXIT=$?; sleep 30");
+  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(WaitForExit(pane)) << pane.Capture();
+  std::string capture = pane.Capture();
+  EXPECT_TRUE(Has(capture, "cannot place the cursor")) << capture;
+  EXPECT_TRUE(Has(capture, "EXIT=1")) << capture;
+  EXPECT_FALSE(std::filesystem::exists(directory / "SKELETON.DAT")) << "nothing is set up";
+}
+
 }  // namespace
 }  // namespace keyform
