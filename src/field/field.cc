@@ -51,7 +51,7 @@ bool Contains(std::string_view set, char c) { return set.find(c) != std::string_
 
 // The editing state of one input field.
 struct Entry {
-  const FieldSpec& spec;
+  const FieldSpec& control;
   std::string text;
   int cursor = 0;
   bool skipMaskStep = false;
@@ -67,10 +67,10 @@ bool LocateCell(Console& console, int row, int column) {
 void RedrawEntry(Program& program, Entry& entry) {
   Console& console = program.console;
   entry.cursor = std::clamp(entry.cursor, 0, static_cast<int>(entry.text.size()));
-  Locate(console, entry.spec.row, entry.spec.column);
-  int dashes = std::max(0, entry.spec.length - static_cast<int>(entry.text.size()));
+  Locate(console, entry.control.row, entry.control.column);
+  int dashes = std::max(0, entry.control.length - static_cast<int>(entry.text.size()));
   PrintText(console, entry.text + std::string(dashes, '-'));
-  LocateCell(console, entry.spec.row, entry.spec.column + entry.cursor);
+  LocateCell(console, entry.control.row, entry.control.column + entry.cursor);
 }
 
 void BlinkStep(Program& program, Entry& entry) {
@@ -81,7 +81,7 @@ void BlinkStep(Program& program, Entry& entry) {
     shown = static_cast<char>(field.cursorGlyph);
   } else {
     if (field.blinkCounter > 9) field.blinkCounter = 0;
-    if (entry.text.empty() || HasLetter(entry.spec, 'I')) {
+    if (entry.text.empty() || HasLetter(entry.control, 'I')) {
       shown = '-';
     } else if (entry.cursor < static_cast<int>(entry.text.size())) {
       shown = entry.text[entry.cursor];
@@ -89,34 +89,34 @@ void BlinkStep(Program& program, Entry& entry) {
       shown = static_cast<char>(255);
     }
   }
-  if (LocateCell(program.console, entry.spec.row, entry.spec.column + entry.cursor)) {
+  if (LocateCell(program.console, entry.control.row, entry.control.column + entry.cursor)) {
     PrintText(program.console, std::string_view(&shown, 1));
   }
 }
 
-bool IsAccepted(const FieldState& field, const FieldSpec& spec, char mask, char c) {
+bool IsAccepted(const FieldState& field, const FieldSpec& control, char mask, char c) {
   const FieldTables& tables = field.tables;
   const std::string& set1 = tables.characterSets[1];
   const std::string& set2 = tables.characterSets[2];
-  if (spec.flags & kFlagF) {
+  if (control.flags & kFlagF) {
     if (mask == '%' ? Contains(set1, c) : mask == '#' ? Contains(set2, c) : true) return true;
   }
-  if ((spec.flags & kFlagA) && Contains(set1, c)) return true;
-  if ((spec.flags & kFlagN) && Contains(set2, c)) return true;
-  if ((spec.flags & kFlagS) && Contains(tables.characterSets[spec.attribute], c)) return true;
-  if ((spec.flags & kFlagK) && Contains(tables.choiceLists[spec.attribute], c)) return true;
+  if ((control.flags & kFlagA) && Contains(set1, c)) return true;
+  if ((control.flags & kFlagN) && Contains(set2, c)) return true;
+  if ((control.flags & kFlagS) && Contains(tables.characterSets[control.attribute], c)) return true;
+  if ((control.flags & kFlagK) && Contains(tables.choiceLists[control.attribute], c)) return true;
   return false;
 }
 
 // Steps 6 to 9 of a pass: the acceptance test, the full-field test, then the character goes in.
 void OfferCharacter(Program& program, Entry& entry, char mask, char c) {
   Console& console = program.console;
-  if (!IsAccepted(program.field, entry.spec, mask, c) ||
-      (static_cast<int>(entry.text.size()) == entry.spec.length && entry.cursor == entry.spec.length)) {
+  if (!IsAccepted(program.field, entry.control, mask, c) ||
+      (static_cast<int>(entry.text.size()) == entry.control.length && entry.cursor == entry.control.length)) {
     Beep(console);
     return;
   }
-  if (LocateCell(console, entry.spec.row, entry.spec.column + entry.cursor)) {
+  if (LocateCell(console, entry.control.row, entry.control.column + entry.cursor)) {
     PrintText(console, std::string_view(&c, 1));
   }
   if (entry.cursor < static_cast<int>(entry.text.size())) {
@@ -141,7 +141,7 @@ void HandleExtendedKey(Program& program, Entry& entry, int code) {
     case 115: entry.cursor -= 2; break;
     case 116: entry.cursor += 2; break;
     case 82:
-      if (static_cast<int>(entry.text.size()) >= entry.spec.length) {
+      if (static_cast<int>(entry.text.size()) >= entry.control.length) {
         Beep(program.console);
         entry.skipMaskStep = true;
         return;
@@ -165,27 +165,27 @@ enum class Outcome { kTaken, kRefused };
 
 // The checks at ENTER; fills the numbers of the result when the answer is taken.
 Outcome CheckAtEnter(Program& program, const Entry& entry) {
-  const FieldSpec& spec = entry.spec;
+  const FieldSpec& control = entry.control;
   const FieldTables& tables = program.field.tables;
   FieldResult& result = program.field.result;
-  if ((entry.text.empty() && (spec.flags & kFlagM)) ||
-      ((spec.flags & kFlagF) && static_cast<int>(entry.text.size()) != spec.length)) {
+  if ((entry.text.empty() && (control.flags & kFlagM)) ||
+      ((control.flags & kFlagF) && static_cast<int>(entry.text.size()) != control.length)) {
     return Outcome::kRefused;
   }
   if (entry.text.empty()) return Outcome::kTaken;
-  if (spec.flags & kFlagK) {
-    const std::string& list = tables.choiceLists[spec.attribute];
+  if (control.flags & kFlagK) {
+    const std::string& list = tables.choiceLists[control.attribute];
     size_t found = list.find("." + entry.text + ".");
     if (found == std::string::npos) return Outcome::kRefused;
     result.choice = static_cast<int>(std::count(list.begin(), list.begin() + found + 1, '.'));
     return Outcome::kTaken;
   }
-  if (!(spec.flags & kFlagN)) return Outcome::kTaken;
-  bool extended = (spec.flags & (kFlagA | kFlagS | kFlagF)) != 0;
+  if (!(control.flags & kFlagN)) return Outcome::kTaken;
+  bool extended = (control.flags & (kFlagA | kFlagS | kFlagF)) != 0;
   double number = ReadNumber(entry.text, extended);
   result.doubleValue = number;
   result.packedDouble = PackDouble(number);
-  const NumberRange& range = tables.ranges[spec.attribute];
+  const NumberRange& range = tables.ranges[control.attribute];
   if (!(range.low == 0 && range.high == 0) && (number < range.low || number > range.high)) {
     return Outcome::kRefused;
   }
@@ -202,8 +202,8 @@ Outcome CheckAtEnter(Program& program, const Entry& entry) {
 
 void EndField(Program& program, const Entry& entry, int slot, int lastKey) {
   Console& console = program.console;
-  Locate(console, entry.spec.row, entry.spec.column);
-  int blanks = std::max(0, entry.spec.length - static_cast<int>(entry.text.size()));
+  Locate(console, entry.control.row, entry.control.column);
+  int blanks = std::max(0, entry.control.length - static_cast<int>(entry.text.size()));
   std::string shown = entry.text + std::string(blanks, ' ');
   PrintText(console, shown);
   // A field that ends in column 80 has no cell after it on its row: the code 0 would land on
@@ -219,11 +219,11 @@ void EndField(Program& program, const Entry& entry, int slot, int lastKey) {
 // Draws the empty field and places the default text; the start, and every restart, of a field.
 void StartEntry(Program& program, Entry& entry, std::string_view defaultText) {
   Console& console = program.console;
-  const FieldSpec& spec = entry.spec;
-  SetColor(console, spec.foreground, spec.background);
-  Locate(console, spec.row, spec.column);
-  PrintText(console, std::string(std::max(0, spec.length), '-'));
-  Locate(console, spec.row, spec.column);
+  const FieldSpec& control = entry.control;
+  SetColor(console, control.foreground, control.background);
+  Locate(console, control.row, control.column);
+  PrintText(console, std::string(std::max(0, control.length), '-'));
+  Locate(console, control.row, control.column);
   FieldResult& result = program.field.result;
   result.value = 0;
   result.intValue = 0;
@@ -234,21 +234,21 @@ void StartEntry(Program& program, Entry& entry, std::string_view defaultText) {
   entry.text.clear();
   entry.cursor = 0;
   entry.skipMaskStep = false;
-  if (!defaultText.empty() && static_cast<int>(defaultText.size()) <= spec.length) {
+  if (!defaultText.empty() && static_cast<int>(defaultText.size()) <= control.length) {
     entry.text = std::string(defaultText);
     RedrawEntry(program, entry);
   }
 }
 
-void RunInputField(Program& program, const FieldSpec& spec, std::string_view defaultText,
+void RunInputField(Program& program, const FieldSpec& control, std::string_view defaultText,
                    int slot) {
-  Entry entry{spec, "", 0, false};
+  Entry entry{control, "", 0, false};
   StartEntry(program, entry, defaultText);
   char mask = ' ';  // kept when a key leads straight back to reading the keyboard
   for (;;) {
     if (!entry.skipMaskStep) mask = ' ';
-    if (!entry.skipMaskStep && (spec.flags & kFlagF) && entry.cursor < spec.length) {
-      mask = program.field.tables.masks[spec.attribute][entry.cursor];
+    if (!entry.skipMaskStep && (control.flags & kFlagF) && entry.cursor < control.length) {
+      mask = program.field.tables.masks[control.attribute][entry.cursor];
       if (mask != '#' && mask != '%') {
         OfferCharacter(program, entry, mask, mask);
         continue;
@@ -269,7 +269,7 @@ void RunInputField(Program& program, const FieldSpec& spec, std::string_view def
       return;
     }
     if (key->code == kKeyEscape) {
-      if (spec.flags & kFlagD) continue;
+      if (control.flags & kFlagD) continue;
       EndField(program, entry, slot, kKeyEscape);
       return;
     }
@@ -287,38 +287,38 @@ void RunInputField(Program& program, const FieldSpec& spec, std::string_view def
   }
 }
 
-void ShowMessage(Program& program, const FieldSpec& spec, int previousForeground,
+void ShowMessage(Program& program, const FieldSpec& control, int previousForeground,
                  int previousBackground) {
   Console& console = program.console;
   FieldState& field = program.field;
-  const std::string& message = field.tables.messages[spec.attribute];
-  Locate(console, spec.row, spec.column);
-  SetColor(console, spec.foreground, spec.background);
+  const std::string& message = field.tables.messages[control.attribute];
+  Locate(console, control.row, control.column);
+  SetColor(console, control.foreground, control.background);
   PrintText(console, message);
   field.fieldForeground = previousForeground;
   field.fieldBackground = previousBackground;
   SetColor(console, previousForeground, previousBackground);
-  Locate(console, spec.row, spec.column);
-  Pause(console, std::max(0, spec.length) * kPauseMillisecondsPerLength);
-  if (spec.flags & kFlagP) {
+  Locate(console, control.row, control.column);
+  Pause(console, std::max(0, control.length) * kPauseMillisecondsPerLength);
+  if (control.flags & kFlagP) {
     while (!ReadKey(console)) {
     }
     // The wait takes the whole key: the rest of a function key's string is not typed on.
     console.pendingKeyText.clear();
   }
-  if (spec.flags & kFlagE) PrintText(console, std::string(message.size(), ' '));
+  if (control.flags & kFlagE) PrintText(console, std::string(message.size(), ' '));
 }
 
-[[noreturn]] void ReportInvalidControlString(Program& program, const FieldSpec& spec,
+[[noreturn]] void ReportInvalidControlString(Program& program, const FieldSpec& control,
                                              std::string_view controlString) {
   Console& console = program.console;
   ClearScreen(console);
   std::string attributeText(controlString.size() > 6 ? controlString.substr(6) : "");
-  const std::string pieces[] = {"KEYFORM ERROR: ROW=",       NumberText(spec.readRow),
-                                "COLUMN=",                   NumberText(spec.readColumn),
-                                "LENGTH=",                   NumberText(spec.readLength),
+  const std::string pieces[] = {"KEYFORM ERROR: ROW=",       NumberText(control.readRow),
+                                "COLUMN=",                   NumberText(control.readColumn),
+                                "LENGTH=",                   NumberText(control.readLength),
                                 "ATTRIBUTE=",                attributeText,
-                                "  EDIT=",                   NumberText(spec.attribute),
+                                "  EDIT=",                   NumberText(control.attribute),
                                 "  LINE=",                   NumberText(program.field.faultLine)};
   std::string report;
   for (const std::string& piece : pieces) {
@@ -331,36 +331,36 @@ void ShowMessage(Program& program, const FieldSpec& spec, int previousForeground
 
 }  // namespace
 
-bool HasLetter(const FieldSpec& spec, char letter) {
-  return spec.letters.find(letter) != std::string::npos;
+bool HasLetter(const FieldSpec& control, char letter) {
+  return control.letters.find(letter) != std::string::npos;
 }
 
 FieldSpec ParseControlString(std::string_view controlString) {
-  FieldSpec spec;
-  spec.row = spec.readRow = ReadPair(controlString, 0);
-  spec.column = spec.readColumn = ReadPair(controlString, 2);
-  spec.length = spec.readLength = ReadPair(controlString, 4);
-  spec.attribute = ReadPair(controlString, 6);
+  FieldSpec control;
+  control.row = control.readRow = ReadPair(controlString, 0);
+  control.column = control.readColumn = ReadPair(controlString, 2);
+  control.length = control.readLength = ReadPair(controlString, 4);
+  control.attribute = ReadPair(controlString, 6);
   for (char c : controlString) {
-    if (Contains(kEditLetters, c) && !HasLetter(spec, c)) {
-      spec.letters += c;
-      spec.flags |= FlagOf(c);
-      spec.baseColour += ColourOf(c);
+    if (Contains(kEditLetters, c) && !HasLetter(control, c)) {
+      control.letters += c;
+      control.flags |= FlagOf(c);
+      control.baseColour += ColourOf(c);
     }
   }
-  spec.foreground = spec.baseColour + (HasLetter(spec, 'H') ? 8 : 0) + (HasLetter(spec, 'B') ? 16 : 0);
-  spec.background = HasLetter(spec, 'R') ? 7 : 0;
-  return spec;
+  control.foreground = control.baseColour + (HasLetter(control, 'H') ? 8 : 0) + (HasLetter(control, 'B') ? 16 : 0);
+  control.background = HasLetter(control, 'R') ? 7 : 0;
+  return control;
 }
 
-bool IsValidControlString(const FieldSpec& spec) {
-  int exclusive = HasLetter(spec, 'H') + HasLetter(spec, 'R') + HasLetter(spec, 'I');
-  bool colourOk = spec.baseColour == 0 || spec.baseColour == 1 || spec.baseColour == 2 ||
-                  spec.baseColour == 4 || spec.baseColour == 7 || spec.baseColour == 8;
+bool IsValidControlString(const FieldSpec& control) {
+  int exclusive = HasLetter(control, 'H') + HasLetter(control, 'R') + HasLetter(control, 'I');
+  bool colourOk = control.baseColour == 0 || control.baseColour == 1 || control.baseColour == 2 ||
+                  control.baseColour == 4 || control.baseColour == 7 || control.baseColour == 8;
   // Base colour 8 with both H and B would be foreground 32, which no screen can show.
-  return exclusive <= 1 && colourOk && spec.foreground < 32 && spec.row >= 1 && spec.row <= 25 &&
-         spec.column >= 1 && spec.column <= 80 && spec.length >= 1 && spec.length <= 80 &&
-         spec.attribute >= 1 && spec.attribute <= kTableEntries;
+  return exclusive <= 1 && colourOk && control.foreground < 32 && control.row >= 1 && control.row <= 25 &&
+         control.column >= 1 && control.column <= 80 && control.length >= 1 && control.length <= 80 &&
+         control.attribute >= 1 && control.attribute <= kTableEntries;
 }
 
 const FieldResult& RunField(Program& program, std::string_view controlString,
@@ -371,17 +371,17 @@ const FieldResult& RunField(Program& program, std::string_view controlString,
   if (defaultEntry.empty() && slot >= 1 && slot <= 79 && !outputOnly) {
     defaultEntry = field.answers[slot];
   }
-  FieldSpec spec = ParseControlString(controlString);
+  FieldSpec control = ParseControlString(controlString);
   int previousForeground = field.fieldForeground;
   int previousBackground = field.fieldBackground;
-  field.fieldForeground = spec.foreground;
-  field.fieldBackground = spec.background;
-  if (!IsValidControlString(spec)) ReportInvalidControlString(program, spec, controlString);
-  if (spec.flags & kFlagF) spec.length = static_cast<int>(field.tables.masks[spec.attribute].size());
-  if (spec.flags & kFlagO) {
-    ShowMessage(program, spec, previousForeground, previousBackground);
+  field.fieldForeground = control.foreground;
+  field.fieldBackground = control.background;
+  if (!IsValidControlString(control)) ReportInvalidControlString(program, control, controlString);
+  if (control.flags & kFlagF) control.length = static_cast<int>(field.tables.masks[control.attribute].size());
+  if (control.flags & kFlagO) {
+    ShowMessage(program, control, previousForeground, previousBackground);
   } else {
-    RunInputField(program, spec, defaultEntry, slot);
+    RunInputField(program, control, defaultEntry, slot);
   }
   return field.result;
 }

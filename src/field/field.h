@@ -57,14 +57,14 @@ struct FieldState {
   int faultLine = 0;  ///< where the last caught and survived fault happened, for the report
 };
 
-/// True when `letter` is among the spec's edit letters.
-bool HasLetter(const FieldSpec& spec, char letter);
+/// True when `letter` is among the control's edit letters.
+bool HasLetter(const FieldSpec& control, char letter);
 
 /// Reads the four pairs and the letters of a control string (no checks).
 FieldSpec ParseControlString(std::string_view controlString);
 
 /// Whether the string passes the control-string checks.
-bool IsValidControlString(const FieldSpec& spec);
+bool IsValidControlString(const FieldSpec& control);
 
 /// Shows a message (letter "O") or runs an input field; returns the last input field's result.
 /// An invalid control string shows the "KEYFORM ERROR" report and ends the run.

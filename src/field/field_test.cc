@@ -88,15 +88,15 @@ TEST(ParseControlString, PairsLettersColoursAndChecks) {
       {"-1010101A", false, -1, 1, 1, 1, 1, 0, 0},
   };
   for (const Case& c : cases) {
-    FieldSpec spec = ParseControlString(c.text);
-    EXPECT_EQ(c.valid, IsValidControlString(spec)) << c.text;
-    EXPECT_EQ(c.row, spec.row) << c.text;
-    EXPECT_EQ(c.column, spec.column) << c.text;
-    EXPECT_EQ(c.length, spec.length) << c.text;
-    EXPECT_EQ(c.attribute, spec.attribute) << c.text;
-    EXPECT_EQ(c.flags, spec.flags) << c.text;
-    EXPECT_EQ(c.foreground, spec.foreground) << c.text;
-    EXPECT_EQ(c.background, spec.background) << c.text;
+    FieldSpec control = ParseControlString(c.text);
+    EXPECT_EQ(c.valid, IsValidControlString(control)) << c.text;
+    EXPECT_EQ(c.row, control.row) << c.text;
+    EXPECT_EQ(c.column, control.column) << c.text;
+    EXPECT_EQ(c.length, control.length) << c.text;
+    EXPECT_EQ(c.attribute, control.attribute) << c.text;
+    EXPECT_EQ(c.flags, control.flags) << c.text;
+    EXPECT_EQ(c.foreground, control.foreground) << c.text;
+    EXPECT_EQ(c.background, control.background) << c.text;
   }
 }
 
