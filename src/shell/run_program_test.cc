@@ -1,12 +1,9 @@
 #include "shell/run_program.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 
 #include "store/skeleton_files.h"
 #include "testing/test_support.h"
@@ -89,73 +86,6 @@ TEST(RunProgramTest, AnyKeyPassesTheBannersAndIsNotPassedOn) {
   EXPECT_FALSE(run.end.inputEnded);
   EXPECT_EQ(0, run.program->console.terminal.bells);
   EXPECT_EQ("Skeleton Generator Program Ended", RowText(run.screen(), 1).substr(0, 32));
-}
-
-// Unhandled file failures: the run ends with status 1 and a report naming the file and the
-// cause, and nothing on disk changes.
-TEST(RunProgramTest, FileFailuresEndTheRunWithAReportAndChangeNothing) {
-  Files nineteenNames;
-  nineteenNames.names = nineteenNames.names.substr(0, nineteenNames.names.rfind("MENU")) + "\x1a";
-  Files shortData;
-  shortData.data.resize(39999);
-  struct Case {
-    const char* what;
-    const Files* files;
-    std::string keys;
-    std::string report;
-  } cases[] = {
-      {"names file of 19 lines", &nineteenNames, "",
-       "Input past end (fewer than 20 names) in file SKELETON.MNU"},
-      {"data file of 39,999 bytes", &shortData, "2<enter>1<enter>",
-       "Input past end (39999 bytes, 40000 needed) in file SKELETON.DAT"},
-  };
-  for (const Case& c : cases) {
-    TempDirectory directory;
-    Write(directory, *c.files);
-    testing::Run run = RunScript(directory.path(), AfterBanners(c.keys));
-    EXPECT_EQ(1, run.end.status) << c.what;
-    EXPECT_FALSE(run.end.inputEnded) << c.what;
-    EXPECT_EQ(c.report, run.end.report) << c.what;
-    ExpectUnchanged(directory, *c.files);
-  }
-
-  TempDirectory directory;
-  std::filesystem::create_directory(directory / "SKELETON.DAT");
-  WriteFile(directory / "SKELETON.MNU", "user's names");
-  testing::Run run = RunScript(directory.path(), AfterBanners(""));
-  EXPECT_EQ(1, run.end.status);
-  EXPECT_EQ("Is a directory in file SKELETON.DAT", run.end.report);
-  EXPECT_EQ("user's names", ReadFile(directory / "SKELETON.MNU"));
-}
-
-// A full disk for real: the run goes on in a child process whose files may not grow past
-// 20,000 bytes, so the 40,000-byte save fails.
-TEST(RunProgramTest, AFullDiskAtChoice8EndsTheRunAndKeepsTheOldFile) {
-  TempDirectory directory;
-  Files files;
-  Write(directory, files);
-  int pipeEnds[2];
-  ASSERT_EQ(0, pipe(pipeEnds));
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{20000, 20000};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    testing::Run run =
-        RunScript(directory.path(), AfterBanners("2<enter>2<enter>6<enter>8<enter>"));
-    std::string outcome = std::to_string(run.end.status) + " " + run.end.report;
-    (void)!write(pipeEnds[1], outcome.data(), outcome.size());
-    _exit(0);
-  }
-  close(pipeEnds[1]);
-  std::string outcome;
-  char buffer[256];
-  for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) outcome.append(buffer, got);
-  close(pipeEnds[0]);
-  waitpid(child, nullptr, 0);
-  EXPECT_EQ("1 Disk full in file SKELETON.DAT", outcome);
-  ExpectUnchanged(directory, files);
 }
 
 TEST(RunProgramTest, AReadOnlyDirectoryEndsTheRenamingWithAReport) {

@@ -26,7 +26,58 @@ bool WriteAll(int fd, std::string_view contents) {
   return true;
 }
 
+// How many links in a row are followed before a names or data file counts as unreachable,
+// as the kernel's own limit does.
+constexpr int kMaxLinkHops = 40;
+
+// The file a write to `path` must replace: a link is kept and what it points at is replaced,
+// so a user who links SKELETON.MNU to a shared catalogue keeps that arrangement.
+std::filesystem::path WriteTarget(const std::filesystem::path& path, int& error) {
+  error = 0;
+  std::filesystem::path target = path;
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    std::error_code failure;
+    std::filesystem::file_status status = std::filesystem::symlink_status(target, failure);
+    if (!std::filesystem::is_symlink(status)) return target;
+    std::filesystem::path next = std::filesystem::read_symlink(target, failure);
+    if (failure) {
+      error = failure.value();
+      return target;
+    }
+    target = next.is_absolute() ? next : target.parent_path() / next;
+  }
+  error = ELOOP;
+  return target;
+}
+
 }  // namespace
+
+FileError NotRegularFileError(const std::filesystem::path& path, mode_t mode) {
+  return S_ISDIR(mode) ? FileErrorFromErrno(path, EISDIR)
+                       : FileError{path.filename().string(), "Not a regular file"};
+}
+
+OpenedFile OpenRegularFile(const std::filesystem::path& path) {
+  OpenedFile opened;
+  // Without O_NONBLOCK a FIFO in the file's place would wait for a writer for ever.
+  opened.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (opened.fd < 0) {
+    opened.missing = errno == ENOENT;
+    if (!opened.missing) opened.error = ErrorFor(path, errno);
+    return opened;
+  }
+  struct stat status {};
+  if (::fstat(opened.fd, &status) != 0) {
+    opened.error = ErrorFor(path, errno);
+  } else if (!S_ISREG(status.st_mode)) {
+    opened.error = NotRegularFileError(path, status.st_mode);
+  }
+  if (opened.error) {
+    ::close(opened.fd);
+    opened.fd = -1;
+  }
+  return opened;
+}
 
 FileError FileErrorFromErrno(const std::filesystem::path& path, int error) {
   const char* cause = error == ENOSPC || error == EFBIG || error == EDQUOT ? "Disk full"
@@ -40,26 +91,32 @@ std::string FileErrorReport(const FileError& error) {
   return error.cause + " in file " + error.fileName;
 }
 
-std::optional<FileError> ReplaceFile(const std::filesystem::path& path, std::string_view contents) {
+std::optional<FileError> ReplaceFile(const std::filesystem::path& named, std::string_view contents) {
+  int linkError = 0;
+  std::filesystem::path path = WriteTarget(named, linkError);
+  if (linkError != 0) return ErrorFor(named, linkError);
   std::filesystem::path directory = path.parent_path().empty() ? "." : path.parent_path();
-  // A file its owner has made read-only is not replaced behind their back.
-  if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) {
-    return ErrorFor(path, errno);
+  struct stat existing {};
+  if (::stat(path.c_str(), &existing) == 0) {
+    // Renaming over a FIFO or a device would silently put a file where the user had put
+    // something else.
+    if (!S_ISREG(existing.st_mode)) return NotRegularFileError(named, existing.st_mode);
+    // A file its owner has made read-only is not replaced behind their back.
+    if (::access(path.c_str(), W_OK) != 0) return ErrorFor(named, errno);
   }
   std::string pattern = (directory / (path.filename().string() + ".XXXXXX")).string();
   int fd = ::mkstemp(pattern.data());
-  if (fd < 0) return ErrorFor(path, errno);
+  if (fd < 0) return ErrorFor(named, errno);
   if (!WriteAll(fd, contents) || ::fsync(fd) != 0) {
     int error = errno;
     ::close(fd);
     ::unlink(pattern.c_str());
-    return ErrorFor(path, error);
+    return ErrorFor(named, error);
   }
   // The new file keeps the old one's permissions, or gets those of a newly created file,
   // not mkstemp's private ones.
-  struct stat old {};
-  if (::stat(path.c_str(), &old) == 0) {
-    ::fchmod(fd, old.st_mode & 07777);
+  if (existing.st_mode != 0) {
+    ::fchmod(fd, existing.st_mode & 07777);
   } else {
     mode_t mask = ::umask(0);
     ::umask(mask);
@@ -68,7 +125,7 @@ std::optional<FileError> ReplaceFile(const std::filesystem::path& path, std::str
   if (::close(fd) != 0 || ::rename(pattern.c_str(), path.c_str()) != 0) {
     int error = errno;
     ::unlink(pattern.c_str());
-    return ErrorFor(path, error);
+    return ErrorFor(named, error);
   }
   int directoryFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY);
   if (directoryFd >= 0) {
@@ -79,8 +136,10 @@ std::optional<FileError> ReplaceFile(const std::filesystem::path& path, std::str
 }
 
 std::optional<FileError> ReadWholeFile(const std::filesystem::path& path, std::string& contents) {
-  int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) return ErrorFor(path, errno);
+  OpenedFile opened = OpenRegularFile(path);
+  if (opened.missing) return ErrorFor(path, ENOENT);
+  if (opened.error) return opened.error;
+  int fd = opened.fd;
   contents.clear();
   char buffer[8192];
   for (;;) {

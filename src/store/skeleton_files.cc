@@ -34,20 +34,10 @@ std::filesystem::path DataPath(const Program& program) {
 // Opens the file for reading and closes it again. Only "no such file" counts as missing:
 // a file that is there but cannot be read must not be overwritten by the set-up.
 std::optional<FileError> TestOpen(const std::filesystem::path& path, bool& missing) {
-  missing = false;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) {
-      missing = true;
-      return std::nullopt;
-    }
-    return FileErrorFromErrno(path, errno);
-  }
-  struct stat status {};
-  int error = ::fstat(fd, &status) != 0 ? errno : S_ISDIR(status.st_mode) ? EISDIR : 0;
-  ::close(fd);
-  if (error != 0) return FileErrorFromErrno(path, error);
-  return std::nullopt;
+  OpenedFile opened = OpenRegularFile(path);
+  missing = opened.missing;
+  if (opened.fd >= 0) ::close(opened.fd);
+  return opened.error;
 }
 
 std::optional<FileError> CreateDataFile(Program& program) {

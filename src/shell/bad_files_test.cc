@@ -1,0 +1,262 @@
+// Whole runs on files a user's disk can hold: damaged catalogues, things that are not files
+// where the files should be, links, a full disk and a kill in the middle of a save. Every case
+// compares the whole directory afterwards, byte for byte.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <csignal>
+#include <map>
+#include <random>
+#include <set>
+
+#include "store/skeleton_files.h"
+#include "testing/test_support.h"
+
+namespace keyform {
+namespace {
+
+using testing::AfterBanners;
+using testing::ReadFile;
+using testing::RunScript;
+using testing::TempDirectory;
+using testing::WriteFile;
+
+const std::string kNames = FormatNamesFile(DefaultNames());
+const std::string kData = testing::NumberedRecords("abcdefghijklmnopqrstuvwxyz");
+
+// Everything under `directory`: files with their bytes, and what the other entries are.
+std::map<std::string, std::string> Snapshot(const std::filesystem::path& directory) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
+    std::string name = entry.path().lexically_relative(directory).string();
+    if (entry.is_symlink()) {
+      entries[name] = "link to " + std::filesystem::read_symlink(entry.path()).string();
+    } else if (entry.is_regular_file()) {
+      entries[name] = ReadFile(entry.path());
+    } else if (entry.is_directory()) {
+      entries[name] = "directory";
+    } else {
+      entries[name] = "other";
+    }
+  }
+  return entries;
+}
+
+// What differs between two snapshots, briefly: the entries and the start of their contents.
+std::string Changes(const std::map<std::string, std::string>& before,
+                    const std::map<std::string, std::string>& after) {
+  auto brief = [](const std::map<std::string, std::string>& entries, const std::string& name) {
+    auto found = entries.find(name);
+    if (found == entries.end()) return std::string("(none)");
+    std::string start = found->second.substr(0, 40);
+    for (char& c : start) c = std::isprint(static_cast<unsigned char>(c)) ? c : '.';
+    return std::to_string(found->second.size()) + " bytes \"" + start + "\"";
+  };
+  std::set<std::string> names;
+  for (const auto& [name, contents] : before) names.insert(name);
+  for (const auto& [name, contents] : after) names.insert(name);
+  std::string changes;
+  for (const std::string& name : names) {
+    if (brief(before, name) == brief(after, name) &&
+        before.count(name) && after.count(name) && before.at(name) == after.at(name)) {
+      continue;
+    }
+    changes += name + ": " + brief(before, name) + " -> " + brief(after, name) + "\n";
+  }
+  return changes;
+}
+
+// Names and data as a user's disk might hold them.
+struct BadFiles {
+  const char* what;
+  std::string names, data;
+  std::string keys;
+  std::string report;  // empty: the run goes on to the end of its keys
+};
+
+std::string GarbageBytes(size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+  return bytes;
+}
+
+// Damaged files end the run with a report that names the file, or work as the format
+// allows; either way no file changes.
+TEST(BadFilesTest, DamagedFilesGiveAReportOrWorkAndChangeNothing) {
+  std::string nineteen = kNames.substr(0, kNames.rfind("MENU")) + "\x1a";
+  std::string garbage = GarbageBytes(4096, 1);
+  const BadFiles cases[] = {
+      {"empty names file", "", kData, "", "Input past end (fewer than 20 names) in file SKELETON.MNU"},
+      {"19 names", nineteen, kData, "", "Input past end (fewer than 20 names) in file SKELETON.MNU"},
+      {"a names file of one 10 MB line", std::string(10'000'000, 'N'), kData, "2<enter>1<enter>", ""},
+      {"names of binary garbage", garbage, kData, "",
+       "Input past end (fewer than 20 names) in file SKELETON.MNU"},
+      {"data file of 39,999 bytes", kNames, kData.substr(0, 39999), "2<enter>1<enter>",
+       "Input past end (39999 bytes, 40000 needed) in file SKELETON.DAT"},
+      {"data of binary garbage", kNames, GarbageBytes(40000, 2), "2<enter>20<enter>", ""},
+  };
+  for (const BadFiles& c : cases) {
+    TempDirectory directory;
+    WriteFile(directory / "SKELETON.MNU", c.names);
+    WriteFile(directory / "SKELETON.DAT", c.data);
+    auto before = Snapshot(directory.path());
+    testing::Run run = RunScript(directory.path(), AfterBanners(c.keys));
+    if (c.report.empty()) {
+      EXPECT_TRUE(run.end.inputEnded) << c.what << ": " << run.end.report;
+      EXPECT_EQ("Type your selection and press ENTER", RowText(run.screen(), 24).substr(0, 35))
+          << c.what;
+    } else {
+      EXPECT_EQ(1, run.end.status) << c.what;
+      EXPECT_EQ(c.report, run.end.report) << c.what;
+    }
+    // A run whose keys end with a skeleton loaded saves it; these keys change nothing in it.
+    EXPECT_EQ("", Changes(before, Snapshot(directory.path()))) << c.what;
+  }
+}
+
+// The names of a garbage file that has line ends in it are shown byte for byte as glyphs.
+TEST(BadFilesTest, GarbageNamesShowAsGlyphs) {
+  TempDirectory directory;
+  std::string names;
+  for (int n = 0; n < 20; ++n) {
+    for (int i = 0; i < 30; ++i) {
+      char c = static_cast<char>((n * 30 + i) % 256);
+      names += c == '\r' || c == '\x1a' ? '.' : c;
+    }
+    names += "\r\n";
+  }
+  WriteFile(directory / "SKELETON.MNU", names);
+  WriteFile(directory / "SKELETON.DAT", kData);
+  testing::Run run = RunScript(directory.path(), AfterBanners(""));
+  for (int n = 1; n <= 20; ++n) {
+    int row = n <= 10 ? 12 + n : 2 + n;
+    int column = n <= 10 ? 6 : 47;
+    for (int i = 0; i < 30; ++i) {
+      EXPECT_EQ(static_cast<unsigned char>(names[(n - 1) * 32 + i]),
+                CellAt(run.screen(), row, column + i).code)
+          << "name " << n << " character " << i + 1;
+    }
+  }
+}
+
+// A directory, a FIFO or a device where a file should be is refused with a report, without
+// waiting on it, and nothing is put in its place.
+TEST(BadFilesTest, AnythingButARegularFileIsRefused) {
+  struct Case {
+    const char* file;
+    std::string keys;
+  } places[] = {
+      {"SKELETON.MNU", ""},
+      {"SKELETON.DAT", ""},
+      {"SKELETON.BAS", "2<enter>1<enter>3<enter><enter>"},
+  };
+  for (const Case& place : places) {
+    for (bool fifo : {false, true}) {
+      TempDirectory directory;
+      std::filesystem::path path = directory / place.file;
+      if (std::string(place.file) != "SKELETON.MNU") WriteFile(directory / "SKELETON.MNU", kNames);
+      if (std::string(place.file) != "SKELETON.DAT") WriteFile(directory / "SKELETON.DAT", kData);
+      if (fifo) {
+        ASSERT_EQ(0, ::mkfifo(path.c_str(), 0600));
+      } else {
+        std::filesystem::create_directory(path);
+        WriteFile(path / "inside", "kept");
+      }
+      auto before = Snapshot(directory.path());
+      testing::Run run = RunScript(directory.path(), AfterBanners(place.keys));
+      std::string what = std::string(place.file) + (fifo ? " as a FIFO" : " as a directory");
+      EXPECT_EQ(1, run.end.status) << what;
+      EXPECT_EQ((fifo ? "Not a regular file in file " : "Is a directory in file ") +
+                    std::string(place.file),
+                run.end.report)
+          << what;
+      EXPECT_EQ("", Changes(before, Snapshot(directory.path()))) << what;
+    }
+  }
+}
+
+// A symlinked SKELETON.MNU stays a link; the names file it points at is replaced.
+TEST(BadFilesTest, ALinkedNamesFileKeepsItsLink) {
+  for (bool dangling : {false, true}) {
+    TempDirectory directory;
+    std::filesystem::create_directory(directory / "shared");
+    if (!dangling) WriteFile(directory / "shared" / "names", kNames);
+    std::filesystem::create_symlink("shared/names", directory / "SKELETON.MNU");
+    WriteFile(directory / "SKELETON.DAT", kData);
+    testing::Run run = RunScript(directory.path(), AfterBanners("1<enter>LINKED<enter><esc>"));
+    EXPECT_TRUE(run.end.inputEnded) << run.end.report;
+    std::string names = kNames;
+    names.replace(0, 6, "LINKED");
+    std::map<std::string, std::string> expected{{"SKELETON.DAT", kData},
+                                                {"SKELETON.MNU", "link to shared/names"},
+                                                {"shared", "directory"},
+                                                {"shared/names", names}};
+    EXPECT_EQ("", Changes(expected, Snapshot(directory.path())))
+        << (dangling ? "dangling link" : "link");
+  }
+}
+
+// What a run in a child process reported: its status and report line.
+std::string RunWithFileSizeLimit(const std::filesystem::path& directory, std::string_view keys,
+                                 rlim_t limit) {
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) return "no pipe";
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipeEnds[0]);
+    // A write past the limit then fails with EFBIG, as on a full disk, instead of killing.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit fileSize{limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &fileSize);
+    testing::Run run = RunScript(directory, AfterBanners(keys));
+    std::string outcome = std::to_string(run.end.status) + " " + run.end.report;
+    (void)!::write(pipeEnds[1], outcome.data(), outcome.size());
+    ::_exit(0);
+  }
+  ::close(pipeEnds[1]);
+  std::string outcome;
+  char buffer[256];
+  for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
+    outcome.append(buffer, static_cast<size_t>(got));
+  }
+  ::close(pipeEnds[0]);
+  ::waitpid(child, nullptr, 0);
+  return outcome;
+}
+
+// A full disk for real, at every write the program makes: files may not grow past a limit
+// below the size of the file being written.
+TEST(BadFilesTest, AFullDiskAtEveryWriteKeepsTheOldFiles) {
+  struct Case {
+    const char* write;
+    bool namesThere, dataThere;
+    std::string keys;
+    rlim_t limit;
+    const char* report;
+  } cases[] = {
+      {"first use: names", false, false, "", 100, "1 Disk full in file SKELETON.MNU"},
+      {"first use: data", true, false, "", 20000, "1 Disk full in file SKELETON.DAT"},
+      {"renaming", true, true, "1<enter>x<enter><esc>", 100, "1 Disk full in file SKELETON.MNU"},
+      {"choice 8", true, true, "2<enter>2<enter>6<enter>8<enter>", 20000,
+       "1 Disk full in file SKELETON.DAT"},
+      {"SKELETON.BAS", true, true, "2<enter>2<enter>3<enter><enter>", 500,
+       "1 Disk full in file SKELETON.BAS"},
+  };
+  for (const Case& c : cases) {
+    TempDirectory directory;
+    if (c.namesThere) WriteFile(directory / "SKELETON.MNU", kNames);
+    if (c.dataThere) WriteFile(directory / "SKELETON.DAT", kData);
+    if (std::string(c.write) == "SKELETON.BAS") WriteFile(directory / "SKELETON.BAS", "old");
+    auto before = Snapshot(directory.path());
+    EXPECT_EQ(c.report, RunWithFileSizeLimit(directory.path(), c.keys, c.limit)) << c.write;
+    EXPECT_EQ("", Changes(before, Snapshot(directory.path()))) << c.write;
+  }
+}
+
+}  // namespace
+}  // namespace keyform
