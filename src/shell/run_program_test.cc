@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 #include "store/skeleton_files.h"
 #include "testing/test_support.h"
 
