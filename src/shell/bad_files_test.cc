@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cctype>
 #include <csignal>
 #include <map>
@@ -256,6 +257,78 @@ TEST(BadFilesTest, AFullDiskAtEveryWriteKeepsTheOldFiles) {
     EXPECT_EQ(c.report, RunWithFileSizeLimit(directory.path(), c.keys, c.limit)) << c.write;
     EXPECT_EQ("", Changes(before, Snapshot(directory.path()))) << c.write;
   }
+}
+
+// keyform killed at random moments while it renames and saves, a few hundred times: each file
+// is always one the run would have left at the end of some step, never a mix.
+TEST(BadFilesTest, AKillAtAnyMomentLeavesCompleteFiles) {
+  constexpr int kRounds = 5;
+  constexpr int kKills = 300;
+  auto keysFor = [](int rounds) {
+    std::string keys;
+    for (int k = 1; k <= rounds; ++k) {
+      // Entry 1 renamed, then skeleton k blanked and saved: two whole-file writes a round.
+      keys += "1<enter>" + std::string(1, static_cast<char>('A' + k)) + "<esc>2<enter>" +
+              std::to_string(k) + "<enter>6<enter>8<enter>";
+    }
+    return AfterBanners(keys);
+  };
+  auto prepare = [](const TempDirectory& directory) {
+    WriteFile(directory / "SKELETON.MNU", kNames);
+    WriteFile(directory / "SKELETON.DAT", kData);
+  };
+  std::set<std::string> namesStates, dataStates;
+  for (int rounds = 0; rounds <= kRounds; ++rounds) {
+    TempDirectory directory;
+    prepare(directory);
+    RunScript(directory.path(), keysFor(rounds));
+    namesStates.insert(ReadFile(directory / "SKELETON.MNU"));
+    dataStates.insert(ReadFile(directory / "SKELETON.DAT"));
+  }
+  ASSERT_EQ(static_cast<size_t>(kRounds + 1), dataStates.size()) << "every round saves a change";
+
+  TempDirectory directory;
+  auto startChild = [&] {
+    pid_t child = ::fork();
+    if (child == 0) {
+      RunScript(directory.path(), keysFor(kRounds));
+      ::_exit(0);
+    }
+    return child;
+  };
+  // How long a whole run takes here, so that the kills fall anywhere within one.
+  prepare(directory);
+  auto started = std::chrono::steady_clock::now();
+  pid_t whole = startChild();
+  ::waitpid(whole, nullptr, 0);
+  auto runTime = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - started);
+
+  std::mt19937 random(20261222);
+  std::uniform_int_distribution<long> moment(0, runTime.count());
+  int killedMidRun = 0;
+  for (int kill = 0; kill < kKills; ++kill) {
+    prepare(directory);
+    pid_t child = startChild();
+    ASSERT_GT(child, 0);
+    ::usleep(static_cast<useconds_t>(moment(random)));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFSIGNALED(status)) ++killedMidRun;
+    ASSERT_TRUE(namesStates.count(ReadFile(directory / "SKELETON.MNU"))) << "kill " << kill;
+    ASSERT_TRUE(dataStates.count(ReadFile(directory / "SKELETON.DAT"))) << "kill " << kill;
+    for (const auto& entry : std::filesystem::directory_iterator(directory.path())) {
+      std::string name = entry.path().filename();
+      // A kill between creating the new file and renaming it leaves that file behind.
+      bool unfinished = name.size() == 19 && (name.starts_with("SKELETON.MNU.") ||
+                                              name.starts_with("SKELETON.DAT."));
+      ASSERT_TRUE(name == "SKELETON.MNU" || name == "SKELETON.DAT" || unfinished) << name;
+      if (unfinished) std::filesystem::remove(entry.path());
+    }
+  }
+  // Most kills must land while the run is still going, or the test proves little.
+  EXPECT_GT(killedMidRun, kKills / 3);
 }
 
 }  // namespace
