@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -115,12 +116,25 @@ void CheckRecords(const Input& input) {
   }
 }
 
+std::filesystem::path& WorkDirectoryPath() {
+  static std::filesystem::path directory;
+  return directory;
+}
+
+void RemoveWorkDirectory() {
+  std::error_code ignored;
+  std::filesystem::remove_all(WorkDirectoryPath(), ignored);
+}
+
+// Made on first use and removed when the fuzzer exits (a crash leaves it for a look).
 const std::filesystem::path& WorkDirectory() {
-  static const std::filesystem::path directory = [] {
+  std::filesystem::path& directory = WorkDirectoryPath();
+  if (directory.empty()) {
     std::string pattern = (std::filesystem::temp_directory_path() / "keyform-fuzz-XXXXXX").string();
     FUZZ_CHECK(::mkdtemp(pattern.data()) != nullptr);
-    return std::filesystem::path(pattern);
-  }();
+    directory = pattern;
+    std::atexit(RemoveWorkDirectory);
+  }
   return directory;
 }
 
