@@ -1,26 +1,33 @@
-// Runs the field routine headless on arbitrary control strings, default texts and keys: it must
-// never write outside the screen (the screen model asserts) and must end only by its own rules.
+// Runs the field routine headless on arbitrary control strings, default texts, answer slots
+// and keys: it must never write outside the screen (the screen model asserts), an invalid
+// control string must end the run with its report, a valid one only when the keys run out,
+// and an input field must end with ENTER or ESC.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "console/program_end.h"
 #include "field/field.h"
+#include "fuzz_check.h"
 #include "shell/program.h"
 
 using namespace keyform;
 
+// Input layout: control-string length, slot, the control string, default-text length, the
+// default text, then key pairs (flags, code); flags 0xFF is an idle poll.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 12) return 0;
+  if (size < 3) return 0;
   Program program;
   LoadFieldTables(program.field.tables);
-  std::string controlString(reinterpret_cast<const char*>(data), 12);
-  size_t position = 12;
-  size_t defaultLength = position < size ? data[position++] % 24 : 0;
-  std::string defaultText;
-  for (; defaultText.size() < defaultLength && position < size; ++position) {
-    defaultText += static_cast<char>(data[position]);
-  }
+  size_t controlLength = std::min<size_t>(data[0] % 24, size - 2);
+  int slot = data[1] % 81;
+  size_t position = 2;
+  std::string controlString(reinterpret_cast<const char*>(data) + position, controlLength);
+  position += controlLength;
+  size_t defaultLength = position < size ? data[position++] % 82 : 0;
+  defaultLength = std::min(defaultLength, size - position);
+  std::string defaultText(reinterpret_cast<const char*>(data) + position, defaultLength);
+  position += defaultLength;
   for (; position + 1 < size; position += 2) {
     if (data[position] == 0xFF) {
       program.console.terminal.script.push_back({ScriptStep::kIdle, {}});
@@ -29,10 +36,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           {ScriptStep::kKey, Key{(data[position] & 1) != 0, data[position + 1]}});
     }
   }
+  FieldSpec control = ParseControlString(controlString);
+  bool valid = IsValidControlString(control);
+  bool outputOnly = (control.flags & kFlagO) != 0;
+  // Output-only calls leave the last result as it was; mark it to see that they do.
+  program.field.result.lastKey = -1;
   try {
-    RunField(program, controlString, defaultText, data[0] % 81);
-  } catch (const ProgramEnd&) {
-    // An invalid control string or the end of the keys: both end the run cleanly.
+    const FieldResult& result = RunField(program, controlString, defaultText, slot);
+    FUZZ_CHECK(valid);
+    if (outputOnly) {
+      FUZZ_CHECK(result.lastKey == -1);
+    } else {
+      FUZZ_CHECK(result.lastKey == 13 || result.lastKey == 27);
+    }
+  } catch (const ProgramEnd& end) {
+    if (valid) {
+      FUZZ_CHECK(end.inputEnded);
+    } else {
+      FUZZ_CHECK(!end.inputEnded && end.status != 0 && !end.report.empty());
+    }
   }
   return 0;
 }

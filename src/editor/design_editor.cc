@@ -28,17 +28,6 @@ char& StoredCharacter(Program& program) {
   return row[editor.cursorColumn - 1];
 }
 
-void EnterEditor(Program& program) {
-  Console& console = program.console;
-  ClearScreen(console);
-  ShowEditorHelp(program);
-  RunField(program, "24010101OwBP", "", 0);
-  RedrawSkeleton(program);
-  program.editor.cursorRow = 1;
-  program.editor.cursorColumn = 1;
-  ShowKeyLine(console, !program.editor.cursorPositionDisplay);
-}
-
 // Runs the line operation of `extendedCode` on the cursor row; false when it is none of them.
 bool RunLineOperation(Program& program, int extendedCode) {
   int row = program.editor.cursorRow;
@@ -88,8 +77,9 @@ void ShowStatusLine(Program& program) {
   Locate(console, program.editor.cursorRow, program.editor.cursorColumn);
 }
 
-// One pass of the key loop; false once ESC has been pressed.
-bool RunEditorPass(Program& program) {
+}  // namespace
+
+bool RunDesignEditorPass(Program& program) {
   Console& console = program.console;
   EditorState& editor = program.editor;
   editor.extendedCode = 0;
@@ -126,8 +116,6 @@ bool RunEditorPass(Program& program) {
   if (editor.cursorPositionDisplay) ShowStatusLine(program);
   return true;
 }
-
-}  // namespace
 
 void MoveCursor(EditorState& editor, int extendedCode) {
   int& row = editor.cursorRow;
@@ -171,9 +159,20 @@ std::string StatusLineText(const Program& program) {
   return numbers + name;
 }
 
+void EnterDesignEditor(Program& program) {
+  Console& console = program.console;
+  ClearScreen(console);
+  ShowEditorHelp(program);
+  RunField(program, "24010101OwBP", "", 0);
+  RedrawSkeleton(program);
+  program.editor.cursorRow = 1;
+  program.editor.cursorColumn = 1;
+  ShowKeyLine(console, !program.editor.cursorPositionDisplay);
+}
+
 void RunDesignEditor(Program& program) {
-  EnterEditor(program);
-  while (RunEditorPass(program)) {
+  EnterDesignEditor(program);
+  while (RunDesignEditorPass(program)) {
   }
 }
 

@@ -156,16 +156,21 @@ std::optional<FileError> LoadSkeleton(Program& program, int number) {
   RunField(program, "24010109Ow", "", 0);
   std::string bytes;
   if (auto error = ReadDataFile(program, bytes)) return error;
+  CopySkeletonRecords(store, bytes);
+  store.loaded = true;
+  return std::nullopt;
+}
+
+void CopySkeletonRecords(Store& store, std::string_view dataBytes) {
+  assert(store.firstRecord >= 1 && store.lastRecord <= kRecords && dataBytes.size() >= kDataFileSize);
   for (int index = 0; index < kRecordsPerSkeleton; ++index) {
-    std::string_view record = std::string_view(bytes).substr(
+    std::string_view record = dataBytes.substr(
         static_cast<size_t>(store.firstRecord - 1 + index) * kRecordLength, kRecordLength);
     std::string& line = LineOf(store, index);
     // The copy keeps the line's length: a row 24 cut to 79 takes only 79 bytes.
     line.replace(0, std::min(line.size(), record.size()), record.substr(0, line.size()));
   }
   SetColoursFromRecord(store);
-  store.loaded = true;
-  return std::nullopt;
 }
 
 std::optional<FileError> SaveSkeleton(Program& program) {

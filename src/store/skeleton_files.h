@@ -39,6 +39,10 @@ std::optional<FileError> PrepareSkeletonFiles(Program& program);
 std::optional<FileError> ReadSkeletonNames(Program& program);
 /// Replaces SKELETON.MNU with the 20 names as held.
 std::optional<FileError> WriteSkeletonNames(Program& program);
+/// Copies the current skeleton's 25 records (firstRecord to lastRecord) out of the bytes of
+/// a SKELETON.DAT of at least 40,000 bytes into the rows and colour record without changing
+/// their lengths, and sets the colours from the colour record.
+void CopySkeletonRecords(Store& store, std::string_view dataBytes);
 /// Makes skeleton `number` (1 to 20) the current one: message 9, then its 25 records copied
 /// into the rows and colour record without changing their lengths, and the colours set.
 std::optional<FileError> LoadSkeleton(Program& program, int number);
