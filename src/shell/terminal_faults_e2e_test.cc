@@ -515,6 +515,29 @@ TEST(TerminalFaultsEndToEnd, EveryByteShowsAsItsGlyphInTheCatalogueAndTheEditor)
       << capture;
   EXPECT_EQ("1", pane.Display("#{window_bell_flag}")) << "code 7 sounds the tone";
 
+  // With the cursor-position display (choice 4), row 25 holds name 1, bytes 0 to 12 among
+  // them: they show as glyphs too, and the skeleton stays on the screen.
+  pane.SendKeys("Escape");
+  pane.WaitFor("Menu of Functions");
+  pane.SendKeys("4 Enter");
+  pane.SendKeys("2 Enter");
+  pane.WaitForAll({"CURSOR CONTROL", "Please press the ENTER key"});
+  pane.SendKeys("Enter");
+  std::string status = "CURSOR ROW:  1  CURSOR COLUMN:  1       Skeleton Name: " + nameList[0];
+  status.resize(76, ' ');
+  for (size_t column = 0; column < status.size(); ++column) {
+    wantRows[24][column] = Cp437ToUnicode(static_cast<uint8_t>(status[column]));
+  }
+  capture = pane.WaitFor([&](const std::string& text) {
+    return WithoutCursor(PaneGrid(text), 1, 1) == WithoutCursor(wantRows, 1, 1);
+  });
+  EXPECT_EQ("", GridDifferences(WithoutCursor(wantRows, 1, 1), WithoutCursor(PaneGrid(capture), 1, 1)))
+      << capture;
+  model = HeadlessScreen(names, data, "2<enter>1<enter>4<enter>2<enter><enter><idle><snap>");
+  ASSERT_FALSE(model.empty());
+  EXPECT_EQ("", GridDifferences(WithoutCursor(model, 1, 1), WithoutCursor(PaneGrid(capture), 1, 1)))
+      << capture;
+
   // Leaving saves skeleton 1 unchanged: every byte went in and came out as it was.
   pane.SendKeys("Escape");
   pane.WaitFor("Menu of Functions");
