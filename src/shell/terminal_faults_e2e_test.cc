@@ -132,9 +132,8 @@ std::string GoToStopPlace(const TmuxSession& pane, StopPlace place, std::string&
       pane.WaitFor("ecord 51");
       pane.Type("Hey");
       // The cursor blinks on column 4, after what was typed.
-      capture = pane.WaitFor([](const std::string& text) {
-        return text.rfind("Hey", 0) == 0 && Has(text, "rd 51");
-      });
+      capture = pane.WaitFor(
+          [](const std::string& text) { return text.rfind("Hey", 0) == 0 && Has(text, "rd 51"); });
       if (capture.rfind("Hey", 0) != 0) return "typed text not shown:\n" + capture;
       data.replace(kRow1, 3, "Hey");
       return "";
@@ -149,7 +148,8 @@ std::string GoToStopPlace(const TmuxSession& pane, StopPlace place, std::string&
       capture = pane.WaitFor([](const std::string& text) {
         return Has(text, "Foreground Colors") && !Has(text, "Your Skeleton with Color options");
       });
-      if (!Has(capture, "Foreground Colors")) return "no colour screen after the preview:\n" + capture;
+      if (!Has(capture, "Foreground Colors"))
+        return "no colour screen after the preview:\n" + capture;
       data.replace(kColourRecord, 6, "14 1 0");
       return "";
     case StopPlace::kFunctionMenu:
@@ -193,7 +193,8 @@ TEST(TerminalFaultsEndToEnd, StopSignalsSaveTheLoadedSkeletonAndRestoreTheTermin
     directories.push_back(std::make_unique<TempDirectory>());
     WriteFile(*directories.back() / "SKELETON.MNU", names);
     WriteFile(*directories.back() / "SKELETON.DAT", data);
-    panes.push_back(std::make_unique<TmuxSession>(KeyformSessionCommand(directories.back()->path())));
+    panes.push_back(
+        std::make_unique<TmuxSession>(KeyformSessionCommand(directories.back()->path())));
   }
 
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -287,7 +288,9 @@ std::string CheckKeysStillWork(const TmuxSession& pane, ResizePlace place) {
   if (place == ResizePlace::kDesignEditor) {
     pane.Type("Z");
     // The cursor has moved on to column 2 and blinks there.
-    auto shown = [](const std::string& text) { return text.rfind("Z", 0) == 0 && Has(text, "cord 51"); };
+    auto shown = [](const std::string& text) {
+      return text.rfind("Z", 0) == 0 && Has(text, "cord 51");
+    };
     capture = pane.WaitFor(shown);
     return shown(capture) ? "" : "typed Z not shown:\n" + capture;
   }
@@ -313,7 +316,8 @@ TEST(TerminalFaultsEndToEnd, ATooSmallWindowShowsTheNoticeAndTheScreenComesBackW
     directories.push_back(std::make_unique<TempDirectory>());
     WriteFile(*directories.back() / "SKELETON.MNU", FormatNamesFile(DefaultNames()));
     WriteFile(*directories.back() / "SKELETON.DAT", data);
-    panes.push_back(std::make_unique<TmuxSession>(KeyformSessionCommand(directories.back()->path())));
+    panes.push_back(
+        std::make_unique<TmuxSession>(KeyformSessionCommand(directories.back()->path())));
   }
   const std::string notice = "Please make the terminal at least 80 by 25 (it is 60 by 20).";
 
@@ -329,21 +333,26 @@ TEST(TerminalFaultsEndToEnd, ATooSmallWindowShowsTheNoticeAndTheScreenComesBackW
     std::vector<std::string> styled = StyledRowsWithout(pane.CaptureWithEscapes(), c.cursorRow);
 
     pane.Tmux("resize-window -t main -x 60 -y 20");
-    std::string capture = pane.WaitFor(
-        [&](const std::string& text) { return text.rfind(notice, 0) == 0; });
+    std::string capture =
+        pane.WaitFor([&](const std::string& text) { return text.rfind(notice, 0) == 0; });
     std::vector<std::string> lines = testing::Lines(capture);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(notice, lines[0]) << capture;
     EXPECT_EQ(lines.size(), static_cast<size_t>(std::count(lines.begin(), lines.end(), "")) + 1)
-        << "the notice alone:\n" << capture;
+        << "the notice alone:\n"
+        << capture;
 
     pane.Tmux("resize-window -t main -x 80 -y 25");
     capture = pane.WaitFor([&](const std::string& text) {
       return WithoutCursor(PaneGrid(text), c.cursorRow, c.cursorColumn) == expected;
     });
-    EXPECT_EQ("", GridDifferences(expected, WithoutCursor(PaneGrid(capture), c.cursorRow, c.cursorColumn)))
-        << "before:\n" << before << "after:\n" << capture;
-    EXPECT_EQ(styled, StyledRowsWithout(pane.CaptureWithEscapes(), c.cursorRow)) << "colours differ";
+    EXPECT_EQ("", GridDifferences(expected,
+                                  WithoutCursor(PaneGrid(capture), c.cursorRow, c.cursorColumn)))
+        << "before:\n"
+        << before << "after:\n"
+        << capture;
+    EXPECT_EQ(styled, StyledRowsWithout(pane.CaptureWithEscapes(), c.cursorRow))
+        << "colours differ";
     EXPECT_EQ("", CheckKeysStillWork(pane, c.place));
 
     long keyform = KeyformPid(pane);
@@ -416,8 +425,12 @@ std::string EveryByteSkeleton() {
   rows[7] = "A\tB";
   rows[9] = "A\nB";
   rows[11] = "A\rB";
-  rows[13] = "A\x1c" "B";
-  rows[15] = "A\x1d" "B";
+  rows[13] =
+      "A\x1c"
+      "B";
+  rows[15] =
+      "A\x1d"
+      "B";
   std::string skeleton;
   for (std::string& row : rows) {
     row.resize(kRecordLength, ' ');
@@ -440,12 +453,12 @@ Grid ExpectedEditorRows() {
   rows[1] = glyphs.substr(77, 80);
   rows[2] = glyphs.substr(157, 80);
   rows[3] = glyphs.substr(237);
-  rows[5] = "AB";          // the tone shows nothing
-  rows[7] = "A       B";   // the tab blanks up to column 9
-  rows[9] = "A";           // B went to the next row, which is then drawn over
+  rows[5] = "AB";         // the tone shows nothing
+  rows[7] = "A       B";  // the tab blanks up to column 9
+  rows[9] = "A";          // B went to the next row, which is then drawn over
   rows[11] = "A";
-  rows[13] = "A B";        // cursor right skips a cell
-  rows[15] = "B";          // cursor left: B over A
+  rows[13] = "A B";  // cursor right skips a cell
+  rows[15] = "B";    // cursor left: B over A
   Grid grid = BlankGrid();
   for (size_t row = 0; row < rows.size(); ++row) {
     for (size_t column = 0; column < rows[row].size(); ++column) {
@@ -488,12 +501,15 @@ TEST(TerminalFaultsEndToEnd, EveryByteShowsAsItsGlyphInTheCatalogueAndTheEditor)
 
   // The catalogue; its choice field's cursor blinks on row 24, column 11.
   Grid wantNames = ExpectedNameRows(nameList);
-  std::string capture = pane.WaitFor(
-      [&](const std::string& text) { return Rows(PaneGrid(text), 13, 22) == Rows(wantNames, 13, 22); });
-  EXPECT_EQ("", GridDifferences(Rows(wantNames, 13, 22), Rows(PaneGrid(capture), 13, 22))) << capture;
+  std::string capture = pane.WaitFor([&](const std::string& text) {
+    return Rows(PaneGrid(text), 13, 22) == Rows(wantNames, 13, 22);
+  });
+  EXPECT_EQ("", GridDifferences(Rows(wantNames, 13, 22), Rows(PaneGrid(capture), 13, 22)))
+      << capture;
   Grid model = HeadlessScreen(names, data, "");
   ASSERT_FALSE(model.empty());
-  EXPECT_EQ("", GridDifferences(WithoutCursor(model, 24, 11), WithoutCursor(PaneGrid(capture), 24, 11)))
+  EXPECT_EQ("",
+            GridDifferences(WithoutCursor(model, 24, 11), WithoutCursor(PaneGrid(capture), 24, 11)))
       << capture;
   EXPECT_EQ("0", pane.Display("#{window_bell_flag}"));
 
@@ -504,7 +520,8 @@ TEST(TerminalFaultsEndToEnd, EveryByteShowsAsItsGlyphInTheCatalogueAndTheEditor)
   pane.SendKeys("Enter");
   Grid wantRows = ExpectedEditorRows();
   capture = pane.WaitFor([&](const std::string& text) {
-    return WithoutCursor(Rows(PaneGrid(text), 1, 24), 1, 1) == WithoutCursor(Rows(wantRows, 1, 24), 1, 1);
+    return WithoutCursor(Rows(PaneGrid(text), 1, 24), 1, 1) ==
+           WithoutCursor(Rows(wantRows, 1, 24), 1, 1);
   });
   EXPECT_EQ("", GridDifferences(WithoutCursor(Rows(wantRows, 1, 24), 1, 1),
                                 WithoutCursor(Rows(PaneGrid(capture), 1, 24), 1, 1)))
@@ -531,7 +548,8 @@ TEST(TerminalFaultsEndToEnd, EveryByteShowsAsItsGlyphInTheCatalogueAndTheEditor)
   capture = pane.WaitFor([&](const std::string& text) {
     return WithoutCursor(PaneGrid(text), 1, 1) == WithoutCursor(wantRows, 1, 1);
   });
-  EXPECT_EQ("", GridDifferences(WithoutCursor(wantRows, 1, 1), WithoutCursor(PaneGrid(capture), 1, 1)))
+  EXPECT_EQ("",
+            GridDifferences(WithoutCursor(wantRows, 1, 1), WithoutCursor(PaneGrid(capture), 1, 1)))
       << capture;
   model = HeadlessScreen(names, data, "2<enter>1<enter>4<enter>2<enter><enter><idle><snap>");
   ASSERT_FALSE(model.empty());
