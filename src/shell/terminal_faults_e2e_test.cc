@@ -417,7 +417,7 @@ std::string EveryByteSkeleton() {
     if (!IsControlCode(code)) glyphs += static_cast<char>(code);
   }
   std::vector<std::string> rows(24);
-  rows[0] = std::string("X\x0cX") + glyphs.substr(0, 77);
+  rows[0] = std::string("X\fX") + glyphs.substr(0, 77);
   rows[1] = glyphs.substr(77, 80);
   rows[2] = glyphs.substr(157, 80);
   rows[3] = glyphs.substr(237);
@@ -425,12 +425,8 @@ std::string EveryByteSkeleton() {
   rows[7] = "A\tB";
   rows[9] = "A\nB";
   rows[11] = "A\rB";
-  rows[13] =
-      "A\x1c"
-      "B";
-  rows[15] =
-      "A\x1d"
-      "B";
+  rows[13] = "A\034B";  // 28
+  rows[15] = "A\035B";  // 29
   std::string skeleton;
   for (std::string& row : rows) {
     row.resize(kRecordLength, ' ');
