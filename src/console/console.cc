@@ -153,6 +153,14 @@ void PrintLine(Console& console, std::string_view text) {
   NewLine(console);
 }
 
+void PrintGlyphs(Console& console, std::string_view text) {
+  for (char c : text) {
+    if (console.cursorColumn > kScreenColumns) break;
+    CellAt(console.screen, console.cursorRow, console.cursorColumn++) =
+        Cell{static_cast<uint8_t>(c), CurrentAttribute(console)};
+  }
+}
+
 std::optional<Key> ReadKey(Console& console) {
   if (console.pendingKeyText.empty()) {
     std::optional<Key> key = PollKey(console.terminal, console.screen, kPollMilliseconds);

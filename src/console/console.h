@@ -44,6 +44,11 @@ void SetCursorShape(Console& console, int startLine, int stopLine);
 void PrintText(Console& console, std::string_view text);
 /// PrintText, then a new line.
 void PrintLine(Console& console, std::string_view text);
+/// Writes every byte of `text` as its glyph, control codes included, at the cursor in the
+/// current colours, up to column 80 of the cursor's row; the cursor moves on past it. For
+/// names: a names file written by other means may hold tabs, new lines or clears, which must
+/// not move or wipe the screen.
+void PrintGlyphs(Console& console, std::string_view text);
 /// A key, or nothing when none arrives within one poll. A function key with a string yields
 /// the string's characters one by one.
 std::optional<Key> ReadKey(Console& console);

@@ -73,7 +73,8 @@ void ShowStatusLine(Program& program) {
   Console& console = program.console;
   if (console.keyLineOn) ShowKeyLine(console, false);
   Locate(console, 25, 1);
-  PrintText(console, StatusLineText(program));
+  // The name may hold control codes; as text of its own it shows them as glyphs.
+  PrintGlyphs(console, StatusLineText(program));
   Locate(console, program.editor.cursorRow, program.editor.cursorColumn);
 }
 

@@ -42,17 +42,6 @@ std::string ShownName(const std::string& name) {
   return shown;
 }
 
-// Like PrintLine, except that every byte of a name shows as its glyph: a names file written
-// by other means may hold tabs or other control codes, which must not move the screen about.
-void PrintGlyphLine(Console& console, std::string_view text) {
-  for (char c : text) {
-    if (console.cursorColumn > kScreenColumns) break;
-    CellAt(console.screen, console.cursorRow, console.cursorColumn++) =
-        Cell{static_cast<uint8_t>(c), MakeAttribute(console.foreground, console.background)};
-  }
-  PrintLine(console, "");
-}
-
 }  // namespace
 
 std::span<const std::string_view> CatalogueFrameRows() { return kFrameRows; }
@@ -67,7 +56,10 @@ void ShowCatalogueScreen(Program& program) {
   Console& console = program.console;
   for (std::string_view row : kFrameRows) PrintLine(console, Cp437FromUtf8(row));
   PrintLine(console, "");
-  for (int i = 1; i <= 10; ++i) PrintGlyphLine(console, CatalogueNamesLine(program, i));
+  for (int i = 1; i <= 10; ++i) {
+    PrintGlyphs(console, CatalogueNamesLine(program, i));
+    PrintLine(console, "");
+  }
 }
 
 int NameRow(int n) { return n <= 10 ? 12 + n : 2 + n; }

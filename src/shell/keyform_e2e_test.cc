@@ -7,6 +7,7 @@
 #include <string>
 
 #include "store/skeleton_files.h"
+#include "testing/keyform_pane.h"
 #include "testing/test_support.h"
 #include "testing/tmux_session.h"
 
@@ -17,56 +18,18 @@ using testing::ReadFile;
 using testing::TempDirectory;
 using testing::WriteFile;
 
+using testing::Has;
+using testing::KeyformSessionCommand;
+using testing::PassBanners;
+using testing::SelectSkeleton;
 using testing::ShellQuote;
 using testing::TmuxSession;
-
-// keyform in the current directory `directory`, between the shell's own marks: its exit status,
-// and whether the terminal's modes came back as they were.
-std::string SessionCommand(const std::filesystem::path& directory) {
-  return "cd " + ShellQuote(directory.string()) +
-         " && modes=$(stty -g) && env TERM=tmux-256color " + ShellQuote(KEYFORM_BINARY) +
-         "; echo EXIT=$?; [ \"$(stty -g)\" = \"$modes\" ] && echo MODES=RESTORED; sleep 30";
-}
-
-bool Has(const std::string& capture, const std::string& text) {
-  return capture.find(text) != std::string::npos;
-}
-
-// Waits until no process is left in the pane but the shell's sleep, i.e. keyform has exited.
-bool WaitForExit(const TmuxSession& pane) {
-  return Has(pane.WaitFor("EXIT="), "EXIT=");
-}
-
-std::string PassBanners(const TmuxSession& pane) {
-  std::string capture = pane.WaitFor("Written by the keyform developers");
-  if (!Has(capture, "Written by the keyform developers")) return "no credit screen:\n" + capture;
-  capture = pane.WaitForAll({"F R E E   S O F T W A R E", "Please press the ENTER key", "Dear Programmers"});
-  if (!Has(capture, "Please press the ENTER key")) return "no notice screen:\n" + capture;
-  if (Has(capture, "Written by")) return "credit screen left over:\n" + capture;
-  pane.SendKeys("Enter");
-  capture = pane.WaitForAll({"G E N E R A T O R", "Please press the ENTER key"});
-  if (!Has(capture, "G E N E R A T O R")) return "no title screen:\n" + capture;
-  if (Has(capture, "Dear Programmers")) return "notice screen left over:\n" + capture;
-  pane.SendKeys("Enter");
-  capture = pane.WaitForAll({"Menu of SKELETONS", "MENU ENTRY  20"});
-  if (!Has(capture, "MENU ENTRY  20")) return "no catalogue:\n" + capture;
-  return "";
-}
-
-// Choice 2 of the catalogue and skeleton 3, until its function menu shows; the last capture.
-std::string SelectSkeleton3(const TmuxSession& pane) {
-  pane.SendKeys("2");
-  pane.SendKeys("Enter");
-  pane.WaitFor("Type the 2-digit number");
-  pane.SendKeys("3");
-  pane.SendKeys("Enter");
-  return pane.WaitForAll({"Change Skeleton - Menu of Functions", "Type your selection"});
-}
+using testing::WaitForExit;
 
 TEST(KeyformEndToEnd, FirstUseRenameSelectFillSaveAndExit) {
   if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   TempDirectory directory;
-  TmuxSession pane(SessionCommand(directory.path()));
+  TmuxSession pane(KeyformSessionCommand(directory.path()));
   ASSERT_TRUE(pane.started());
   std::string problem = PassBanners(pane);
   ASSERT_EQ("", problem);
@@ -86,7 +49,7 @@ TEST(KeyformEndToEnd, FirstUseRenameSelectFillSaveAndExit) {
   ASSERT_TRUE(Has(capture, "  1  Accounts, 1989")) << capture;
 
   // Select skeleton 3, fill it, save it with choice 8.
-  capture = SelectSkeleton3(pane);
+  capture = SelectSkeleton(pane, 3);
   ASSERT_TRUE(Has(capture, "8.  Return to Menu of Skeletons")) << capture;
   pane.SendKeys("6");
   pane.SendKeys("Enter");
@@ -118,11 +81,11 @@ TEST(KeyformEndToEnd, AHangUpSavesTheLoadedSkeletonAndGivesTheTerminalBack) {
   std::string data;
   for (int r = 1; r <= 500; ++r) data += std::string(80, static_cast<char>('A' + r % 26));
   WriteFile(directory / "SKELETON.DAT", data);
-  TmuxSession pane(SessionCommand(directory.path()));
+  TmuxSession pane(KeyformSessionCommand(directory.path()));
   ASSERT_TRUE(pane.started());
   ASSERT_EQ("", PassBanners(pane));
 
-  SelectSkeleton3(pane);
+  SelectSkeleton(pane, 3);
   // Fill skeleton 3, then open the editor, whose help screen shows that the fill is done.
   pane.SendKeys("6");
   pane.SendKeys("Enter");
@@ -131,8 +94,7 @@ TEST(KeyformEndToEnd, AHangUpSavesTheLoadedSkeletonAndGivesTheTerminalBack) {
   std::string capture = pane.WaitFor("CURSOR CONTROL");
   ASSERT_TRUE(Has(capture, "CURSOR CONTROL")) << capture;
 
-  std::string children = testing::RunCommand("pgrep -P " + std::to_string(pane.PanePid()));
-  long keyform = std::atol(children.c_str());
+  long keyform = testing::KeyformPid(pane);
   ASSERT_GT(keyform, 0) << "keyform's process id";
   ASSERT_EQ(0, ::kill(static_cast<pid_t>(keyform), SIGHUP));
   ASSERT_TRUE(WaitForExit(pane)) << pane.Capture();
@@ -155,7 +117,7 @@ TEST(KeyformEndToEnd, AFileFailureIsReportedAfterTheTerminalIsRestored) {
   names = names.substr(0, names.rfind("MENU")) + "\x1a";  // 19 names
   WriteFile(directory / "SKELETON.MNU", names);
   WriteFile(directory / "SKELETON.DAT", std::string(40000, 'x'));
-  TmuxSession pane(SessionCommand(directory.path()));
+  TmuxSession pane(KeyformSessionCommand(directory.path()));
   ASSERT_TRUE(pane.started());
   pane.WaitForAll({"Dear Programmers", "Please press the ENTER key"});
   pane.SendKeys("Enter");
