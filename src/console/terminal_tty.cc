@@ -164,8 +164,13 @@ void AllocateColourPairs(TtyTerminal& tty) {
   tty.brightColours = COLORS >= 16;
   int limit = std::min(COLOR_PAIRS, 32767);
   int next = 1;
-  if (assume_default_colors(COLOR_WHITE, COLOR_BLACK) == OK) {
-    tty.pairs[PairIndex(COLOR_WHITE, COLOR_BLACK)] = 0;
+  // With the terminal's own default colours as pair 0, curses ends each update with a short
+  // reset; a terminal with too few pairs for every combination needs pair 0 for white on black.
+  int combinations = tty.brightColours ? 16 * 8 + 8 : 8 * 8;
+  if (limit <= combinations || use_default_colors() != OK) {
+    if (assume_default_colors(COLOR_WHITE, COLOR_BLACK) == OK) {
+      tty.pairs[PairIndex(COLOR_WHITE, COLOR_BLACK)] = 0;
+    }
   }
   auto need = [&](short foreground, short background) {
     short& pair = tty.pairs[PairIndex(foreground, background)];
@@ -533,6 +538,9 @@ void StopTty(TtyTerminal*& tty) {
 }
 
 void TtyPresent(TtyTerminal& tty, const Screen& screen) {
+  // Most idle passes change nothing: then there is nothing to send and no need to ask curses.
+  bool sameSize = LINES == tty.shownLines && COLS == tty.shownColumns;
+  if (tty.shownValid && !tty.noticeShown && sameSize && screen == tty.shown) return;
   DrawScreen(tty, screen);
   wnoutrefresh(stdscr);
   doupdate();
