@@ -62,10 +62,7 @@ std::string Changes(const std::map<std::string, std::string>& before,
   for (const auto& [name, contents] : after) names.insert(name);
   std::string changes;
   for (const std::string& name : names) {
-    if (brief(before, name) == brief(after, name) &&
-        before.count(name) && after.count(name) && before.at(name) == after.at(name)) {
-      continue;
-    }
+    if (before.count(name) && after.count(name) && before.at(name) == after.at(name)) continue;
     changes += name + ": " + brief(before, name) + " -> " + brief(after, name) + "\n";
   }
   return changes;
