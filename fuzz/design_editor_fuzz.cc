@@ -14,7 +14,7 @@
 #include "editor/design_editor.h"
 #include "field/field_tables.h"
 #include "fuzz_check.h"
-#include "shell/program.h"
+#include "program.h"
 
 using namespace keyform;
 

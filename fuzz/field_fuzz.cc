@@ -9,7 +9,7 @@
 #include "console/program_end.h"
 #include "field/field.h"
 #include "fuzz_check.h"
-#include "shell/program.h"
+#include "program.h"
 
 using namespace keyform;
 

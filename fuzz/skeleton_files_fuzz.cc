@@ -18,7 +18,7 @@
 
 #include "field/field_tables.h"
 #include "fuzz_check.h"
-#include "shell/program.h"
+#include "program.h"
 #include "store/skeleton_files.h"
 
 using namespace keyform;

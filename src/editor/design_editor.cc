@@ -7,7 +7,7 @@
 #include "editor/help_screen.h"
 #include "editor/line_ops.h"
 #include "field/field.h"
-#include "shell/program.h"
+#include "program.h"
 
 namespace keyform {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "console/cp437.h"
 #include "editor/help_screen.h"
-#include "shell/program.h"
+#include "program.h"
 #include "testing/test_support.h"
 
 namespace keyform {

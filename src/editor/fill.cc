@@ -2,7 +2,7 @@
 
 #include "editor/line_ops.h"
 #include "field/field.h"
-#include "shell/program.h"
+#include "program.h"
 
 namespace keyform {
 

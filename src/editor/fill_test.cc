@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/line_ops.h"
-#include "shell/program.h"
+#include "program.h"
 #include "store/skeleton_files.h"
 #include "testing/test_support.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "console/cp437.h"
-#include "shell/program.h"
+#include "program.h"
 
 namespace keyform {
 namespace {

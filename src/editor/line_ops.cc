@@ -4,7 +4,7 @@
 #include <cassert>
 
 #include "console/program_end.h"
-#include "shell/program.h"
+#include "program.h"
 #include "store/skeleton_files.h"
 
 namespace keyform {

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "console/program_end.h"
-#include "shell/program.h"
+#include "program.h"
 #include "testing/test_support.h"
 
 namespace keyform {

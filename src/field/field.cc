@@ -5,7 +5,7 @@
 #include "console/console.h"
 #include "console/program_end.h"
 #include "field/number.h"
-#include "shell/program.h"
+#include "program.h"
 
 namespace keyform {
 namespace {

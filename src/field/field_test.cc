@@ -9,7 +9,7 @@
 #include "console/key_names.h"
 #include "console/program_end.h"
 #include "field/number.h"
-#include "shell/program.h"
+#include "program.h"
 
 namespace keyform {
 namespace {

@@ -7,7 +7,7 @@
 #include "console/cp437.h"
 #include "field/field.h"
 #include "field/number.h"
-#include "shell/program.h"
+#include "program.h"
 
 namespace keyform {
 namespace {

@@ -7,7 +7,7 @@
 #include "field/field.h"
 #include "field/number.h"
 #include "shell/function_menu.h"
-#include "shell/program.h"
+#include "program.h"
 #include "store/skeleton_files.h"
 
 namespace keyform {

@@ -7,7 +7,7 @@
 #include "editor/fill.h"
 #include "field/field.h"
 #include "keys/special_keys.h"
-#include "shell/program.h"
+#include "program.h"
 #include "store/skeleton_files.h"
 #include "writer/basic_writer.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "console/program_end.h"
-#include "shell/program.h"
+#include "program.h"
 
 namespace keyform {
 

@@ -3,7 +3,7 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "field/field.h"
-#include "shell/program.h"
+#include "program.h"
 #include "store/skeleton_files.h"
 
 namespace keyform {

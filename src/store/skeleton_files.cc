@@ -11,7 +11,7 @@
 #include "console/console.h"
 #include "field/field.h"
 #include "field/number.h"
-#include "shell/program.h"
+#include "program.h"
 #include "store/file_replace.h"
 
 namespace keyform {

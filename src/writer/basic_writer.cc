@@ -8,7 +8,7 @@
 #include "console/program_end.h"
 #include "field/field.h"
 #include "field/number.h"
-#include "shell/program.h"
+#include "program.h"
 #include "store/file_replace.h"
 
 namespace keyform {

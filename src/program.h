@@ -1,5 +1,6 @@
 #pragma once
-// One run of keyform: every state record, owned in one place so that tests can run many.
+// One run of keyform: every state record, owned in one place so that tests can run many. It sits
+// below every feature folder, so features include it without reaching up into shell/.
 #include <filesystem>
 
 #include "console/console.h"
