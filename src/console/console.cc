@@ -92,11 +92,9 @@ void SetColor(Console& console, int foreground, int background, int border) {
 void Locate(Console& console, int row, int column) {
   if (row < 1 || row > kScreenRows || column < 1 || column > kScreenColumns ||
       (row == 25 && console.keyLineOn)) {
-    throw ProgramEnd{1,
-                     "Illegal function call: cursor position row " + std::to_string(row) +
-                         ", column " + std::to_string(column) +
-                         (row == 25 ? " (row 25 holds the key line)" : ""),
-                     false};
+    throw ProgramEnd::Failure("Illegal function call: cursor position row " + std::to_string(row) +
+                              ", column " + std::to_string(column) +
+                              (row == 25 ? " (row 25 holds the key line)" : ""));
   }
   console.cursorRow = row;
   console.cursorColumn = column;

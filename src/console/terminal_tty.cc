@@ -415,10 +415,10 @@ void ForgetFrame(TtyTerminal& tty) {
 // ---- Waiting --------------------------------------------------------------------------------
 
 void CheckStopSignal() {
-  if (int signal = gStopSignal) throw ProgramEnd{128 + signal, "", true};
+  if (int signal = gStopSignal) throw ProgramEnd::EndOfInput(128 + signal);
 }
 
-[[noreturn]] void InputEnded() { throw ProgramEnd{0, "", true}; }
+[[noreturn]] void InputEnded() { throw ProgramEnd::EndOfInput(); }
 
 // The terminal's size as the kernel has it, for waits that read no keys (and so see no
 // KEY_RESIZE).
@@ -481,7 +481,7 @@ int MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
 }  // namespace
 
 TtyTerminal* StartTty() {
-  if (!isatty(STDOUT_FILENO)) throw ProgramEnd{1, "the screen is not a terminal", false};
+  if (!isatty(STDOUT_FILENO)) throw ProgramEnd::Failure("the screen is not a terminal");
   UseUtf8Locale();
   struct termios shellModes {};
   bool haveModes = tcgetattr(STDOUT_FILENO, &shellModes) == 0;
@@ -494,8 +494,8 @@ TtyTerminal* StartTty() {
     RestoreSignalHandlers(*tty);
     delete tty;
     const char* term = std::getenv("TERM");
-    throw ProgramEnd{1, std::string("cannot use the terminal type ") + (term ? term : "(TERM unset)"),
-                     false};
+    throw ProgramEnd::Failure(std::string("cannot use the terminal type ") +
+                              (term ? term : "(TERM unset)"));
   }
   set_term(tty->screen);
   // A full-screen program cannot work where the cursor cannot be placed (TERM=dumb and the like).
@@ -506,9 +506,8 @@ TtyTerminal* StartTty() {
     RestoreSignalHandlers(*tty);
     delete tty;
     const char* term = std::getenv("TERM");
-    throw ProgramEnd{1, std::string("the terminal type ") + (term ? term : "(TERM unset)") +
-                            " cannot place the cursor; keyform needs a full-screen terminal",
-                     false};
+    throw ProgramEnd::Failure(std::string("the terminal type ") + (term ? term : "(TERM unset)") +
+                              " cannot place the cursor; keyform needs a full-screen terminal");
   }
   if (haveModes) PrepareFatalRestore(STDOUT_FILENO, shellModes);
   raw();  // Ctrl-C, Ctrl-S, Ctrl-Z are keys like any other

@@ -326,7 +326,7 @@ void ShowMessage(Program& program, const FieldSpec& control, int previousForegro
     report += piece;
   }
   PrintLine(console, "");
-  throw ProgramEnd{1, report, false};
+  throw ProgramEnd::Failure(report);
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ TEST(PcBasicRoundTrip, TheGeneratedSubroutinePaintsTheSkeleton) {
     store.number = 1;
     store.loaded = true;
     if (*c.colourKeys) RunColourScreen(*program);
-    RunBasicWriter(*program);
+    ASSERT_FALSE(RunBasicWriter(*program));
     ASSERT_TRUE(program->console.terminal.script.empty());
 
     testing::ExpectPaintedSkeleton(testing::RunSkeletonInPcBasic(dir.path(), c.start),
