@@ -1,0 +1,55 @@
+#pragma once
+// Text cells drawn as a PNG picture in the PC's 16 colours with an 8 by 16 bitmap font: a
+// pure function, so the command line's export and the screen-picture tool draw the same.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/screen.h"
+#include "convert/bitmap_font.h"
+#include "store/store.h"
+
+namespace keyform {
+
+/// The PC's 16 text colours as 0xRRGGBB, by colour number (6 is brown, not dark yellow).
+inline constexpr std::array<uint32_t, 16> kPcPalette = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+/// Rows of 80 cells, row by row, and the colour of the border around them (0 to 15).
+struct CellGrid {
+  int rows = 0;
+  std::vector<Cell> cells;  ///< rows * 80
+  int border = 0;
+};
+
+struct PictureOptions {
+  int cellWidth = 8;  ///< 8, or 9 as the PC's text mode draws
+  int scale = 1;      ///< 1 to 4, both sides
+  bool border = false;  ///< 40 pixels left and right and 24 above and below (times scale)
+};
+
+/// Margins of the border at scale 1.
+constexpr int kBorderWidth = 40;
+constexpr int kBorderHeight = 24;
+
+/// The 24 skeleton rows as stored (a short row padded with blanks), every byte its glyph, in
+/// foreground 0-31 (16 to 31 blinking) on background 0-7, with border colour 0-15.
+CellGrid SkeletonCells(const std::array<std::string, kSkeletonRows>& rows, int foreground,
+                       int background, int border);
+
+/// The 25 rows of the screen model with its border colour.
+CellGrid ScreenCells(const Screen& screen);
+
+/// The picture's width and height in pixels.
+int PictureWidth(const CellGrid& grid, const PictureOptions& options);
+int PictureHeight(const CellGrid& grid, const PictureOptions& options);
+
+/// The PNG file's bytes: an indexed image of the 16 colours, each cell the font's glyph in its
+/// foreground on its background (a blinking cell in its visible phase). With cellWidth 9 the
+/// ninth column is background, except for codes 192 to 223, which repeat their eighth column.
+std::string DrawPng(const CellGrid& grid, const BitmapFont& font, const PictureOptions& options);
+
+}  // namespace keyform
