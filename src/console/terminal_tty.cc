@@ -21,6 +21,7 @@
 #include <string>
 
 #include "console/cp437.h"
+#include "console/key_codes.h"
 #include "console/key_decoder.h"
 #include "console/program_end.h"
 
@@ -194,14 +195,14 @@ struct CursesKey {
   Key key;
 };
 constexpr CursesKey kCursesKeys[] = {
-    {KEY_HOME, {true, 71}},  {KEY_UP, {true, 72}},     {KEY_PPAGE, {true, 73}},
-    {KEY_LEFT, {true, 75}},  {KEY_RIGHT, {true, 77}},  {KEY_END, {true, 79}},
-    {KEY_DOWN, {true, 80}},  {KEY_NPAGE, {true, 81}},  {KEY_IC, {true, 82}},
-    {KEY_DC, {true, 83}},    {KEY_BTAB, {true, 15}},
+    {KEY_HOME, {true, kHome}},     {KEY_UP, {true, kUp}},       {KEY_PPAGE, {true, kPageUp}},
+    {KEY_LEFT, {true, kLeft}},     {KEY_RIGHT, {true, kRight}}, {KEY_END, {true, kEnd}},
+    {KEY_DOWN, {true, kDown}},     {KEY_NPAGE, {true, kPageDown}},
+    {KEY_IC, {true, kInsert}},     {KEY_DC, {true, kDelete}},   {KEY_BTAB, {true, kBackTab}},
     // The keypad's corners in application mode.
-    {KEY_A1, {true, 71}},    {KEY_A3, {true, 73}},     {KEY_C1, {true, 79}},
-    {KEY_C3, {true, 81}},
-    {KEY_BACKSPACE, {false, 8}}, {KEY_ENTER, {false, 13}},
+    {KEY_A1, {true, kHome}},       {KEY_A3, {true, kPageUp}},   {KEY_C1, {true, kEnd}},
+    {KEY_C3, {true, kPageDown}},
+    {KEY_BACKSPACE, {false, kBackspaceCode}}, {KEY_ENTER, {false, kEnterCode}},
 };
 
 // Extended capabilities whose key codes ncurses hands out per terminal description.
@@ -210,8 +211,9 @@ struct CapabilityKey {
   Key key;
 };
 constexpr CapabilityKey kCapabilityKeys[] = {
-    {"kLFT5", {true, 115}}, {"kRIT5", {true, 116}}, {"kEND5", {true, 117}},
-    {"kNXT5", {true, 118}}, {"kHOM5", {true, 119}}, {"kPRV5", {true, 132}},
+    {"kLFT5", {true, kCtrlLeft}},     {"kRIT5", {true, kCtrlRight}},
+    {"kEND5", {true, kCtrlEnd}},      {"kNXT5", {true, kCtrlPageDown}},
+    {"kHOM5", {true, kCtrlHome}},     {"kPRV5", {true, kCtrlPageUp}},
 };
 
 // What xterm and tmux send, for keys that a terminal description lacks or spells otherwise.
@@ -220,15 +222,19 @@ struct SequenceKey {
   Key key;
 };
 constexpr SequenceKey kSequenceKeys[] = {
-    {"\033[1~", {true, 71}},  {"\033[H", {true, 71}},  {"\033OH", {true, 71}},
-    {"\033[4~", {true, 79}},  {"\033[F", {true, 79}},  {"\033OF", {true, 79}},
-    {"\033[A", {true, 72}},   {"\033OA", {true, 72}},  {"\033[B", {true, 80}},
-    {"\033OB", {true, 80}},   {"\033[C", {true, 77}},  {"\033OC", {true, 77}},
-    {"\033[D", {true, 75}},   {"\033OD", {true, 75}},  {"\033[2~", {true, 82}},
-    {"\033[3~", {true, 83}},  {"\033[5~", {true, 73}}, {"\033[6~", {true, 81}},
-    {"\033[1;5D", {true, 115}}, {"\033[1;5C", {true, 116}}, {"\033[1;5F", {true, 117}},
-    {"\033[6;5~", {true, 118}}, {"\033[1;5H", {true, 119}}, {"\033[5;5~", {true, 132}},
-    {"\033[Z", {true, 15}},
+    {"\033[1~", {true, kHome}},          {"\033[H", {true, kHome}},
+    {"\033OH", {true, kHome}},           {"\033[4~", {true, kEnd}},
+    {"\033[F", {true, kEnd}},            {"\033OF", {true, kEnd}},
+    {"\033[A", {true, kUp}},             {"\033OA", {true, kUp}},
+    {"\033[B", {true, kDown}},           {"\033OB", {true, kDown}},
+    {"\033[C", {true, kRight}},          {"\033OC", {true, kRight}},
+    {"\033[D", {true, kLeft}},           {"\033OD", {true, kLeft}},
+    {"\033[2~", {true, kInsert}},        {"\033[3~", {true, kDelete}},
+    {"\033[5~", {true, kPageUp}},        {"\033[6~", {true, kPageDown}},
+    {"\033[1;5D", {true, kCtrlLeft}},    {"\033[1;5C", {true, kCtrlRight}},
+    {"\033[1;5F", {true, kCtrlEnd}},     {"\033[6;5~", {true, kCtrlPageDown}},
+    {"\033[1;5H", {true, kCtrlHome}},    {"\033[5;5~", {true, kCtrlPageUp}},
+    {"\033[Z", {true, kBackTab}},
 };
 
 // F1 to F10 as xterm sends them: F1-F4 end in a letter, F5-F10 in a number and "~".
@@ -238,7 +244,8 @@ struct FunctionModifier {
   int parameter;  ///< 1: none
   int firstCode;
 };
-constexpr FunctionModifier kFunctionModifiers[] = {{1, 59}, {2, 84}, {5, 94}, {3, 104}};
+constexpr FunctionModifier kFunctionModifiers[] = {
+    {1, PlainF(1)}, {2, ShiftF(1)}, {5, CtrlF(1)}, {3, AltF(1)}};
 
 std::string FunctionKeySequence(int n, int parameter) {
   std::string end = kFunctionKeyEnds[n];
@@ -277,11 +284,12 @@ void AddSequence(KeyCodeMap& map, const std::string& sequence, Key key, int& nex
 KeyCodeMap BuildKeyCodeMap() {
   KeyCodeMap map;
   for (const CursesKey& entry : kCursesKeys) AddKey(map, entry.cursesCode, entry.key);
-  for (int n = 0; n < 10; ++n) {
-    AddKey(map, KEY_F(1 + n), {true, 59 + n});
-    AddKey(map, KEY_F(13 + n), {true, 84 + n});
-    AddKey(map, KEY_F(25 + n), {true, 94 + n});
-    AddKey(map, KEY_F(49 + n), {true, 104 + n});
+  // curses numbers Shift-F1 as F13, Ctrl-F1 as F25 and Alt-F1 as F49.
+  for (int n = 1; n <= 10; ++n) {
+    AddKey(map, KEY_F(n), {true, PlainF(n)});
+    AddKey(map, KEY_F(12 + n), {true, ShiftF(n)});
+    AddKey(map, KEY_F(24 + n), {true, CtrlF(n)});
+    AddKey(map, KEY_F(48 + n), {true, AltF(n)});
   }
   for (const CapabilityKey& entry : kCapabilityKeys) {
     const char* sequence = tigetstr(entry.name);
