@@ -361,6 +361,29 @@ bool WaitForInput(int milliseconds) {
   return true;
 }
 
+std::string TermName() {
+  const char* term = std::getenv("TERM");
+  return term ? term : "(TERM unset)";
+}
+
+// Gives back what a start-up that fails half-way has taken: curses' screen, if it came that far,
+// the signal handlers and the record. Released once the start-up is complete.
+struct StartGuard {
+  TtyTerminal* tty;
+  explicit StartGuard(TtyTerminal* started) : tty(started) {}
+  StartGuard(const StartGuard&) = delete;
+  StartGuard& operator=(const StartGuard&) = delete;
+  ~StartGuard() {
+    if (!tty) return;
+    if (tty->screen) {
+      endwin();
+      delscreen(tty->screen);
+    }
+    RestoreSignalHandlers(*tty);
+    delete tty;
+  }
+};
+
 int MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
       deadline - std::chrono::steady_clock::now());
@@ -375,27 +398,17 @@ TtyTerminal* StartTty() {
   struct termios shellModes {};
   bool haveModes = tcgetattr(STDOUT_FILENO, &shellModes) == 0;
   gStopSignal = 0;
-  auto* tty = new TtyTerminal;
+  StartGuard guard{new TtyTerminal};
+  TtyTerminal* tty = guard.tty;
   // Before curses starts, so that it leaves these signals to us.
   InstallSignalHandlers(*tty);
   tty->screen = newterm(nullptr, stdout, stdin);
-  if (!tty->screen) {
-    RestoreSignalHandlers(*tty);
-    delete tty;
-    const char* term = std::getenv("TERM");
-    throw ProgramEnd::Failure(std::string("cannot use the terminal type ") +
-                              (term ? term : "(TERM unset)"));
-  }
+  if (!tty->screen) throw ProgramEnd::Failure("cannot use the terminal type " + TermName());
   set_term(tty->screen);
   // A full-screen program cannot work where the cursor cannot be placed (TERM=dumb and the like).
   char* cursorAddress = tigetstr(const_cast<char*>("cup"));
   if (cursorAddress == nullptr || cursorAddress == reinterpret_cast<char*>(-1)) {
-    endwin();
-    delscreen(tty->screen);
-    RestoreSignalHandlers(*tty);
-    delete tty;
-    const char* term = std::getenv("TERM");
-    throw ProgramEnd::Failure(std::string("the terminal type ") + (term ? term : "(TERM unset)") +
+    throw ProgramEnd::Failure("the terminal type " + TermName() +
                               " cannot place the cursor; keyform needs a full-screen terminal");
   }
   if (haveModes) PrepareFatalRestore(STDOUT_FILENO, shellModes);
@@ -410,6 +423,7 @@ TtyTerminal* StartTty() {
   set_escdelay(kEscapeDelayMilliseconds);
   AllocateColourPairs(*tty);
   tty->keyMap = BuildKeyCodeMap();
+  guard.tty = nullptr;
   return tty;
 }
 
