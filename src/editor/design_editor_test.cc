@@ -4,6 +4,7 @@
 
 #include "console/cp437.h"
 #include "console/key_codes.h"
+#include "console/program_end.h"
 #include "editor/help_screen.h"
 #include "program.h"
 #include "testing/test_support.h"

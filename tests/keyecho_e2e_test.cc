@@ -17,7 +17,7 @@
 
 #include "console/cp437.h"
 #include "console/key_codes.h"
-#include "testing/tmux_session.h"
+#include "tests/tmux_session.h"
 
 namespace keyform {
 namespace {
