@@ -9,7 +9,7 @@
 #include "console/cp437.h"
 #include "testing/test_support.h"
 #include "writer/basic_writer.h"
-#include "writer/pcbasic_run.h"
+#include "tests/pcbasic_run.h"
 
 namespace keyform {
 namespace {
