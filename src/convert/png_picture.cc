@@ -35,7 +35,7 @@ void FlushBytes(png_structp) {}
 
 // The colour numbers of one pixel line of the picture at scale 1: `line` 0 is the top of the
 // picture, border included.
-void DrawLine(const CellGrid& grid, const BitmapFont& font, const PictureOptions& options,
+void DrawLine(const PictureCells& grid, const BitmapFont& font, const PictureOptions& options,
               int line, std::vector<uint8_t>& indices) {
   int marginX = Margin(kBorderWidth, options);
   int marginY = Margin(kBorderHeight, options);
@@ -70,7 +70,7 @@ void PackLine(const std::vector<uint8_t>& indices, int scale, std::vector<png_by
 
 // Only trivially destructible objects live in this frame and in the callbacks, so libpng's
 // longjmp out of an error skips no destructor.
-bool EncodePng(const CellGrid& grid, const BitmapFont& font, const PictureOptions& options,
+bool EncodePng(const PictureCells& grid, const BitmapFont& font, const PictureOptions& options,
                PngOutput& output, std::vector<uint8_t>& indices, std::vector<png_byte>& packed) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (png == nullptr) return false;
@@ -112,9 +112,9 @@ bool EncodePng(const CellGrid& grid, const BitmapFont& font, const PictureOption
 
 }  // namespace
 
-CellGrid SkeletonCells(const std::array<std::string, kSkeletonRows>& rows, int foreground,
+PictureCells SkeletonCells(const std::array<std::string, kSkeletonRows>& rows, int foreground,
                        int background, int border) {
-  CellGrid grid;
+  PictureCells grid;
   grid.rows = kSkeletonRows;
   grid.border = border;
   uint8_t attribute = MakeAttribute(foreground, background);
@@ -128,20 +128,20 @@ CellGrid SkeletonCells(const std::array<std::string, kSkeletonRows>& rows, int f
   return grid;
 }
 
-CellGrid ScreenCells(const Screen& screen) {
-  return CellGrid{kScreenRows, std::vector<Cell>(screen.cells.begin(), screen.cells.end()),
+PictureCells ScreenCells(const Screen& screen) {
+  return PictureCells{kScreenRows, std::vector<Cell>(screen.cells.begin(), screen.cells.end()),
                   screen.border};
 }
 
-int PictureWidth(const CellGrid&, const PictureOptions& options) {
+int PictureWidth(const PictureCells&, const PictureOptions& options) {
   return (kScreenColumns * options.cellWidth + 2 * Margin(kBorderWidth, options)) * options.scale;
 }
 
-int PictureHeight(const CellGrid& grid, const PictureOptions& options) {
+int PictureHeight(const PictureCells& grid, const PictureOptions& options) {
   return (grid.rows * kGlyphHeight + 2 * Margin(kBorderHeight, options)) * options.scale;
 }
 
-std::string DrawPng(const CellGrid& grid, const BitmapFont& font, const PictureOptions& options) {
+std::string DrawPng(const PictureCells& grid, const BitmapFont& font, const PictureOptions& options) {
   assert(options.cellWidth == 8 || options.cellWidth == 9);
   assert(options.scale >= 1 && options.scale <= 4);
   assert(grid.border >= 0 && grid.border < 16);

@@ -19,7 +19,7 @@ inline constexpr std::array<uint32_t, 16> kPcPalette = {
 };
 
 /// Rows of 80 cells, row by row, and the colour of the border around them (0 to 15).
-struct CellGrid {
+struct PictureCells {
   int rows = 0;
   std::vector<Cell> cells;  ///< rows * 80
   int border = 0;
@@ -37,19 +37,19 @@ constexpr int kBorderHeight = 24;
 
 /// The 24 skeleton rows as stored (a short row padded with blanks), every byte its glyph, in
 /// foreground 0-31 (16 to 31 blinking) on background 0-7, with border colour 0-15.
-CellGrid SkeletonCells(const std::array<std::string, kSkeletonRows>& rows, int foreground,
+PictureCells SkeletonCells(const std::array<std::string, kSkeletonRows>& rows, int foreground,
                        int background, int border);
 
 /// The 25 rows of the screen model with its border colour.
-CellGrid ScreenCells(const Screen& screen);
+PictureCells ScreenCells(const Screen& screen);
 
 /// The picture's width and height in pixels.
-int PictureWidth(const CellGrid& grid, const PictureOptions& options);
-int PictureHeight(const CellGrid& grid, const PictureOptions& options);
+int PictureWidth(const PictureCells& grid, const PictureOptions& options);
+int PictureHeight(const PictureCells& grid, const PictureOptions& options);
 
 /// The PNG file's bytes: an indexed image of the 16 colours, each cell the font's glyph in its
 /// foreground on its background (a blinking cell in its visible phase). With cellWidth 9 the
 /// ninth column is background, except for codes 192 to 223, which repeat their eighth column.
-std::string DrawPng(const CellGrid& grid, const BitmapFont& font, const PictureOptions& options);
+std::string DrawPng(const PictureCells& grid, const BitmapFont& font, const PictureOptions& options);
 
 }  // namespace keyform

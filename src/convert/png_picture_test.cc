@@ -73,7 +73,7 @@ TEST(PngPictureTest, EachCellIsItsGlyphInTheSkeletonsColoursForEveryForeground) 
         if (font == &unifont && (!haveUnifont || foreground % 5 != 0)) continue;
         SCOPED_TRACE("cell width " + std::to_string(cellWidth) + ", foreground " +
                      std::to_string(foreground) + (font == &unifont ? ", Unifont" : ""));
-        CellGrid grid = SkeletonCells(rows, foreground, background, 4);
+        PictureCells grid = SkeletonCells(rows, foreground, background, 4);
         DecodedPng png = DecodePng(DrawPng(grid, *font, PictureOptions{cellWidth, 1, false}));
         ASSERT_TRUE(png.ok) << png.error;
         ASSERT_TRUE(png.indexed);
@@ -113,7 +113,7 @@ TEST(PngPictureTest, TheNinthColumnRepeatsTheEighthOnlyForCodes192To223) {
 
 TEST(PngPictureTest, ScaleMultipliesEveryPixelAndTheBorderFramesThePicture) {
   BitmapFont font = DistinctFont();
-  CellGrid grid = SkeletonCells(EveryByteRows(), 14, 1, 13);
+  PictureCells grid = SkeletonCells(EveryByteRows(), 14, 1, 13);
   struct Case {
     PictureOptions options;
     int width, height;
