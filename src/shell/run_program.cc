@@ -1,6 +1,5 @@
 #include "shell/run_program.h"
 
-#include <csignal>
 #include <cstdio>
 #include <exception>
 
@@ -49,11 +48,10 @@ ProgramEnd RunProgram(Program& program) {
   }
 }
 
-int RunMain() {
-  // A write past the file-size limit then fails with EFBIG and is reported like a full disk.
-  std::signal(SIGXFSZ, SIG_IGN);
+int RunScreens(const std::filesystem::path& directory, bool quick) {
   Program program;
-  program.directory = ".";
+  program.directory = directory;
+  program.quick = quick;
   try {
     program.console.terminal.tty = StartTty();
   } catch (const ProgramEnd& end) {

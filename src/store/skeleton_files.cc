@@ -49,8 +49,10 @@ std::optional<FileError> CreateDataFile(Program& program) {
   return ReplaceFile(DataPath(program), std::string(kDataFileSize, ' '));
 }
 
-std::optional<FileError> ReadDataFile(const Program& program, std::string& bytes) {
-  std::filesystem::path path = DataPath(program);
+}  // namespace
+
+std::optional<FileError> ReadDataFile(const std::filesystem::path& directory, std::string& bytes) {
+  std::filesystem::path path = directory / kDataFileName;
   if (auto error = ReadWholeFile(path, bytes)) return error;
   if (bytes.size() < kDataFileSize) {
     return FileError{path.filename().string(),
@@ -59,6 +61,8 @@ std::optional<FileError> ReadDataFile(const Program& program, std::string& bytes
   }
   return std::nullopt;
 }
+
+namespace {
 
 // The skeleton's lines in file order: rows 1 to 24, then the colour record.
 std::string& LineOf(Store& store, int index) {
@@ -155,7 +159,7 @@ std::optional<FileError> LoadSkeleton(Program& program, int number) {
   store.lastRecord = kRecordsPerSkeleton * number;
   RunField(program, "24010109Ow", "", 0);
   std::string bytes;
-  if (auto error = ReadDataFile(program, bytes)) return error;
+  if (auto error = ReadDataFile(program.directory, bytes)) return error;
   CopySkeletonRecords(store, bytes);
   store.loaded = true;
   return std::nullopt;
@@ -182,7 +186,7 @@ std::optional<FileError> WriteSkeletonRecords(Program& program) {
   Store& store = program.store;
   assert(store.number >= 1 && store.number <= kSkeletons);
   std::string bytes;
-  if (auto error = ReadDataFile(program, bytes)) return error;
+  if (auto error = ReadDataFile(program.directory, bytes)) return error;
   for (int index = 0; index < kRecordsPerSkeleton; ++index) {
     std::string record = LineOf(store, index).substr(0, kRecordLength);
     record.resize(kRecordLength, ' ');
