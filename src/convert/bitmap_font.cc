@@ -28,9 +28,17 @@ std::string HexCode(char32_t codePoint) {
   return text;
 }
 
-std::string MissingGlyph(int code) {
-  return "No glyph for U+" + HexCode(Cp437ToUnicode(static_cast<uint8_t>(code))) + " (code " +
+std::string CodeName(int code) {
+  return "U+" + HexCode(Cp437ToUnicode(static_cast<uint8_t>(code))) + " (code " +
          std::to_string(code) + ")";
+}
+
+// A file that yields none of the glyphs is not a font for this code page at all.
+std::optional<std::string> CheckAnyGlyph(const BitmapFont& font) {
+  for (int code = 0; code < 256; ++code) {
+    if (!IsBlankCode(code) && !font.missing[code]) return std::nullopt;
+  }
+  return "No glyph for any code-page-437 character";
 }
 
 bool StartsWith(std::string_view bytes, std::string_view magic) {
@@ -122,10 +130,8 @@ std::optional<std::string> ParseHexFont(std::string_view text, BitmapFont& font)
     }
     found[code] = true;
   }
-  for (int code = 0; code < 256; ++code) {
-    if (!IsBlankCode(code) && !found[code]) return MissingGlyph(code);
-  }
-  return std::nullopt;
+  for (int code = 0; code < 256; ++code) font.missing[code] = !IsBlankCode(code) && !found[code];
+  return CheckAnyGlyph(font);
 }
 
 // The glyphs of a PSF font: `count` glyphs of 16 bytes from `data`, and the glyph index of
@@ -143,16 +149,17 @@ std::optional<std::string> PickPsfGlyphs(const PsfGlyphs& psf, BitmapFont& font)
     uint32_t index = static_cast<uint32_t>(code);
     if (psf.hasTable) {
       auto it = psf.byCodePoint.find(Cp437ToUnicode(static_cast<uint8_t>(code)));
-      if (it == psf.byCodePoint.end()) return MissingGlyph(code);
-      index = it->second;
-    } else if (index >= psf.count) {
-      return MissingGlyph(code);
+      index = it == psf.byCodePoint.end() ? psf.count : it->second;
+    }
+    if (index >= psf.count) {
+      font.missing[code] = true;
+      continue;
     }
     for (int row = 0; row < kGlyphHeight; ++row) {
       font.glyphs[code][row] = static_cast<uint8_t>(psf.data[index * kGlyphHeight + row]);
     }
   }
-  return std::nullopt;
+  return CheckAnyGlyph(font);
 }
 
 constexpr std::string_view kTruncated = "The PSF font is cut short";
@@ -267,6 +274,18 @@ std::optional<std::string> ReadFirstFont(std::span<const std::string_view> candi
   }
   return "GNU Unifont not found (looked for " + looked +
          "): install the Debian package unifont, or name a font with --font FILE";
+}
+
+std::optional<std::string> MissingGlyphsNote(const BitmapFont& font, std::string_view used) {
+  std::bitset<256> seen;
+  for (char c : used) seen[static_cast<uint8_t>(c)] = true;
+  seen &= font.missing;
+  if (seen.none()) return std::nullopt;
+  std::string note = "the font has no glyph for ";
+  for (int code = 0, listed = 0; code < 256; ++code) {
+    if (seen[code]) note += (listed++ > 0 ? ", " : "") + CodeName(code);
+  }
+  return note + "; drawn blank";
 }
 
 std::optional<std::string> LoadFont(const std::optional<std::filesystem::path>& fontFile,

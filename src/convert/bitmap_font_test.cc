@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <bitset>
 #include <cstdio>
-#include <functional>
 
 #include "console/cp437.h"
 #include "testing/test_support.h"
@@ -125,7 +125,40 @@ TEST(BitmapFontTest, EveryFormatGivesEachCodeItsOwnGlyphAndBlanksZeroSpaceAnd255
             << "code " << code << " row " << row;
       }
     }
+    EXPECT_TRUE(font.missing.none());
   }
+}
+
+TEST(BitmapFontTest, CodesWithoutAGlyphAreBlankAndTheNoteNamesThoseInUse) {
+  std::string psf1 = TestPsf1(true);
+  // The table entry of code 2 (index 253) names a character of no CP437 code instead.
+  size_t entry = 4 + 256 * 16 + 253 * 8;
+  psf1[entry] = '\x00';
+  psf1[entry + 1] = '\x4E';
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int missing;
+  } cases[] = {
+      {"hex", TestHexFont(176), 176},
+      {"PSF1", psf1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BitmapFont font;
+    ASSERT_EQ(std::nullopt, ParseBitmapFont(c.bytes, font));
+    std::bitset<256> expected;
+    expected[c.missing] = true;
+    EXPECT_EQ(expected, font.missing);
+    EXPECT_EQ((std::array<uint8_t, kGlyphHeight>{}), font.glyphs[c.missing]);
+    EXPECT_EQ(TestRow(c.missing + 1, 0), font.glyphs[c.missing + 1][0]);
+  }
+  BitmapFont font;
+  ASSERT_EQ(std::nullopt, ParseBitmapFont(TestHexFont(176), font));
+  EXPECT_EQ(std::nullopt, MissingGlyphsNote(font, "Only text \xB1\xB2"));
+  font.missing[1] = true;
+  EXPECT_EQ("the font has no glyph for U+263A (code 1), U+2591 (code 176); drawn blank",
+            MissingGlyphsNote(font, "\xB0 and \x01 and \xB0 again"));
 }
 
 TEST(BitmapFontTest, RefusesWhatIsNoUsableFontAndSaysWhy) {
@@ -135,7 +168,10 @@ TEST(BitmapFontTest, RefusesWhatIsNoUsableFontAndSaysWhy) {
     std::string bytes;
     std::string cause;
   } cases[] = {
-      {"a glyph missing", TestHexFont(176), "No glyph for U+2591 (code 176)"},
+      {"no glyph wanted", "0000:" + std::string(32, '0') + "\n4E00:" + std::string(64, '0'),
+       "No glyph for any code-page-437 character"},
+      {"PSF2 with a table of other characters", psf2.substr(0, 32 + 256 * 16) +
+       std::string(256, '\xFF'), "No glyph for any code-page-437 character"},
       {"a wide glyph wanted", "0041:" + std::string(64, '0') + "\n" + TestHexFont('A'),
        "The glyph for U+0041 is 16 pixels wide, not 8"},
       {"a damaged line", TestHexFont() + "2588 FFFF\n", "Line 257 is not CODE:DIGITS"},
@@ -190,6 +226,9 @@ TEST(BitmapFontTest, UnifontAsInstalledCoversCodePage437) {
   std::optional<std::string> error = LoadFont(std::nullopt, font);
   if (error && error->starts_with("GNU Unifont not found")) GTEST_SKIP() << *error;
   ASSERT_EQ(std::nullopt, error);
+  std::string everyCode;
+  for (int code = 0; code < 256; ++code) everyCode += static_cast<char>(code);
+  EXPECT_EQ(std::nullopt, MissingGlyphsNote(font, everyCode));
   // 196 is the single horizontal line, across the middle of the cell.
   for (int row = 0; row < kGlyphHeight; ++row) {
     EXPECT_EQ(row == 7 ? 0xFF : 0x00, font.glyphs[196][row]) << row;

@@ -15,6 +15,7 @@ struct SkeletonImage {
   std::array<std::string, kSkeletonRows> rows = BlankTexts<kSkeletonRows>(kRecordLength);
   int foreground = 7;  ///< 0 to 15, 16 to 31 blinking
   int background = 0;  ///< 0 to 7
+  int border = 0;      ///< 0 to 15 for a PC; only the png picture's --border shows it
   std::string name;    ///< CP437, as the catalogue holds it
   std::string colourRecord = std::string(kRecordLength, ' ');  ///< as stored, for the BASIC lines
 };

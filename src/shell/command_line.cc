@@ -63,6 +63,10 @@ constexpr OptionSpec kOptions[] = {
     {"color", 0, "WHEN", "show", "auto (colours on a terminal), always or never"},
     {"output", 'o', "FILE", "export", "write FILE, replaced whole, instead of standard output"},
     {"start", 0, "S", "export", "the first BASIC line number of bas, 2 to 64400 (10000)"},
+    {"cell", 0, "W", "export", "png: cells 8 or 9 pixels wide (8)"},
+    {"scale", 0, "K", "export", "png: each pixel K by K, 1 to 4 (1)"},
+    {"border", 0, "", "export", "png: the skeleton's border colour around it"},
+    {"font", 0, "FILE", "export", "png: a hex or PSF font, gzip'ed or not (GNU Unifont)"},
     {"format", 0, "F", "import", "FILE's format, ans, bin, xb or utf8 (else told by the file)"},
     {"name", 0, "TEXT", "import", "rename skeleton N too (at most 20 characters)"},
 };
@@ -367,6 +371,7 @@ SkeletonImage ImageOf(const Store& store, std::string name) {
   image.rows = store.rows;
   image.foreground = store.foreground;
   image.background = store.background;
+  image.border = store.border;
   image.colourRecord = store.colourRecord;
   image.name = std::move(name);
   return image;
@@ -385,6 +390,48 @@ std::optional<int> CheckColours(const Store& store) {
                                       " in the colour record of skeleton " +
                                       std::to_string(store.number) +
                                       " cannot be shown (foreground 0 to 31, background 0 to 7)"});
+}
+
+// The png options, each refused for the other formats.
+std::optional<int> ReadPictureOptions(const Run& run, const ExportFormatEntry& format,
+                                      ExportSettings& settings) {
+  for (std::string_view name : {"cell", "scale", "border", "font"}) {
+    if (Option(run, name) && format.format != ExportFormat::kPng) {
+      return UsageError("--" + std::string(name) + " applies to png only");
+    }
+  }
+  if (const std::string* cell = Option(run, "cell")) {
+    std::optional<long> value = WholeNumber(*cell, 8, 9);
+    if (!value) return UsageError("--cell is 8 or 9, not '" + *cell + "'");
+    settings.picture.cellWidth = static_cast<int>(*value);
+  }
+  if (const std::string* scale = Option(run, "scale")) {
+    std::optional<long> value = WholeNumber(*scale, 1, 4);
+    if (!value) return UsageError("--scale is 1 to 4, not '" + *scale + "'");
+    settings.picture.scale = static_cast<int>(*value);
+  }
+  settings.picture.border = Option(run, "border") != nullptr;
+  return std::nullopt;
+}
+
+// The font a png is drawn with: --font FILE, else GNU Unifont where Debian puts it.
+std::optional<int> ReadPictureFont(const Run& run, BitmapFont& font) {
+  std::optional<std::filesystem::path> file;
+  if (const std::string* name = Option(run, "font")) file = InDirectory(run, *name);
+  if (std::optional<std::string> report = LoadFont(file, font)) {
+    Say(*report);
+    return kFileProblem;
+  }
+  return std::nullopt;
+}
+
+// Only a picture with --border shows the border colour, which a PC keeps to 0 to 15.
+std::optional<int> CheckBorder(const Store& store) {
+  if (store.border >= 0 && store.border <= 15) return std::nullopt;
+  return FileProblem(FileError{std::string(kDataFileName),
+                               "Border colour " + std::to_string(store.border) +
+                                   " in the colour record of skeleton " +
+                                   std::to_string(store.number) + " cannot be shown (0 to 15)"});
 }
 
 std::optional<int> SkeletonNumber(const Run& run, int& number) {
@@ -449,6 +496,7 @@ int RunExport(const Run& run) {
     if (!value) return UsageError("--start is a whole number from 2 to 64400, not '" + *start + "'");
     settings.start = *value;
   }
+  if (auto status = ReadPictureOptions(run, *format, settings)) return *status;
   const std::string* output = Option(run, "output");
   bool toStdout = !output || *output == "-";
   if (toStdout && format->binary && ::isatty(STDOUT_FILENO)) {
@@ -461,6 +509,14 @@ int RunExport(const Run& run) {
   if (auto status = ReadSkeleton(run, number, store)) return *status;
   if (format->usesColours) {
     if (auto status = CheckColours(store)) return *status;
+  }
+  BitmapFont font;
+  if (format->format == ExportFormat::kPng) {
+    if (settings.picture.border) {
+      if (auto status = CheckBorder(store)) return *status;
+    }
+    if (auto status = ReadPictureFont(run, font)) return *status;
+    settings.font = &font;
   }
   settings.date = Today();
   Exported exported = ExportSkeleton(format->format, ImageOf(store, names[number - 1]), settings);

@@ -110,6 +110,9 @@ int Run(int argc, char** argv) {
     std::fprintf(stderr, "screenpng: the program ended with: %s\n", report.c_str());
     return 1;
   }
+  std::string used;
+  for (const Cell& cell : screen.cells) used += static_cast<char>(cell.code);
+  if (auto note = MissingGlyphsNote(font, used)) std::fprintf(stderr, "screenpng: %s\n", note->c_str());
   std::string png = DrawPng(ScreenCells(screen), font, options.picture);
   if (auto error = ReplaceFile(options.output, png)) {
     std::fprintf(stderr, "screenpng: %s\n", FileErrorReport(*error).c_str());
