@@ -1,7 +1,11 @@
 #include "convert/bitmap_font.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
+
+#include <cerrno>
 
 #include <unordered_map>
 #include <vector>
@@ -91,9 +95,12 @@ std::optional<std::string> ParseHexFont(std::string_view text, BitmapFont& font)
     if (!IsBlankCode(code)) wanted[Cp437ToUnicode(static_cast<uint8_t>(code))] = static_cast<int16_t>(code);
   }
   std::array<bool, 256> found{};
+  int toFind = 256 - 3;  // all but the blank codes
   size_t position = 0;
   int lineNumber = 0;
-  while (position < text.size()) {
+  // GNU Unifont lists its glyphs by code point, so all of these lie in its first fifth; the
+  // rest of the file is not even read in.
+  while (position < text.size() && toFind > 0) {
     size_t end = text.find('\n', position);
     if (end == std::string_view::npos) end = text.size();
     std::string_view line = text.substr(position, end - position);
@@ -129,6 +136,7 @@ std::optional<std::string> ParseHexFont(std::string_view text, BitmapFont& font)
       font.glyphs[code][row] = static_cast<uint8_t>(high << 4 | low);
     }
     found[code] = true;
+    --toFind;
   }
   for (int code = 0; code < 256; ++code) font.missing[code] = !IsBlankCode(code) && !found[code];
   return CheckAnyGlyph(font);
@@ -253,15 +261,37 @@ std::optional<std::string> ParseBitmapFont(std::string_view bytes, BitmapFont& f
   return ParseUncompressed(bytes, font);
 }
 
+// Mapped rather than read: GNU Unifont's hex file is nearly 4 MB, of which only the
+// pages up to the last glyph wanted are touched.
 std::optional<std::string> ReadBitmapFont(const std::filesystem::path& path, BitmapFont& font) {
-  std::string bytes;
-  if (auto error = ReadWholeFile(path, bytes)) {
-    error->fileName = path.string();
-    return FileErrorReport(*error);
+  OpenedFile opened = OpenRegularFile(path);
+  if (opened.missing) opened.error = FileErrorFromErrno(path, ENOENT);
+  if (opened.error) {
+    opened.error->fileName = path.string();
+    return FileErrorReport(*opened.error);
   }
-  if (auto cause = ParseBitmapFont(bytes, font)) {
-    return FileErrorReport(FileError{path.string(), *cause});
+  struct stat status {};
+  void* mapped = MAP_FAILED;
+  size_t size = 0;
+  if (::fstat(opened.fd, &status) == 0 && status.st_size > 0) {
+    size = static_cast<size_t>(status.st_size);
+    mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, opened.fd, 0);
   }
+  ::close(opened.fd);
+  std::optional<std::string> cause;
+  if (mapped != MAP_FAILED) {
+    cause = ParseBitmapFont(std::string_view(static_cast<const char*>(mapped), size), font);
+    ::munmap(mapped, size);
+  } else {
+    // Empty, or on a file system that cannot map it: read as usual.
+    std::string bytes;
+    if (auto error = ReadWholeFile(path, bytes)) {
+      error->fileName = path.string();
+      return FileErrorReport(*error);
+    }
+    cause = ParseBitmapFont(bytes, font);
+  }
+  if (cause) return FileErrorReport(FileError{path.string(), *cause});
   return std::nullopt;
 }
 
