@@ -547,7 +547,7 @@ std::optional<int> CheckName(const std::string& name, std::string& cp437) {
     std::optional<uint8_t> code = UnicodeToCp437(character);
     if (!code || allowed.find(static_cast<char>(*code)) == std::string::npos) {
       return UsageError("--name cannot hold '" + name.substr(start, at - start) +
-                        "': a name holds letters, digits, blanks and " + allowed.substr(62));
+                        "': a name holds letters, digits, blanks and " + marks);
     }
     cp437 += static_cast<char>(*code);
     ++count;
