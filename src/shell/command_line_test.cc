@@ -285,7 +285,7 @@ TEST(CommandLineTest, BinaryFormatsAreNotWrittenToATerminal) {
   TempDirectory directory;
   Catalogue catalogue;
   catalogue.WriteTo(directory);
-  for (const char* format : {"bin", "ans", "xb"}) {
+  for (const char* format : {"bin", "ans", "xb", "png"}) {
     CommandResult result = RunKeyformOnTerminal({"export", "3", format}, directory.path());
     EXPECT_EQ(2, result.status) << format;
     EXPECT_EQ("keyform: " + std::string(format) +
