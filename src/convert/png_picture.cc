@@ -6,6 +6,8 @@
 #include <csetjmp>
 #include <new>
 
+#include "convert/pc_colours.h"
+
 namespace keyform {
 namespace {
 
@@ -89,13 +91,13 @@ bool EncodePng(const PictureCells& grid, const BitmapFont& font, const PictureOp
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 4,
                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  png_color palette[kPcPalette.size()];
-  for (size_t i = 0; i < kPcPalette.size(); ++i) {
-    palette[i] = png_color{static_cast<png_byte>(kPcPalette[i] >> 16),
-                           static_cast<png_byte>(kPcPalette[i] >> 8),
-                           static_cast<png_byte>(kPcPalette[i])};
+  constexpr int kColours = 16;
+  png_color palette[kColours];
+  for (int i = 0; i < kColours; ++i) {
+    Rgb shade = PcColourShade(i);
+    palette[i] = png_color{shade.red, shade.green, shade.blue};
   }
-  png_set_PLTE(png, info, palette, static_cast<int>(kPcPalette.size()));
+  png_set_PLTE(png, info, palette, kColours);
   // Text pictures repeat whole rows and runs; unfiltered lines compress best for a palette.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   // zlib's level 6: a skeleton takes a few hundred bytes more than at level 9, in a quarter of

@@ -12,12 +12,6 @@
 
 namespace keyform {
 
-/// The PC's 16 text colours as 0xRRGGBB, by colour number (6 is brown, not dark yellow).
-inline constexpr std::array<uint32_t, 16> kPcPalette = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
-
 /// Rows of 80 cells, row by row, and the colour of the border around them (0 to 15).
 struct PictureCells {
   int rows = 0;
@@ -47,7 +41,7 @@ PictureCells ScreenCells(const Screen& screen);
 int PictureWidth(const PictureCells& grid, const PictureOptions& options);
 int PictureHeight(const PictureCells& grid, const PictureOptions& options);
 
-/// The PNG file's bytes: an indexed image of the 16 colours, each cell the font's glyph in its
+/// The PNG file's bytes: an indexed image of the PC's 16 colours (PcColourShade), each cell the font's glyph in its
 /// foreground on its background (a blinking cell in its visible phase). With cellWidth 9 the
 /// ninth column is background, except for codes 192 to 223, which repeat their eighth column.
 std::string DrawPng(const PictureCells& grid, const BitmapFont& font, const PictureOptions& options);
