@@ -47,7 +47,7 @@ struct FieldResult {
 
 /// The field routine's state for the whole run: tables, field colours, answers, last result.
 struct FieldState {
-  FieldTables tables;
+  FieldTables tables = FixedFieldTables();  ///< filled from the start, so messages always show
   int fieldForeground = 0;
   int fieldBackground = 0;
   std::array<std::string, 80> answers;  ///< answer slots 1 to 79

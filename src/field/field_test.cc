@@ -11,17 +11,12 @@
 #include "console/program_end.h"
 #include "field/number.h"
 #include "program.h"
+#include "testing/test_support.h"
 
 namespace keyform {
 namespace {
 
-// A fresh headless program with the tables loaded, as start-up leaves them, and `keys` queued.
-std::unique_ptr<Program> NewProgram(std::string_view keys = "") {
-  auto program = std::make_unique<Program>();
-  LoadFieldTables(program->field.tables);
-  QueueKeys(program->console.terminal, keys);
-  return program;
-}
+using testing::MakeProgram;
 
 // Runs one field; a field that is still waiting when the keys run out is a failure here.
 const FieldResult& Finish(Program& program, std::string_view control, std::string_view defaultText = "",
@@ -122,7 +117,7 @@ TEST(RunField, InvalidControlStringShowsTheReportAndEndsTheRun) {
   };
   for (const Case& c : cases) {
     const std::string& control = c.control;
-    auto program = NewProgram("x");
+    auto program = MakeProgram({}, "x");
     program->field.faultLine = c.faultLine;
     Locate(program->console, 3, 1);
     PrintText(program->console, "left over");
@@ -191,7 +186,7 @@ TEST(RunField, TypingAndEditingKeys) {
        std::string(80, 'x'), 1, 13},
   };
   for (const Case& c : cases) {
-    auto program = NewProgram(c.keys);
+    auto program = MakeProgram({}, c.keys);
     const FieldResult& result = Finish(*program, c.control, c.defaultText);
     EXPECT_EQ(c.text, result.text) << c.name;
     EXPECT_EQ(c.text.empty(), result.isEmpty) << c.name;
@@ -202,7 +197,7 @@ TEST(RunField, TypingAndEditingKeys) {
 }
 
 TEST(RunField, FunctionKeysTypeTheirText) {
-  auto program = NewProgram("<f1><f2><enter>");
+  auto program = MakeProgram({}, "<f1><f2><enter>");
   SetFunctionKey(program->console, 1, "XY");
   const FieldResult& result = Finish(*program, "10100501A");
   EXPECT_EQ("XY", result.text);
@@ -229,7 +224,7 @@ TEST(RunField, BlinkCycle) {
     std::string keys = c.typed;
     for (int pass = 0; pass < 20; ++pass) keys += "<idle><snap>";
     keys += "<esc>";
-    auto program = NewProgram(keys);
+    auto program = MakeProgram({}, keys);
     const FieldResult& result = Finish(*program, c.control, c.defaultText);
     const auto& snapshots = program->console.terminal.snapshots;
     ASSERT_EQ(20u, snapshots.size()) << c.name;
@@ -245,7 +240,7 @@ TEST(RunField, BlinkCycle) {
 TEST(RunField, DrawingAndEndOfField) {
   // The empty field is drawn as "-"; at the end the dashes become blanks and the cell after
   // the field gets code 0, wiping a blinking cursor there.
-  auto program = NewProgram("<snap>AB<idle*4><snap><enter>");
+  auto program = MakeProgram({}, "<snap>AB<idle*4><snap><enter>");
   const FieldResult& result = Finish(*program, "10100201AwR");
   const auto& snapshots = program->console.terminal.snapshots;
   const Screen& screen = program->console.screen;
@@ -259,13 +254,13 @@ TEST(RunField, DrawingAndEndOfField) {
   EXPECT_EQ(7, program->console.foreground) << "the field's colours stay in force";
   EXPECT_EQ(7, program->console.background);
 
-  program = NewProgram("A<enter>");
+  program = MakeProgram({}, "A<enter>");
   Finish(*program, "10100501A");
   EXPECT_EQ("A    ", Cells(program->console.screen, 10, 10, 5));
   EXPECT_EQ(0, CodeAt(program->console.screen, 10, 15));
 
   // A field ending in column 80 has no cell after it on its row: the next row is left alone.
-  program = NewProgram("AB<enter>");
+  program = MakeProgram({}, "AB<enter>");
   Locate(program->console, 11, 1);
   PrintText(program->console, "Z");
   Finish(*program, "10790201A");
@@ -301,7 +296,7 @@ TEST(RunField, Masks) {
       {"an empty mask makes the length 0", "10100520FA", "x<enter>", "", 1, 13, nullptr},
   };
   for (const Case& c : cases) {
-    auto program = NewProgram(c.keys);
+    auto program = MakeProgram({}, c.keys);
     const FieldResult& result = Finish(*program, c.control);
     EXPECT_EQ(c.text, result.text) << c.name;
     EXPECT_EQ(c.lastKey, result.lastKey) << c.name;
@@ -339,7 +334,7 @@ TEST(RunField, ChoiceLists) {
       {"10100505KM", "", false, 0},
   };
   for (const Case& c : cases) {
-    auto program = NewProgram(std::string(c.typed) + "<enter>" + (c.taken ? "" : "<esc>"));
+    auto program = MakeProgram({}, std::string(c.typed) + "<enter>" + (c.taken ? "" : "<esc>"));
     program->field.result.choice = 99;
     const FieldResult& result = Finish(*program, c.control);
     std::string label = std::string(c.control) + " \"" + c.typed + "\"";
@@ -396,7 +391,7 @@ TEST(RunField, NumbersAndRanges) {
       {"10101012NA", "1E3x", true, 1000, 1000, 1000},
   };
   for (const Case& c : cases) {
-    auto program = NewProgram(std::string(c.typed) + "<enter>" + (c.taken ? "" : "<esc>"));
+    auto program = MakeProgram({}, std::string(c.typed) + "<enter>" + (c.taken ? "" : "<esc>"));
     program->field.result.choice = 99;
     const FieldResult& result = Finish(*program, c.control);
     std::string label = std::string(c.control) + " \"" + c.typed + "\"";
@@ -411,7 +406,7 @@ TEST(RunField, NumbersAndRanges) {
 }
 
 TEST(RunField, PackedResults) {
-  auto program = NewProgram("07<enter>64400<enter>1000000<enter>-1<enter>");
+  auto program = MakeProgram({}, "07<enter>64400<enter>1000000<enter>-1<enter>");
   FieldResult result = Finish(*program, "24700204NwMD");
   EXPECT_EQ(std::string("\x07\x00", 2), result.packedInt);
   EXPECT_EQ(std::string("\x00\x00\x60\x83", 4), result.packedSingle);
@@ -432,7 +427,7 @@ TEST(RunField, PackedResults) {
 }
 
 TEST(RunField, RefusedEnterStartsOverWithTheDefaultText) {
-  auto program = NewProgram("<home>21<enter><snap><enter>");
+  auto program = MakeProgram({}, "<home>21<enter><snap><enter>");
   const FieldResult& result = Finish(*program, "10100204NwM", "05");
   ASSERT_EQ(1u, program->console.terminal.snapshots.size());
   EXPECT_EQ("05", Cells(program->console.terminal.snapshots[0], 10, 10, 2));
@@ -441,13 +436,13 @@ TEST(RunField, RefusedEnterStartsOverWithTheDefaultText) {
   EXPECT_EQ(0, program->console.terminal.bells);
 
   // The skeleton-number prompt: ESC is ignored, so only a good number gets out.
-  program = NewProgram("0<esc>7<enter>");
+  program = MakeProgram({}, "0<esc>7<enter>");
   EXPECT_EQ(7, Finish(*program, "24700204NwMD").intValue);
   EXPECT_EQ(kEnterCode, program->field.result.lastKey);
 }
 
 TEST(RunField, EscAndEmptyEnterSkipTheChecks) {
-  auto program = NewProgram("07<enter>2<enter>AB<esc><enter>");
+  auto program = MakeProgram({}, "07<enter>2<enter>AB<esc><enter>");
   Finish(*program, "24700204NwMD");
   Finish(*program, "24110105KwMD");
   ASSERT_EQ(2, program->field.result.choice);
@@ -483,7 +478,7 @@ TEST(RunField, ResultBeforeTheFirstCallHoldsBlanks) {
 }
 
 TEST(RunField, AnswerSlots) {
-  auto program = NewProgram("AB<enter><enter>X<esc><enter><enter>Q<enter><enter>");
+  auto program = MakeProgram({}, "AB<enter><enter>X<esc><enter><enter>Q<enter><enter>");
   FieldState& field = program->field;
   Finish(*program, "10100501A", "", 5);
   EXPECT_EQ("AB", field.answers[5]);
@@ -522,7 +517,7 @@ TEST(Messages, PlacementColoursAndPause) {
       {"24010103OwF", "", 24, 1, 3, 7, 650},  // "F": the pause follows mask 3's length
   };
   for (const Case& c : cases) {
-    auto program = NewProgram(c.keys);
+    auto program = MakeProgram({}, c.keys);
     const std::string& message = program->field.tables.messages[c.message];
     Finish(*program, c.control);
     const Screen& screen = program->console.screen;
@@ -534,7 +529,7 @@ TEST(Messages, PlacementColoursAndPause) {
     EXPECT_EQ(0, program->field.fieldForeground) << c.control;
   }
 
-  auto program = NewProgram();
+  auto program = MakeProgram({}, "");
   Finish(*program, "23600108Ow");
   EXPECT_EQ(std::string(80, ' '), RowText(program->console.screen, 23)) << "nothing stays on row 23";
   EXPECT_EQ(60, program->console.cursorColumn) << "the cursor goes back where the message was asked for";
@@ -547,7 +542,7 @@ TEST(Messages, WaitForAnyKey) {
   };
   const Case cases[] = {{"<enter>", 0}, {"x", 0}, {"<up>", 0}, {"<idle*3><up>", 3}, {"<f1>", 0}};
   for (const Case& c : cases) {
-    auto program = NewProgram(c.keys);
+    auto program = MakeProgram({}, c.keys);
     SetFunctionKey(program->console, 1, "AB");
     Finish(*program, "24050101OwBP");
     EXPECT_TRUE(program->console.terminal.script.empty()) << c.keys;
@@ -556,13 +551,13 @@ TEST(Messages, WaitForAnyKey) {
   }
 
   // The message is on the screen while the wait goes on.
-  auto program = NewProgram("<idle><snap><up>");
+  auto program = MakeProgram({}, "<idle><snap><up>");
   Finish(*program, "24050101OwBP");
   ASSERT_EQ(1u, program->console.terminal.snapshots.size());
   EXPECT_EQ("Please press the ENTER key", Cells(program->console.terminal.snapshots[0], 24, 5, 26));
 
   // Without "P" no key is read: a waiting key stays for whoever reads next.
-  program = NewProgram("x");
+  program = MakeProgram({}, "x");
   Finish(*program, "23010115Ow");
   EXPECT_EQ(1u, program->console.terminal.script.size());
 }
@@ -574,7 +569,7 @@ TEST(Messages, EraseInThePreviousFieldsColours) {
   };
   const Case cases[] = {{nullptr, 0, 0}, {"10100501AwR", 7, 7}};
   for (const Case& c : cases) {
-    auto program = NewProgram("<enter>");
+    auto program = MakeProgram({}, "<enter>");
     if (c.previousField != nullptr) Finish(*program, c.previousField);
     Finish(*program, "24054020OwE");
     const Screen& screen = program->console.screen;
@@ -591,14 +586,14 @@ TEST(Messages, EraseInThePreviousFieldsColours) {
   }
 
   // The erase follows the message to the next row when it did not fit.
-  auto program = NewProgram();
+  auto program = MakeProgram({}, "");
   Finish(*program, "23600108OwE");
   EXPECT_EQ(std::string(80, ' '), RowText(program->console.screen, 24));
   EXPECT_EQ(MakeAttribute(0, 0), CellAt(program->console.screen, 24, 1).attribute);
 }
 
 TEST(Messages, EmptyMessageStillPausesAndWaits) {
-  auto program = NewProgram("x");
+  auto program = MakeProgram({}, "x");
   Locate(program->console, 24, 1);
   PrintText(program->console, "untouched");
   Finish(*program, "24010125OwPE");
@@ -608,7 +603,7 @@ TEST(Messages, EmptyMessageStillPausesAndWaits) {
 }
 
 TEST(Messages, OutputOnlyCallsLeaveTheResultAlone) {
-  auto program = NewProgram("2<enter>07<enter>x");
+  auto program = MakeProgram({}, "2<enter>07<enter>x");
   Finish(*program, "24110105KwMD");
   const FieldResult before = Finish(*program, "24700204NwMD");
   ASSERT_EQ(2, before.choice);

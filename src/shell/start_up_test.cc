@@ -113,7 +113,6 @@ TEST(StartUpTest, BannerLayouts) {
 TEST(StartUpTest, NoticeRisesFromTheBottomAndReplacesTheCreditScreen) {
   TempDirectory directory;
   auto program = MakeProgram(directory.path(), "");
-  LoadFieldTables(program->field.tables);
   Console& console = program->console;
   ShowCreditScreen(*program);
   ExpectRows(console.screen, CreditScreenRows());
