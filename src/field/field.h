@@ -69,6 +69,6 @@ bool IsValidControlString(const FieldSpec& control);
 /// Shows a message (letter "O") or runs an input field; returns the last input field's result.
 /// An invalid control string shows the "KEYFORM ERROR" report and ends the run.
 const FieldResult& RunField(Program& program, std::string_view controlString,
-                            std::string_view defaultText, int slot);
+                            std::string_view defaultText = "", int slot = 0);
 
 }  // namespace keyform

@@ -124,7 +124,7 @@ TEST(RunField, InvalidControlStringShowsTheReportAndEndsTheRun) {
     ProgramEnd end;
     bool ended = false;
     try {
-      RunField(*program, control, "", 0);
+      RunField(*program, control);
     } catch (const ProgramEnd& thrown) {
       end = thrown;
       ended = true;

@@ -68,8 +68,8 @@ Place RunFunctionMenu(Program& program) {
   for (;;) {
     ClearScreen(program.console);
     ShowFunctionMenuScreen(program);
-    RunField(program, "24010117Ow", "", 0);
-    switch (RunField(program, "24600102KwMD", "", 0).choice) {
+    RunField(program, "24010117Ow");
+    switch (RunField(program, "24600102KwMD").choice) {
       case 1:
         RunSpecialCharacterKeys(program);
         break;
