@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/console.h"
 #include "field/field_tables.h"
 
 namespace keyform {
@@ -52,7 +53,7 @@ struct FieldState {
   int fieldBackground = 0;
   std::array<std::string, 80> answers;  ///< answer slots 1 to 79
   FieldResult result;
-  int cursorGlyph = 8;
+  int cursorGlyph = kCursorGlyph;
   int blinkCounter = 0;  ///< 0 to 9, advanced once per key-less pass
   int faultLine = 0;  ///< where the last caught and survived fault happened, for the report
 };
