@@ -59,7 +59,7 @@ Place SaveAndReturn(Program& program) {
 Place ExitProgram(Program& program) {
   Console& console = program.console;
   ClearScreen(console);
-  PrintLine(console, "Skeleton Generator Program Ended");
+  PrintLine(console, kEndedLine);
   SetCursorShape(console, 1, 9);
   return Place::kEnd;
 }
