@@ -563,12 +563,17 @@ int RunImport(const Run& run) {
   return kDone;
 }
 
+// A directory that is not there is a mistake in the command, told in one line.
 std::optional<int> CheckDirectory(const std::string& name) {
   struct stat status {};
   if (::stat(name.c_str(), &status) != 0) {
-    return UsageError("-C " + name + ": " + std::strerror(errno));
+    Say("-C " + name + ": " + std::strerror(errno));
+    return kUsageError;
   }
-  if (!S_ISDIR(status.st_mode)) return UsageError("-C " + name + ": not a directory");
+  if (!S_ISDIR(status.st_mode)) {
+    Say("-C " + name + ": not a directory");
+    return kUsageError;
+  }
   return std::nullopt;
 }
 

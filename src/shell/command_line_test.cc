@@ -161,9 +161,6 @@ TEST(CommandLineTest, UsageErrorsExitWith2AndTheUsageLine) {
       {{"import", "1", "plain", "--name", "caf\xc3\xa9"},
        "--name cannot hold '\xc3\xa9': a name holds letters, digits, blanks and "
        ".-!@#$%&*()+=:;{}[]<>,/?'"},
-      {{"-C", "missing", "list"}, "-C missing: No such file or directory"},
-      {{"-C", "plain", "list"}, "-C plain: not a directory"},
-      {{"-C", "missing"}, "-C missing: No such file or directory"},
       {{"list", "extra"}, "too many words after list: 'extra'"},
   };
   for (const Case& c : cases) {
@@ -174,6 +171,25 @@ TEST(CommandLineTest, UsageErrorsExitWith2AndTheUsageLine) {
     EXPECT_EQ("", result.out) << shown;
   }
   EXPECT_EQ(catalogue.data + catalogue.dataFiller, ReadFile(directory / "SKELETON.DAT"));
+}
+
+TEST(CommandLineTest, ADirectoryThatIsNotThereIsOneLineAndStatus2) {
+  TempDirectory directory;
+  WriteFile(directory / "plain", "x");
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* message;
+  } cases[] = {
+      {{"-C", "missing", "list"}, "keyform: -C missing: No such file or directory\n"},
+      {{"--directory=plain", "list"}, "keyform: -C plain: not a directory\n"},
+      {{"-C", "missing"}, "keyform: -C missing: No such file or directory\n"},  // the screens
+  };
+  for (const Case& c : cases) {
+    CommandResult result = RunKeyform(c.arguments, directory.path());
+    EXPECT_EQ(2, result.status);
+    EXPECT_EQ(c.message, result.err);
+    EXPECT_EQ("", result.out);
+  }
 }
 
 TEST(CommandLineTest, FileProblemsExitWith1AndNameTheFileAndTheCause) {
@@ -224,6 +240,41 @@ TEST(CommandLineTest, FileProblemsExitWith1AndNameTheFileAndTheCause) {
       EXPECT_EQ(c.data, ReadFile(directory / "SKELETON.DAT")) << c.what;
     }
   }
+}
+
+TEST(CommandLineTest, AWriteThatIsRefusedLeavesEveryFileAsItWas) {
+  TempDirectory directory;
+  Catalogue catalogue;
+  catalogue.WriteTo(directory);
+  WriteFile(directory / "art.txt", "text\n");
+  WriteFile(directory / "old.bas", "old");
+  for (const char* name : {"SKELETON.MNU", "SKELETON.DAT", "art.txt", "old.bas", "."}) {
+    std::filesystem::permissions(directory / name,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                                     std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
+                                     std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+  }
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* message;
+  } cases[] = {
+      {{"export", "3", "bas", "-o", "new.bas"},
+       "keyform: Permission denied (write-protected) in file ./new.bas\n"},
+      {{"export", "3", "bas", "-o", "old.bas"},
+       "keyform: Permission denied (write-protected) in file ./old.bas\n"},
+      {{"import", "3", "art.txt"},
+       "keyform: Permission denied (write-protected) in file SKELETON.DAT\n"},
+  };
+  for (const Case& c : cases) {
+    CommandResult result = RunKeyform(c.arguments, directory.path(), testing::RunAs::kOrdinaryUser);
+    EXPECT_EQ(1, result.status) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(c.message, result.err);
+  }
+  EXPECT_EQ("old", ReadFile(directory / "old.bas"));
+  EXPECT_EQ(catalogue.data + catalogue.dataFiller, ReadFile(directory / "SKELETON.DAT"));
+  EXPECT_EQ(4, std::distance(std::filesystem::directory_iterator(directory.path()),
+                             std::filesystem::directory_iterator()))
+      << "no temporary file left";
 }
 
 TEST(CommandLineTest, ListShowsTheNamesAsTheCatalogueDoes) {
