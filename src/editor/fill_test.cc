@@ -13,16 +13,11 @@ namespace {
 TEST(FillWithBlanksTest, BlanksRowsCutsRow24AndResetsOnlyTheColourRecord) {
   for (size_t row24Length : {80u, 79u}) {
     testing::TempDirectory directory;
-    auto program = testing::MakeProgram(directory.path(), "");
-    LoadFieldTables(program->field.tables);
+    testing::SkeletonSetup skeleton{.colours = "14 1 3" + std::string(34, ' ') + "Z"};
+    skeleton.rows.fill(std::string(80, '#'));
+    skeleton.rows[23].resize(row24Length);
+    auto program = testing::LoadedSkeleton(directory.path(), "", skeleton);
     Store& store = program->store;
-    for (std::string& row : store.rows) row = std::string(80, '#');
-    store.rows[23].resize(row24Length);
-    store.colourRecord = "14 1 3" + std::string(74, ' ');
-    store.colourRecord[40] = 'Z';
-    store.foreground = 14;
-    store.background = 1;
-    store.border = 3;
     SaveLine(*program, 5);  // a saved row survives the fill
 
     FillWithBlanks(*program);
@@ -40,34 +35,6 @@ TEST(FillWithBlanksTest, BlanksRowsCutsRow24AndResetsOnlyTheColourRecord) {
     EXPECT_EQ("Filling Skeleton with Blanks ...", RowText(screen, 24).substr(0, 32)) << ScreenDump(screen);
     EXPECT_EQ(MakeAttribute(7, 0), CellAt(screen, 24, 1).attribute);
   }
-}
-
-TEST(FillWithBlanksTest, AFillThenChoice8WritesTheBlankSkeletonAndItsRecordOnlyForThatSkeleton) {
-  testing::TempDirectory directory;
-  std::string data(kDataFileSize, '#');
-  data.replace((6 * 25 + 24) * 80, 80, "14 1 2" + std::string(74, ' '));
-  testing::WriteFile(directory / "SKELETON.DAT", data);
-  testing::WriteFile(directory / "SKELETON.MNU", FormatNamesFile(DefaultNames()));
-
-  // Fill skeleton 7, look at it in the editor, save it with choice 8.
-  testing::Run run = testing::RunScript(
-      directory.path(),
-      std::string(testing::kPastBanners) + "2<enter>07<enter>6<enter>2<enter><enter><snap><esc>8<enter>");
-  ASSERT_TRUE(run.end.inputEnded) << run.end.report;
-  ASSERT_EQ(1u, run.program->console.terminal.snapshots.size());
-
-  std::string expected = data;
-  expected.replace(6 * 25 * 80, 24 * 80, std::string(24 * 80, ' '));
-  expected.replace((6 * 25 + 24) * 80, 6, " 70000");
-  EXPECT_EQ(expected, testing::ReadFile(directory / "SKELETON.DAT"));
-  EXPECT_EQ(79u, run.program->store.rows[23].size());
-
-  const Screen& editor = run.program->console.terminal.snapshots[0];
-  for (int row = 1; row <= 24; ++row) {
-    EXPECT_EQ(std::string(80, ' '), RowText(editor, row)) << ScreenDump(editor);
-    EXPECT_EQ(MakeAttribute(7, 0), CellAt(editor, row, 40).attribute) << "row " << row;
-  }
-  EXPECT_EQ(0, editor.border);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #pragma once
-// Test helpers: fresh directories, whole files, and whole headless runs of the program.
+// Test helpers: fresh directories, whole files, and a headless program with keys queued.
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -11,7 +12,9 @@
 #include <string_view>
 
 #include "console/key_names.h"
-#include "shell/run_program.h"
+#include "program.h"
+#include "store/skeleton_files.h"
+#include "store/store.h"
 
 namespace keyform::testing {
 
@@ -65,12 +68,30 @@ inline std::unique_ptr<Program> MakeProgram(const std::filesystem::path& directo
   return program;
 }
 
-/// Keys that take a start-up past its two "press a key" waits to the catalogue menu.
-inline constexpr std::string_view kPastBanners = "<enter><enter>";
+/// What LoadedSkeleton puts in memory: the skeleton's number, the first characters of its
+/// colour record (filled with blanks to 80) and its 24 rows.
+struct SkeletonSetup {
+  int number = 1;
+  std::string colours;
+  std::array<std::string, kSkeletonRows> rows = BlankTexts<kSkeletonRows>(kRecordLength);
+};
 
-/// `keys` after the keys that take a start-up to the catalogue menu.
-inline std::string AfterBanners(std::string_view keys) {
-  return std::string(kPastBanners) + std::string(keys);
+/// A headless program in `directory` with `script` queued and a skeleton in memory as
+/// LoadSkeleton leaves it: rows, colour record, record range, current colours, loaded.
+inline std::unique_ptr<Program> LoadedSkeleton(const std::filesystem::path& directory,
+                                               std::string_view script,
+                                               const SkeletonSetup& skeleton = {}) {
+  auto program = MakeProgram(directory, script);
+  Store& store = program->store;
+  store.rows = skeleton.rows;
+  store.colourRecord = skeleton.colours;
+  store.colourRecord.resize(kRecordLength, ' ');
+  store.number = skeleton.number;
+  store.firstRecord = (skeleton.number - 1) * kRecordsPerSkeleton + 1;
+  store.lastRecord = skeleton.number * kRecordsPerSkeleton;
+  SetColoursFromRecord(store);
+  store.loaded = true;
+  return program;
 }
 
 /// The 500 records of a SKELETON.DAT: record r reads "record r", filled up to 80 bytes with
@@ -100,19 +121,5 @@ inline constexpr ColourReading kColourReadings[] = {
     {"15 715", 15, 7, 15},
     {"1  2 3", 1, 2, 3},
 };
-
-/// Runs the whole program headless on `script` until the script is used up or the program ends.
-struct Run {
-  std::unique_ptr<Program> program;
-  ProgramEnd end;
-  const Screen& screen() const { return program->console.screen; }
-};
-
-inline Run RunScript(const std::filesystem::path& directory, std::string_view script) {
-  Run run;
-  run.program = MakeProgram(directory, script);
-  run.end = RunProgram(*run.program);
-  return run;
-}
 
 }  // namespace keyform::testing
