@@ -171,7 +171,7 @@ TEST(CommandLineEndToEnd, FileProblemsExitWith1AndNameTheFileAndTheCause) {
        std::string(40000, ' '), "Is a directory in file ."},
       {"export into a missing directory", {"export", "1", "bas", "-o", "no/such.bas"},
        FormatNamesFile(DefaultNames()), std::string(40000, ' '),
-       "No such file or directory in file ./no/such.bas"},
+       "No such file or directory in file no/such.bas"},
   };
   for (const Case& c : cases) {
     TempDirectory directory;
@@ -206,9 +206,9 @@ TEST(CommandLineEndToEnd, AWriteThatIsRefusedLeavesEveryFileAsItWas) {
     const char* message;
   } cases[] = {
       {{"export", "3", "bas", "-o", "new.bas"},
-       "keyform: Permission denied (write-protected) in file ./new.bas\n"},
+       "keyform: Permission denied (write-protected) in file new.bas\n"},
       {{"export", "3", "bas", "-o", "old.bas"},
-       "keyform: Permission denied (write-protected) in file ./old.bas\n"},
+       "keyform: Permission denied (write-protected) in file old.bas\n"},
       {{"import", "3", "art.txt"},
        "keyform: Permission denied (write-protected) in file SKELETON.DAT\n"},
   };

@@ -298,9 +298,11 @@ std::optional<long> WholeNumber(std::string_view text, long low, long high) {
   return value;
 }
 
+// A FILE of the command line: taken from -C's directory as make -C takes it, and named in
+// messages as the path it stands for.
 std::filesystem::path InDirectory(const Run& run, const std::string& name) {
   std::filesystem::path path(name);
-  return path.is_absolute() ? path : run.directory / path;
+  return path.is_absolute() || run.directory == "." ? path : run.directory / path;
 }
 
 bool WriteAllToStdout(std::string_view bytes) {
@@ -531,22 +533,21 @@ int RunImport(const Run& run) {
   }
   if (auto status = ReadSkeleton(run, number, store)) return *status;
 
-  const std::string& fileName = run.line.operands[1];
-  std::filesystem::path path = InDirectory(run, fileName);
+  std::filesystem::path path = InDirectory(run, run.line.operands[1]);
   std::string file;
   if (std::optional<FileError> error = ReadWholeFile(path, file)) {
-    error->fileName = fileName;
+    error->fileName = path.string();
     return FileProblem(*error);
   }
   if (!format) format = DetectImportFormat(file, path);
   if (!format) {
-    return UsageError("cannot tell the format of " + fileName + "; name it with --format");
+    return UsageError("cannot tell the format of " + path.string() + "; name it with --format");
   }
   ImportedSkeleton imported;
   if (std::optional<std::string> cause = ImportSkeleton(*format, file, imported)) {
-    return FileProblem(FileError{fileName, *cause});
+    return FileProblem(FileError{path.string(), *cause});
   }
-  for (const std::string& note : imported.notes) Say(fileName + ": " + note);
+  for (const std::string& note : imported.notes) Say(path.string() + ": " + note);
 
   store.rows = imported.rows;
   // A record whose colours read the same is kept as it is written (" 70000" stays).
