@@ -109,6 +109,9 @@ TEST(CommandLineEndToEnd, UsageErrorsExitWith2AndTheUsageLine) {
        "--name cannot hold '\xc3\xa9': a name holds letters, digits, blanks and "
        ".-!@#$%&*()+=:;{}[]<>,/?'"},
       {{"list", "extra"}, "too many words after list: 'extra'"},
+      {{"export", "1", "bin", "-o", "SKELETON.DAT"}, "-o SKELETON.DAT is SKELETON.DAT, which holds the skeletons"},
+      {{"export", "1", "utf8", "-o", "./SKELETON.MNU"},
+       "-o ./SKELETON.MNU is SKELETON.MNU, which holds the skeletons"},
   };
   for (const Case& c : cases) {
     CommandResult result = RunKeyform(c.arguments, directory.path());
@@ -222,6 +225,19 @@ TEST(CommandLineEndToEnd, AWriteThatIsRefusedLeavesEveryFileAsItWas) {
   EXPECT_EQ(4, std::distance(std::filesystem::directory_iterator(directory.path()),
                              std::filesystem::directory_iterator()))
       << "no temporary file left";
+}
+
+TEST(CommandLineEndToEnd, AFullStandardOutputIsAFileProblem) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  TempDirectory directory;
+  Catalogue catalogue;
+  catalogue.WriteTo(directory);
+  std::string command = "cd " + testing::ShellQuote(directory.path().string()) + " && " +
+                        testing::ShellQuote(KEYFORM_BINARY) + " list >/dev/full 2>err";
+  int status = std::system(command.c_str());
+  EXPECT_EQ(1, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  EXPECT_EQ("keyform: cannot write to standard output: No space left on device\n",
+            ReadFile(directory / "err"));
 }
 
 TEST(CommandLineEndToEnd, ListShowsTheNamesAsTheCatalogueDoes) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -48,23 +49,24 @@ constexpr CommandSpec kCommands[] = {
 
 struct OptionSpec {
   std::string_view longName;
-  char shortName;            ///< 0 when there is none
-  std::string_view value;    ///< what its value is called; empty for a flag
-  std::string_view command;  ///< the one command it belongs to; empty for all
+  char shortName;             ///< 0 when there is none
+  std::string_view value;     ///< what its value is called; empty for a flag
+  std::string_view commands;  ///< the commands it belongs to, blank-separated; empty for all
+  std::string_view choices;   ///< the values it takes, blank-separated; empty for any
   std::string_view help;
 };
 
 // One row per option: parsing, the checks and --help all read this table.
 constexpr OptionSpec kOptions[] = {
-    {"directory", 'C', "DIR", "", "work in DIR (its skeleton files; FILE names are taken from it)"},
-    {"quick", 'q', "", "", "open the screens without the three banner screens"},
-    {"help", 'h', "", "", "show this help and end"},
-    {"version", 'V', "", "", "show the version and end"},
-    {"color", 0, "WHEN", "show", "auto (colours on a terminal), always or never"},
-    {"output", 'o', "FILE", "export", "write FILE, replaced whole, instead of standard output"},
-    {"start", 0, "S", "export", "the first BASIC line number of bas, 2 to 64400 (10000)"},
-    {"format", 0, "F", "import", "FILE's format, ans, bin, xb or utf8 (else told by the file)"},
-    {"name", 0, "TEXT", "import", "rename skeleton N too (at most 20 characters)"},
+    {"directory", 'C', "DIR", "", "", "work in DIR (its skeleton files; FILE names are taken from it)"},
+    {"quick", 'q', "", "", "", "open the screens without the three banner screens"},
+    {"help", 'h', "", "", "", "show this help and end"},
+    {"version", 'V', "", "", "", "show the version and end"},
+    {"color", 0, "WHEN", "show", "auto always never", "auto (colours on a terminal), always or never"},
+    {"output", 'o', "FILE", "export", "", "write FILE, replaced whole, instead of standard output"},
+    {"start", 0, "S", "export", "", "the first BASIC line number of bas, 2 to 64400 (10000)"},
+    {"format", 0, "F", "import", "", "FILE's format, ans, bin, xb or utf8 (else told by the file)"},
+    {"name", 0, "TEXT", "import", "", "rename skeleton N too (at most 20 characters)"},
 };
 
 constexpr long kFirstStart = 2;
@@ -98,6 +100,31 @@ const CommandSpec& SpecOf(Command command) {
     if (spec.command == command) return spec;
   }
   return kCommands[0];
+}
+
+bool HasWord(std::string_view words, std::string_view word) {
+  while (!words.empty()) {
+    size_t end = std::min(words.find(' '), words.size());
+    if (words.substr(0, end) == word) return true;
+    words.remove_prefix(std::min(end + 1, words.size()));
+  }
+  return false;
+}
+
+// "a, b or c" from "a b c".
+std::string AlternativesOf(std::string_view words) {
+  std::string list;
+  size_t count = 0;
+  size_t total = 0;
+  for (char c : words) total += c == ' ';
+  while (!words.empty()) {
+    size_t end = std::min(words.find(' '), words.size());
+    if (count > 0) list += count == total ? " or " : ", ";
+    list += words.substr(0, end);
+    ++count;
+    words.remove_prefix(std::min(end + 1, words.size()));
+  }
+  return list;
 }
 
 size_t WordCount(std::string_view words) {
@@ -211,12 +238,19 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string> arguments) {
   }
   if (!parsed.mistake) parsed.mistake = CheckCommand(words, parsed.line);
   if (parsed.mistake) return parsed;
+  bool screens = parsed.line.command == Command::kScreens;
+  std::string_view command = screens ? "" : SpecOf(parsed.line.command).name;
   for (const auto& [name, value] : parsed.line.options) {
     const OptionSpec* option = FindLongOption(name);
-    if (!option->command.empty() && option->command != SpecOf(parsed.line.command).name) {
-      bool screens = parsed.line.command == Command::kScreens;
-      parsed.mistake = OptionName(*option) + " belongs to " + std::string(option->command) +
-                       (screens ? "" : ", not to " + std::string(SpecOf(parsed.line.command).name));
+    if (!option->commands.empty() && !HasWord(option->commands, command)) {
+      parsed.mistake = OptionName(*option) + " belongs to " +
+                       AlternativesOf(option->commands) +
+                       (screens ? "" : ", not to " + std::string(command));
+      break;
+    }
+    if (!option->choices.empty() && !HasWord(option->choices, value)) {
+      parsed.mistake = OptionName(*option) + " is " + AlternativesOf(option->choices) +
+                       ", not '" + value + "'";
       break;
     }
   }
@@ -246,7 +280,7 @@ std::string HelpText() {
     left += OptionName(option);
     if (!option.value.empty()) left += " " + std::string(option.value);
     std::string help(option.help);
-    if (!option.command.empty()) help = std::string(option.command) + ": " + help;
+    if (!option.commands.empty()) help = AlternativesOf(option.commands) + ": " + help;
     text += column(left, help);
   }
   text +=
@@ -424,9 +458,6 @@ int RunShow(const Run& run) {
   if (auto status = SkeletonNumber(run, number)) return *status;
   const std::string* when = Option(run, "color");
   std::string colour = when ? *when : "auto";
-  if (colour != "auto" && colour != "always" && colour != "never") {
-    return UsageError("--color is auto, always or never, not '" + colour + "'");
-  }
   Store store;
   if (auto status = ReadSkeleton(run, number, store)) return *status;
   SkeletonImage image = ImageOf(store, "");
@@ -456,6 +487,15 @@ int RunExport(const Run& run) {
   if (toStdout && format->binary && ::isatty(STDOUT_FILENO)) {
     return UsageError(std::string(format->name) +
                       " is a binary format and is not written to a terminal; use -o FILE");
+  }
+  // An export over the catalogue would lose every skeleton.
+  for (std::string_view own : {kNamesFileName, kDataFileName}) {
+    std::error_code ignored;
+    if (!toStdout && std::filesystem::equivalent(InDirectory(run, *output), run.directory / own,
+                                                 ignored)) {
+      return UsageError("-o " + InDirectory(run, *output).string() + " is " + std::string(own) +
+                        ", which holds the skeletons");
+    }
   }
   std::array<std::string, kSkeletons> names;
   if (auto status = ReadNames(run, names)) return *status;

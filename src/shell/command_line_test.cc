@@ -53,6 +53,7 @@ TEST(CommandLineTest, ParsingNamesTheMistake) {
       {{"show", "1", "--start", "5"}, "--start belongs to export, not to show"},
       {{"list", "--name", "x"}, "--name belongs to import, not to list"},
       {{"--color=always"}, "--color belongs to show"},
+      {{"show", "1", "--color", "blue"}, "--color is auto, always or never, not 'blue'"},
   };
   for (const Case& c : cases) {
     ParsedCommandLine parsed = ParseCommandLine(c.arguments);
