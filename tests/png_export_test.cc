@@ -5,7 +5,7 @@
 
 #include "convert/png_picture.h"
 #include "store/skeleton_files.h"
-#include "testing/keyform_command.h"
+#include "tests/keyform_command.h"
 #include "testing/png_reader.h"
 
 namespace keyform {
@@ -150,16 +150,16 @@ TEST(PngExportTest, MistakesExitWith2AndFileProblemsWith1LeavingTheOldPicture) {
   } cases[] = {
       {{"export", "3", "png", "--cell", "7"}, 2, "--cell is 8 or 9, not '7'"},
       {{"export", "3", "png", "--cell=8.5"}, 2, "--cell is 8 or 9, not '8.5'"},
-      {{"export", "3", "png", "--scale", "0"}, 2, "--scale is 1 to 4, not '0'"},
-      {{"export", "3", "png", "--scale", "5"}, 2, "--scale is 1 to 4, not '5'"},
+      {{"export", "3", "png", "--scale", "0"}, 2, "--scale is 1, 2, 3 or 4, not '0'"},
+      {{"export", "3", "png", "--scale", "5"}, 2, "--scale is 1, 2, 3 or 4, not '5'"},
       {{"export", "3", "png", "--border=yes"}, 2, "--border takes no value"},
       {{"export", "3", "bas", "--border"}, 2, "--border applies to png only"},
       {{"export", "3", "ans", "--font", "x.hex"}, 2, "--font applies to png only"},
       {{"export", "3", "utf8", "--cell", "9"}, 2, "--cell applies to png only"},
       {{"export", "3", "png", "--font", "none.hex"}, 1,
-       "No such file or directory in file ./none.hex"},
+       "No such file or directory in file none.hex"},
       {{"export", "3", "png", "--font", "text.txt"}, 1,
-       "Not a hex, PSF1 or PSF2 font in file ./text.txt"},
+       "Not a hex, PSF1 or PSF2 font in file text.txt"},
       {{"export", "7", "png", "--border"}, 1,
        "Border colour 99 in the colour record of skeleton 7 cannot be shown (0 to 15) in file "
        "SKELETON.DAT"},

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -48,27 +49,28 @@ constexpr CommandSpec kCommands[] = {
 
 struct OptionSpec {
   std::string_view longName;
-  char shortName;            ///< 0 when there is none
-  std::string_view value;    ///< what its value is called; empty for a flag
-  std::string_view command;  ///< the one command it belongs to; empty for all
+  char shortName;             ///< 0 when there is none
+  std::string_view value;     ///< what its value is called; empty for a flag
+  std::string_view commands;  ///< the commands it belongs to, blank-separated; empty for all
+  std::string_view choices;   ///< the values it takes, blank-separated; empty for any
   std::string_view help;
 };
 
 // One row per option: parsing, the checks and --help all read this table.
 constexpr OptionSpec kOptions[] = {
-    {"directory", 'C', "DIR", "", "work in DIR (its skeleton files; FILE names are taken from it)"},
-    {"quick", 'q', "", "", "open the screens without the three banner screens"},
-    {"help", 'h', "", "", "show this help and end"},
-    {"version", 'V', "", "", "show the version and end"},
-    {"color", 0, "WHEN", "show", "auto (colours on a terminal), always or never"},
-    {"output", 'o', "FILE", "export", "write FILE, replaced whole, instead of standard output"},
-    {"start", 0, "S", "export", "the first BASIC line number of bas, 2 to 64400 (10000)"},
-    {"cell", 0, "W", "export", "png: cells 8 or 9 pixels wide (8)"},
-    {"scale", 0, "K", "export", "png: each pixel K by K, 1 to 4 (1)"},
-    {"border", 0, "", "export", "png: the skeleton's border colour around it"},
-    {"font", 0, "FILE", "export", "png: a hex or PSF font, gzip'ed or not (GNU Unifont)"},
-    {"format", 0, "F", "import", "FILE's format, ans, bin, xb or utf8 (else told by the file)"},
-    {"name", 0, "TEXT", "import", "rename skeleton N too (at most 20 characters)"},
+    {"directory", 'C', "DIR", "", "", "work in DIR (its skeleton files; FILE names are taken from it)"},
+    {"quick", 'q', "", "", "", "open the screens without the three banner screens"},
+    {"help", 'h', "", "", "", "show this help and end"},
+    {"version", 'V', "", "", "", "show the version and end"},
+    {"color", 0, "WHEN", "show", "auto always never", "auto (colours on a terminal), always or never"},
+    {"output", 'o', "FILE", "export", "", "write FILE, replaced whole, instead of standard output"},
+    {"start", 0, "S", "export", "", "the first BASIC line number of bas, 2 to 64400 (10000)"},
+    {"cell", 0, "W", "export", "8 9", "png: cells 8 or 9 pixels wide (8)"},
+    {"scale", 0, "K", "export", "1 2 3 4", "png: each pixel K by K (1)"},
+    {"border", 0, "", "export", "", "png: the skeleton's border colour around it"},
+    {"font", 0, "FILE", "export", "", "png: a hex or PSF font, gzip'ed or not (GNU Unifont)"},
+    {"format", 0, "F", "import", "", "FILE's format, ans, bin, xb or utf8 (else told by the file)"},
+    {"name", 0, "TEXT", "import", "", "rename skeleton N too (at most 20 characters)"},
 };
 
 constexpr long kFirstStart = 2;
@@ -102,6 +104,31 @@ const CommandSpec& SpecOf(Command command) {
     if (spec.command == command) return spec;
   }
   return kCommands[0];
+}
+
+bool HasWord(std::string_view words, std::string_view word) {
+  while (!words.empty()) {
+    size_t end = std::min(words.find(' '), words.size());
+    if (words.substr(0, end) == word) return true;
+    words.remove_prefix(std::min(end + 1, words.size()));
+  }
+  return false;
+}
+
+// "a, b or c" from "a b c".
+std::string AlternativesOf(std::string_view words) {
+  std::string list;
+  size_t count = 0;
+  size_t total = 0;
+  for (char c : words) total += c == ' ';
+  while (!words.empty()) {
+    size_t end = std::min(words.find(' '), words.size());
+    if (count > 0) list += count == total ? " or " : ", ";
+    list += words.substr(0, end);
+    ++count;
+    words.remove_prefix(std::min(end + 1, words.size()));
+  }
+  return list;
 }
 
 size_t WordCount(std::string_view words) {
@@ -215,12 +242,19 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string> arguments) {
   }
   if (!parsed.mistake) parsed.mistake = CheckCommand(words, parsed.line);
   if (parsed.mistake) return parsed;
+  bool screens = parsed.line.command == Command::kScreens;
+  std::string_view command = screens ? "" : SpecOf(parsed.line.command).name;
   for (const auto& [name, value] : parsed.line.options) {
     const OptionSpec* option = FindLongOption(name);
-    if (!option->command.empty() && option->command != SpecOf(parsed.line.command).name) {
-      bool screens = parsed.line.command == Command::kScreens;
-      parsed.mistake = OptionName(*option) + " belongs to " + std::string(option->command) +
-                       (screens ? "" : ", not to " + std::string(SpecOf(parsed.line.command).name));
+    if (!option->commands.empty() && !HasWord(option->commands, command)) {
+      parsed.mistake = OptionName(*option) + " belongs to " +
+                       AlternativesOf(option->commands) +
+                       (screens ? "" : ", not to " + std::string(command));
+      break;
+    }
+    if (!option->choices.empty() && !HasWord(option->choices, value)) {
+      parsed.mistake = OptionName(*option) + " is " + AlternativesOf(option->choices) +
+                       ", not '" + value + "'";
       break;
     }
   }
@@ -250,7 +284,7 @@ std::string HelpText() {
     left += OptionName(option);
     if (!option.value.empty()) left += " " + std::string(option.value);
     std::string help(option.help);
-    if (!option.command.empty()) help = std::string(option.command) + ": " + help;
+    if (!option.commands.empty()) help = AlternativesOf(option.commands) + ": " + help;
     text += column(left, help);
   }
   text +=
@@ -302,9 +336,11 @@ std::optional<long> WholeNumber(std::string_view text, long low, long high) {
   return value;
 }
 
+// A FILE of the command line: taken from -C's directory as make -C takes it, and named in
+// messages as the path it stands for.
 std::filesystem::path InDirectory(const Run& run, const std::string& name) {
   std::filesystem::path path(name);
-  return path.is_absolute() ? path : run.directory / path;
+  return path.is_absolute() || run.directory == "." ? path : run.directory / path;
 }
 
 bool WriteAllToStdout(std::string_view bytes) {
@@ -400,16 +436,9 @@ std::optional<int> ReadPictureOptions(const Run& run, const ExportFormatEntry& f
       return UsageError("--" + std::string(name) + " applies to png only");
     }
   }
-  if (const std::string* cell = Option(run, "cell")) {
-    std::optional<long> value = WholeNumber(*cell, 8, 9);
-    if (!value) return UsageError("--cell is 8 or 9, not '" + *cell + "'");
-    settings.picture.cellWidth = static_cast<int>(*value);
-  }
-  if (const std::string* scale = Option(run, "scale")) {
-    std::optional<long> value = WholeNumber(*scale, 1, 4);
-    if (!value) return UsageError("--scale is 1 to 4, not '" + *scale + "'");
-    settings.picture.scale = static_cast<int>(*value);
-  }
+  // The parser has kept each to its choices.
+  if (const std::string* cell = Option(run, "cell")) settings.picture.cellWidth = std::stoi(*cell);
+  if (const std::string* scale = Option(run, "scale")) settings.picture.scale = std::stoi(*scale);
   settings.picture.border = Option(run, "border") != nullptr;
   return std::nullopt;
 }
@@ -469,9 +498,6 @@ int RunShow(const Run& run) {
   if (auto status = SkeletonNumber(run, number)) return *status;
   const std::string* when = Option(run, "color");
   std::string colour = when ? *when : "auto";
-  if (colour != "auto" && colour != "always" && colour != "never") {
-    return UsageError("--color is auto, always or never, not '" + colour + "'");
-  }
   Store store;
   if (auto status = ReadSkeleton(run, number, store)) return *status;
   SkeletonImage image = ImageOf(store, "");
@@ -502,6 +528,15 @@ int RunExport(const Run& run) {
   if (toStdout && format->binary && ::isatty(STDOUT_FILENO)) {
     return UsageError(std::string(format->name) +
                       " is a binary format and is not written to a terminal; use -o FILE");
+  }
+  // An export over the catalogue would lose every skeleton.
+  for (std::string_view own : {kNamesFileName, kDataFileName}) {
+    std::error_code ignored;
+    if (!toStdout && std::filesystem::equivalent(InDirectory(run, *output), run.directory / own,
+                                                 ignored)) {
+      return UsageError("-o " + InDirectory(run, *output).string() + " is " + std::string(own) +
+                        ", which holds the skeletons");
+    }
   }
   std::array<std::string, kSkeletons> names;
   if (auto status = ReadNames(run, names)) return *status;
@@ -587,22 +622,21 @@ int RunImport(const Run& run) {
   }
   if (auto status = ReadSkeleton(run, number, store)) return *status;
 
-  const std::string& fileName = run.line.operands[1];
-  std::filesystem::path path = InDirectory(run, fileName);
+  std::filesystem::path path = InDirectory(run, run.line.operands[1]);
   std::string file;
   if (std::optional<FileError> error = ReadWholeFile(path, file)) {
-    error->fileName = fileName;
+    error->fileName = path.string();
     return FileProblem(*error);
   }
   if (!format) format = DetectImportFormat(file, path);
   if (!format) {
-    return UsageError("cannot tell the format of " + fileName + "; name it with --format");
+    return UsageError("cannot tell the format of " + path.string() + "; name it with --format");
   }
   ImportedSkeleton imported;
   if (std::optional<std::string> cause = ImportSkeleton(*format, file, imported)) {
-    return FileProblem(FileError{fileName, *cause});
+    return FileProblem(FileError{path.string(), *cause});
   }
-  for (const std::string& note : imported.notes) Say(fileName + ": " + note);
+  for (const std::string& note : imported.notes) Say(path.string() + ": " + note);
 
   store.rows = imported.rows;
   // A record whose colours read the same is kept as it is written (" 70000" stays).
@@ -619,12 +653,17 @@ int RunImport(const Run& run) {
   return kDone;
 }
 
+// A directory that is not there is a mistake in the command, told in one line.
 std::optional<int> CheckDirectory(const std::string& name) {
   struct stat status {};
   if (::stat(name.c_str(), &status) != 0) {
-    return UsageError("-C " + name + ": " + std::strerror(errno));
+    Say("-C " + name + ": " + std::strerror(errno));
+    return kUsageError;
   }
-  if (!S_ISDIR(status.st_mode)) return UsageError("-C " + name + ": not a directory");
+  if (!S_ISDIR(status.st_mode)) {
+    Say("-C " + name + ": not a directory");
+    return kUsageError;
+  }
   return std::nullopt;
 }
 

@@ -8,7 +8,7 @@
 #include <ctime>
 
 #include "store/skeleton_files.h"
-#include "testing/keyform_command.h"
+#include "tests/keyform_command.h"
 
 namespace keyform {
 namespace {
@@ -89,7 +89,7 @@ std::string VariedData() {
   return data;
 }
 
-TEST(ExportRenderTest, AnsiloveDrawsTheAnsAndBinExportsAlike) {
+TEST(ExportRenderEndToEnd, AnsiloveDrawsTheAnsAndBinExportsAlike) {
   if (!HaveAnsilove()) GTEST_SKIP() << "ansilove is not installed";
   TempDirectory directory;
   WriteFile(directory / "SKELETON.MNU", FormatNamesFile(DefaultNames()));
@@ -125,7 +125,7 @@ TEST(ExportRenderTest, AnsiloveDrawsTheAnsAndBinExportsAlike) {
   }
 }
 
-TEST(ExportRenderTest, AnsiloveReadsTheSauceRecords) {
+TEST(ExportRenderEndToEnd, AnsiloveReadsTheSauceRecords) {
   if (!HaveAnsilove()) GTEST_SKIP() << "ansilove is not installed";
   TempDirectory directory;
   std::array<std::string, kSkeletons> names = DefaultNames();

@@ -36,13 +36,23 @@ inline int ExitStatus(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-/// Runs keyform with `arguments` in `directory`, without a terminal.
+enum class RunAs { kMe, kOrdinaryUser };
+
+/// Runs keyform with `arguments` in `directory`, without a terminal. With kOrdinaryUser and
+/// root running the test, it runs as nobody, so that file permissions count.
 inline CommandResult RunKeyform(std::vector<std::string> arguments,
-                                const std::filesystem::path& directory) {
+                                const std::filesystem::path& directory, RunAs as = RunAs::kMe) {
   TempDirectory outputs;
   std::string outPath = outputs / "out";
   std::string errPath = outputs / "err";
   std::vector<char*> argv = ArgumentVector(arguments);
+  std::vector<std::string> asNobody = {"setpriv", "--reuid=nobody", "--regid=nogroup",
+                                       "--clear-groups"};
+  if (as == RunAs::kOrdinaryUser && ::geteuid() == 0) {
+    std::vector<char*> wrapped;
+    for (std::string& word : asNobody) wrapped.push_back(word.data());
+    argv.insert(argv.begin(), wrapped.begin(), wrapped.end());
+  }
   pid_t pid = ::fork();
   if (pid == 0) {
     int in = ::open("/dev/null", O_RDONLY);
@@ -53,7 +63,7 @@ inline CommandResult RunKeyform(std::vector<std::string> arguments,
     ::dup2(out, 1);
     ::dup2(err, 2);
     ::unsetenv("TERM");
-    ::execv(argv[0], argv.data());
+    ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
   CommandResult result;
