@@ -41,7 +41,7 @@ void DrawLine(const PictureCells& grid, const BitmapFont& font, const PictureOpt
               int line, std::vector<uint8_t>& indices) {
   int marginX = Margin(kBorderWidth, options);
   int marginY = Margin(kBorderHeight, options);
-  indices.assign(indices.size(), static_cast<uint8_t>(grid.border));
+  indices.assign(indices.size(), static_cast<uint8_t>(options.border ? grid.border : 0));
   int textLine = line - marginY;
   if (textLine < 0 || textLine >= grid.rows * kGlyphHeight) return;
   int row = textLine / kGlyphHeight;
@@ -148,7 +148,8 @@ int PictureHeight(const PictureCells& grid, const PictureOptions& options) {
 std::string DrawPng(const PictureCells& grid, const BitmapFont& font, const PictureOptions& options) {
   assert(options.cellWidth == 8 || options.cellWidth == 9);
   assert(options.scale >= 1 && options.scale <= 4);
-  assert(grid.border >= 0 && grid.border < 16);
+  // Only a picture with the border shows its colour; a skeleton's record may hold any number.
+  assert(!options.border || (grid.border >= 0 && grid.border < 16));
   assert(grid.cells.size() == static_cast<size_t>(grid.rows * kScreenColumns));
   std::string bytes;
   PngOutput output{&bytes};

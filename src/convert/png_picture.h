@@ -12,7 +12,7 @@
 
 namespace keyform {
 
-/// Rows of 80 cells, row by row, and the colour of the border around them (0 to 15).
+/// Rows of 80 cells, row by row, and the colour of the border around them (0 to 15 when drawn).
 struct PictureCells {
   int rows = 0;
   std::vector<Cell> cells;  ///< rows * 80
