@@ -37,6 +37,13 @@ std::optional<FileError> RunBasicWriter(Program& program) {
   if (!start) return std::nullopt;
 
   Store& store = program.store;
+  // A line BASIC cannot load would leave a SKELETON.BAS that breaks the user's program.
+  if (std::optional<OverlongRow> overlong = FindOverlongRow(store.rows, *start)) {
+    return FileError{std::string(kBasicFileName),
+                     "Row " + std::to_string(overlong->row) + " needs a line of " +
+                         std::to_string(overlong->length) + " characters (BASIC takes " +
+                         std::to_string(kMaxBasicLineLength) + ")"};
+  }
   std::string& lastRow = store.rows[kSkeletonRows - 1];
   if (lastRow.size() > kLastRowLength) lastRow.resize(kLastRowLength);
 

@@ -190,6 +190,18 @@ TEST(BasicWriter, GeneratingTwiceKeepsOnlyTheSecondFile) {
   EXPECT_EQ(2338u - 8 * 4 - 18 * 3, second.size());  // lines 2-9 and 10-27 are shorter
 }
 
+TEST(BasicWriter, ARowTooLongForABasicLineRefusesTheGenerationAndKeepsTheOldFile) {
+  TempDirectory dir;
+  WriteFile(dir / "SKELETON.BAS", "old lines\r\n\x1A");
+  auto program = WriterProgram(dir, "<enter>");
+  for (int i = 0; i < 80; i += 2) program->store.rows[6][i] = '"';  // 40 quotes, each alone
+  std::optional<FileError> error = RunBasicWriter(*program);
+  ASSERT_TRUE(error);
+  EXPECT_EQ("Row 7 needs a line of 534 characters (BASIC takes 255) in file SKELETON.BAS",
+            FileErrorReport(*error));
+  EXPECT_EQ("old lines\r\n\x1A", ReadFile(dir / "SKELETON.BAS"));
+}
+
 TEST(BasicWriter, AFailedWriteReturnsItsErrorAndKeepsTheOldFile) {
   TempDirectory dir;
   // A directory in the file's place cannot be replaced by a file, even for root.
