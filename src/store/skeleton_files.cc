@@ -85,19 +85,21 @@ std::array<std::string, kSkeletons> DefaultNames() {
 std::optional<FileError> ParseNamesFile(std::string_view bytes,
                                         std::array<std::string, kSkeletons>& names) {
   std::string_view text = bytes.substr(0, bytes.find(kEndOfFile));
+  // A file edited where lines end in LF alone holds no CR at all; its LFs end the lines.
+  char lineEnd = text.find('\r') == std::string_view::npos ? '\n' : '\r';
   size_t position = 0;
   for (std::string& name : names) {
     if (position >= text.size()) {
       return FileError{std::string(kNamesFileName), "Input past end (fewer than 20 names)"};
     }
-    size_t end = std::min(text.find('\r', position), text.size());
+    size_t end = std::min(text.find(lineEnd, position), text.size());
     // A line longer than a text can hold goes on as the next line.
     end = std::min(end, position + kMaxNamesLineLength);
     name = std::string(text.substr(position, end - position));
     position = end;
-    if (position < text.size() && text[position] == '\r') {
+    if (position < text.size() && text[position] == lineEnd) {
       ++position;
-      if (position < text.size() && text[position] == '\n') ++position;
+      if (lineEnd == '\r' && position < text.size() && text[position] == '\n') ++position;
     }
   }
   return std::nullopt;

@@ -152,7 +152,11 @@ TEST(SkeletonFilesTest, NamesFileReading) {
       {"a line of 300 characters is read as two",
        std::string(300, 'L') + "\r\n" + nineteen.substr(0, nineteen.size() - 5), true,
        std::string(255, 'L'), "N18"},
+      {"LF alone ends the lines where the file holds no CR",
+       std::string("one\ntwo\n") + std::string(18, '\n') + "\x1a", true, "one", ""},
+      {"a CR anywhere keeps LF inside a name", "a\nb\r\n" + nineteen, true, "a\nb", "N19"},
       {"nineteen lines", nineteen + "\x1a", false, "", ""},
+      {"nineteen LF lines", std::string(19, '\n'), false, "", ""},
       {"twenty lines, the mark first", "\x1a" + nineteen + "x\r\n", false, "", ""},
   };
   for (const Case& c : cases) {
