@@ -5,14 +5,14 @@
 #include <string>
 #include <string_view>
 
-#include "console/cp437.h"
+#include "console/key_codes.h"
 #include "field/field.h"
 #include "program.h"
 
 namespace keyform {
 namespace {
 
-// Rows 1 to 23 as they appear; each is filled with blanks to 80 columns and row 24 is 79 blanks.
+// Rows 1 to 23 as they appear; row 24 is blank.
 constexpr std::array<std::string_view, 23> kColourScreen = {
     "╔══════════════════════════╗  ╔═════════════════════╗  ╔═══════════════════════╗",
     "║     Foreground Colors    ║  ║  Background Colors  ║  ║     Border Colors     ║",
@@ -39,16 +39,8 @@ constexpr std::array<std::string_view, 23> kColourScreen = {
     "       except BLUE, which will show as UNDERLINED WHITE.",
 };
 
-constexpr int kEscape = 27;
 
-void DrawColourScreen(Console& console) {
-  for (std::string_view row : kColourScreen) {
-    std::string text = Cp437FromUtf8(row);
-    text.resize(80, ' ');
-    PrintText(console, text);
-  }
-  PrintText(console, std::string(79, ' '));
-}
+void DrawColourScreen(Console& console) { PrintPanel(console, kColourScreen); }
 
 // Right-aligned in two characters, a blank before a single digit: the colour record's form and,
 // plus 1, the form the prompts offer.
@@ -61,7 +53,7 @@ std::string TwoCharacters(int number) {
 // Asks one prompt; false on ESC, else `colour` takes the answer.
 bool AskColour(Program& program, std::string_view controlString, int& colour) {
   const FieldResult& result = RunField(program, controlString, TwoCharacters(colour + 1), 0);
-  if (result.lastKey == kEscape) return false;
+  if (result.lastKey == kEscapeCode) return false;
   colour = result.intValue - 1;
   return true;
 }
@@ -83,12 +75,7 @@ void ShowPreview(Program& program) {
   const Store& store = program.store;
   SetColor(console, store.foreground, store.background, store.border);
   ClearScreen(console);
-  for (int r = 0; r < kSkeletonRows; ++r) {
-    std::string row = store.rows[r];
-    // The 80th cell of row 24 is never written, so the screen does not scroll.
-    row.resize(r + 1 < kSkeletonRows ? 80 : 79, ' ');
-    PrintText(console, row);
-  }
+  PrintScreenRows(console, store.rows, RowStart::kAfterThePrevious);
   RunField(program, "25010119OBwP", "", 0);
 }
 

@@ -1,13 +1,20 @@
 #include "console/console.h"
 
 #include <cassert>
+#include <vector>
 
+#include "console/cp437.h"
+#include "console/key_codes.h"
 #include "console/program_end.h"
 
 namespace keyform {
 namespace {
 
 constexpr int kBottomScrollRow = 24;  // row 25 lies outside the scrolling area
+
+// The control characters that PRINT acts on instead of showing their glyph.
+constexpr uint8_t kBellCharacter = 7, kTabCharacter = 9, kLineFeed = 10, kFormFeed = 12,
+                  kCarriageReturn = 13, kCursorRightCharacter = 28, kCursorLeftCharacter = 29;
 
 uint8_t CurrentAttribute(const Console& console) {
   return MakeAttribute(console.foreground, console.background);
@@ -111,20 +118,20 @@ void PrintText(Console& console, std::string_view text) {
   for (char c : text) {
     uint8_t code = static_cast<uint8_t>(c);
     switch (code) {
-      case 7:
+      case kBellCharacter:
         Beep(console);
         break;
-      case 9:
+      case kTabCharacter:
         Tab(console);
         break;
-      case 10:
-      case 13:
+      case kLineFeed:
+      case kCarriageReturn:
         NewLine(console);
         break;
-      case 12:
+      case kFormFeed:
         ClearScreen(console);
         break;
-      case 28:
+      case kCursorRightCharacter:
         if (console.cursorColumn < kScreenColumns) {
           ++console.cursorColumn;
         } else if (console.cursorRow < kBottomScrollRow) {
@@ -132,7 +139,7 @@ void PrintText(Console& console, std::string_view text) {
           console.cursorColumn = 1;
         }
         break;
-      case 29:
+      case kCursorLeftCharacter:
         if (console.cursorColumn > 1) {
           --console.cursorColumn;
         } else if (console.cursorRow > 1 && console.cursorRow <= kBottomScrollRow) {
@@ -157,6 +164,22 @@ void PrintTextAsGlyphs(Console& console, std::string_view text) {
   for (char c : text) PutGlyph(console, static_cast<uint8_t>(c));
 }
 
+void PrintScreenRows(Console& console, std::span<const std::string> rows, RowStart start) {
+  assert(rows.size() <= kScreenRows - 1);
+  for (int row = 1; row < kScreenRows; ++row) {
+    std::string text = row <= static_cast<int>(rows.size()) ? rows[row - 1] : std::string();
+    text.resize(row == kScreenRows - 1 ? kScreenColumns - 1 : kScreenColumns, ' ');
+    if (start == RowStart::kLocated && row < kScreenRows - 1) Locate(console, row, 1);
+    PrintText(console, text);
+  }
+}
+
+void PrintPanel(Console& console, std::span<const std::string_view> utf8Rows) {
+  std::vector<std::string> rows;
+  for (std::string_view row : utf8Rows) rows.push_back(Cp437FromUtf8(row));
+  PrintScreenRows(console, rows, RowStart::kAfterThePrevious);
+}
+
 void PrintGlyphs(Console& console, std::string_view text) {
   for (char c : text) {
     if (console.cursorColumn > kScreenColumns) break;
@@ -168,8 +191,8 @@ void PrintGlyphs(Console& console, std::string_view text) {
 std::optional<Key> ReadKey(Console& console) {
   if (console.pendingKeyText.empty()) {
     std::optional<Key> key = PollKey(console.terminal, console.screen, kPollMilliseconds);
-    if (!key || !key->extended || key->code < 59 || key->code > 68) return key;
-    const std::string& text = console.functionKeys[key->code - 59];
+    if (!key || !key->extended || !IsPlainF(key->code)) return key;
+    const std::string& text = console.functionKeys[FunctionKeyNumber(key->code) - 1];
     if (text.empty()) return key;
     console.pendingKeyText = text;
   }

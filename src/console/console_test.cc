@@ -2,12 +2,56 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "console/cp437.h"
+#include "console/key_codes.h"
 #include "console/key_names.h"
 #include "console/program_end.h"
 
 namespace keyform {
 namespace {
+
+// Rows fill the screen exactly: short rows filled with blanks, row 24 cut to 79 so that its
+// 80th cell is never written and the screen does not scroll. A line feed inside a row moves the
+// rest on as PRINT does, unless each row is located.
+TEST(PrintScreenRows, FillsTheScreenWithoutScrolling) {
+  struct Case {
+    const char* name;
+    RowStart start;
+    const char* row5;
+    bool topKept;
+  };
+  const Case cases[] = {
+      {"plain rows", RowStart::kAfterThePrevious, "plain", true},
+      {"plain rows, located", RowStart::kLocated, "plain", true},
+      {"a line feed, located", RowStart::kLocated, "A\nB", true},
+      {"a line feed, one after the other", RowStart::kAfterThePrevious, "A\nB", false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> rows(24, std::string(80, 'x'));
+    rows[0] = "top";
+    rows[4] = c.row5;
+    rows[23] = std::string(90, 'z');
+    Console console;
+    CellAt(console.screen, 24, 80).code = '#';
+    PrintScreenRows(console, rows, c.start);
+    const Screen& screen = console.screen;
+    EXPECT_EQ(c.topKept, RowText(screen, 1) == "top" + std::string(77, ' '))
+        << c.name << "\n" << ScreenDump(screen);
+    if (!c.topKept) continue;
+    EXPECT_EQ(std::string(80, 'x'), RowText(screen, 6)) << c.name << "\n" << ScreenDump(screen);
+    EXPECT_EQ(std::string(79, 'z') + "#", RowText(screen, 24)) << c.name;
+    EXPECT_EQ(24, console.cursorRow) << c.name;
+    EXPECT_EQ(80, console.cursorColumn) << c.name;
+  }
+  Console panel;
+  const std::string_view utf8[] = {"╔═╗"};
+  PrintPanel(panel, utf8);
+  EXPECT_EQ(Cp437FromUtf8("╔═╗") + std::string(77, ' '), RowText(panel.screen, 1));
+  EXPECT_EQ(std::string(79, ' '), RowText(panel.screen, 24).substr(0, 79)) << "missing rows are blank";
+}
 
 TEST(PrintText, WrapScrollAndControls) {
   struct Case {
@@ -155,8 +199,8 @@ TEST(KeyNames, ParseAndNameAreInverse) {
   ASSERT_EQ(4u, steps.size());
   EXPECT_EQ(ScriptStep::kIdle, steps[2].kind);
   EXPECT_EQ(ScriptStep::kSnapshot, steps[3].kind);
-  EXPECT_EQ((Key{true, 31}), ParseKeys("<alt-s>")[0].key);
-  EXPECT_EQ((Key{true, 116}), ParseKeys("<c-right>")[0].key);
+  EXPECT_EQ((Key{true, kAltS}), ParseKeys("<alt-s>")[0].key);
+  EXPECT_EQ((Key{true, kCtrlRight}), ParseKeys("<c-right>")[0].key);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include "colours/colour_screen.h"
 #include "console/console.h"
-#include "console/cp437.h"
 #include "editor/design_editor.h"
 #include "editor/fill.h"
 #include "field/field.h"
@@ -48,7 +47,7 @@ constexpr std::string_view kMenuRows[] = {
 std::span<const std::string_view> FunctionMenuRows() { return kMenuRows; }
 
 void ShowFunctionMenuScreen(Program& program) {
-  for (std::string_view row : kMenuRows) PrintText(program.console, Cp437FromUtf8(row));
+  PrintPanel(program.console, kMenuRows);
 }
 
 Place SaveAndReturn(Program& program) {

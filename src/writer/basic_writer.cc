@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "console/key_codes.h"
 #include "field/field.h"
 #include "field/number.h"
 #include "program.h"
@@ -21,7 +22,7 @@ constexpr size_t kLastRowLength = kRecordLength - 1;
 std::optional<long> AskStartingNumber(Program& program) {
   for (;;) {
     const FieldResult& result = RunField(program, "24650505NwM", "10000", 0);
-    if (result.lastKey == 27) return std::nullopt;
+    if (result.lastKey == kEscapeCode) return std::nullopt;
     if (result.doubleValue == std::floor(result.doubleValue)) {
       return static_cast<long>(result.value);
     }

@@ -12,7 +12,7 @@
 #include "testing/test_support.h"
 #include "writer/basic_program.h"
 #include "writer/basic_writer.h"
-#include "writer/pcbasic_run.h"
+#include "tests/pcbasic_run.h"
 
 namespace keyform {
 namespace {
