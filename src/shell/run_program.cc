@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "console/terminal_tty.h"
 #include "shell/catalogue_menu.h"
@@ -29,21 +30,31 @@ ProgramEnd RunProgram(Program& program) {
     FollowMenus(program);
     return ProgramEnd{};
   } catch (const ProgramEnd& end) {
+    if (!end.inputEnded) return end;
     // The keyboard went away or a stop signal came: keep the user's work as ESC during the
-    // renaming and choice 8 would, but leave the screen as it was.
-    if (end.inputEnded && program.store.renaming) {
+    // renaming and choice 8 would, but leave the screen as it was. Each write is tried even
+    // when the other failed, and the report says what is lost.
+    std::string unsaved;
+    auto note = [&unsaved](const FileError& error, const std::string& what) {
+      unsaved += (unsaved.empty() ? "" : "; ") + FileErrorReport(error) + ": " + what +
+                 " not saved";
+    };
+    if (program.store.renaming) {
       if (auto error = WriteSkeletonNames(program)) {
-        return ProgramEnd::Failure(FileErrorReport(*error));
+        note(*error, "the skeleton names");
+      } else {
+        program.store.renaming = false;
       }
-      program.store.renaming = false;
     }
-    if (end.inputEnded && program.store.loaded) {
+    if (program.store.loaded) {
       if (auto error = WriteSkeletonRecords(program)) {
-        return ProgramEnd::Failure(FileErrorReport(*error));
+        note(*error, "skeleton " + std::to_string(program.store.number));
+      } else {
+        program.store.loaded = false;
       }
-      program.store.loaded = false;
     }
-    return end;
+    if (unsaved.empty()) return end;
+    return ProgramEnd{end.status != 0 ? end.status : 1, unsaved, true};
   } catch (const std::exception& failure) {
     return ProgramEnd::Failure(failure.what());
   }

@@ -1,6 +1,7 @@
 #include "store/skeleton_files.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 
 #include "console/console.h"
 #include "field/field.h"
+#include "testing/ordinary_user.h"
 #include "testing/test_support.h"
 
 namespace keyform {
@@ -315,33 +317,125 @@ TEST(SkeletonFilesTest, ASaveOnAFullDiskLeavesTheOldFile) {
   }
 }
 
-TEST(SkeletonFilesTest, WriteProtectionIsAnError) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes through file and directory permissions";
+// Run by an ordinary user. In a directory they may not write, a writable SKELETON.DAT is
+// saved in place; SKELETON.MNU, which is only ever replaced, is not. A file made read-only
+// is written by neither way.
+TEST(SkeletonFilesTest, WriteProtection) {
   for (bool directoryProtected : {true, false}) {
     TempDirectory directory;
     std::string data = PatternData();
     WriteFile(directory / "SKELETON.DAT", data);
     WriteFile(directory / "SKELETON.MNU", DefaultNamesBytes());
-    auto program = TablesProgram(directory);
-    ASSERT_FALSE(LoadSkeleton(*program, 1));
-    program->store.rows[0] = std::string(80, '#');
-    program->store.names[0] = "changed";
+    std::string outcome = testing::OutcomeAsOrdinaryUser(directory.path(), [&] {
+      auto program = TablesProgram(directory);
+      if (LoadSkeleton(*program, 2)) return std::string("not loaded");
+      program->store.rows[0] = std::string(80, '#');
+      program->store.names[0] = "changed";
+      if (directoryProtected) {
+        ::chmod(directory.path().c_str(), 0555);
+      } else {
+        ::chmod((directory / "SKELETON.DAT").c_str(), 0444);
+        ::chmod((directory / "SKELETON.MNU").c_str(), 0444);
+      }
+      std::optional<FileError> saveError = SaveSkeleton(*program);
+      std::optional<FileError> namesError = WriteSkeletonNames(*program);
+      ::chmod(directory.path().c_str(), 0755);
+      return (saveError ? FileErrorReport(*saveError) : "saved") + std::string(", ") +
+             (namesError ? FileErrorReport(*namesError) : "names written");
+    });
+    const char* what = directoryProtected ? "directory" : "files";
+    std::string saved = data;
+    saved.replace(25 * 80, 80, std::string(80, '#'));
     if (directoryProtected) {
-      ::chmod(directory.path().c_str(), 0555);
+      EXPECT_EQ("saved, Permission denied (write-protected) in file SKELETON.MNU", outcome);
+      EXPECT_EQ(saved, ReadFile(directory / "SKELETON.DAT")) << what;
     } else {
-      ::chmod((directory / "SKELETON.DAT").c_str(), 0444);
-      ::chmod((directory / "SKELETON.MNU").c_str(), 0444);
+      EXPECT_EQ("Permission denied (write-protected) in file SKELETON.DAT, "
+                "Permission denied (write-protected) in file SKELETON.MNU",
+                outcome);
+      EXPECT_EQ(data, ReadFile(directory / "SKELETON.DAT")) << what;
     }
-    std::optional<FileError> saveError = SaveSkeleton(*program);
-    std::optional<FileError> namesError = WriteSkeletonNames(*program);
-    ::chmod(directory.path().c_str(), 0755);
-    ASSERT_TRUE(saveError);
-    ASSERT_TRUE(namesError);
-    EXPECT_EQ("Permission denied (write-protected) in file SKELETON.DAT", FileErrorReport(*saveError));
-    EXPECT_EQ("SKELETON.MNU", namesError->fileName);
-    EXPECT_EQ(data, ReadFile(directory / "SKELETON.DAT"));
-    EXPECT_EQ(DefaultNamesBytes(), ReadFile(directory / "SKELETON.MNU"));
+    EXPECT_EQ(DefaultNamesBytes(), ReadFile(directory / "SKELETON.MNU")) << what;
+    EXPECT_EQ(2u, static_cast<size_t>(std::distance(
+                      std::filesystem::directory_iterator(directory.path()), {})))
+        << what << ": something was left behind";
   }
+}
+
+// Where a new copy of SKELETON.DAT would not be the user's file any more, the records are
+// written into the file itself: its inode, owner, other names and bytes past 40,064 stay.
+TEST(SkeletonFilesTest, ASaveThatMustNotReplaceTheFileWritesTheRecordsInPlace) {
+  struct Case {
+    const char* what;
+    bool inPlace;
+  } cases[] = {{"an ordinary file is replaced", false},
+               {"a second hard link", true},
+               {"a file longer than 40,064 bytes", true},
+               {"another user's file", true}};
+  for (const Case& c : cases) {
+    std::string what = c.what;
+    if (what == "another user's file" && geteuid() != 0) continue;  // only root can make one
+    TempDirectory directory;
+    std::filesystem::path path = directory / "SKELETON.DAT";
+    std::string data = PatternData(what == "a file longer than 40,064 bytes"
+                                       ? std::string(65, 'T')
+                                       : std::string(64, '\x1a'));
+    WriteFile(path, data);
+    if (what == "a second hard link") std::filesystem::create_hard_link(path, directory / "OTHER");
+    if (what == "another user's file") ASSERT_EQ(0, ::chown(path.c_str(), 65534, 65534));
+    ino_t inode = testing::Inode(path);
+    auto program = TablesProgram(directory);
+    ASSERT_FALSE(LoadSkeleton(*program, 20)) << what;
+    program->store.rows[23] = std::string(79, '$');
+    program->store.colourRecord.replace(0, 6, "14 1 0");
+    ASSERT_FALSE(SaveSkeleton(*program)) << what;
+
+    std::string expected = data;
+    expected.replace(499 * 80 - 80, 80, std::string(79, '$') + ' ');
+    expected.replace(499 * 80, 6, "14 1 0");
+    EXPECT_EQ(expected, ReadFile(path)) << what;
+    EXPECT_EQ(c.inPlace, inode == testing::Inode(path)) << what;
+    if (what == "a second hard link") EXPECT_EQ(expected, ReadFile(directory / "OTHER"));
+    struct stat status {};
+    ::stat(path.c_str(), &status);
+    if (what == "another user's file") EXPECT_EQ(65534u, status.st_uid);
+  }
+}
+
+// A SKELETON.DAT and a SKELETON.MNU grown to 1 GB (holes, nearly no disk): only their first
+// bytes are read, the save writes 2,000 bytes into the file, and nothing is copied.
+TEST(SkeletonFilesTest, HugeSparseFilesAreReadOnlyAsFarAsNeeded) {
+  constexpr off_t kHuge = off_t{1} << 30;
+  TempDirectory directory;
+  std::string data = PatternData();
+  WriteFile(directory / "SKELETON.DAT", data);
+  WriteFile(directory / "SKELETON.MNU", DefaultNamesBytes().substr(0, 311));  // no mark
+  ASSERT_EQ(0, ::truncate((directory / "SKELETON.DAT").c_str(), kHuge));
+  ASSERT_EQ(0, ::truncate((directory / "SKELETON.MNU").c_str(), kHuge));
+  rusage before {};
+  ::getrusage(RUSAGE_SELF, &before);
+
+  auto program = TablesProgram(directory);
+  ASSERT_FALSE(ReadSkeletonNames(*program));
+  EXPECT_EQ(DefaultNames(), program->store.names);
+  ASSERT_FALSE(LoadSkeleton(*program, 7));
+  EXPECT_EQ(PatternRecord(151), program->store.rows[0]);
+  program->store.rows[0] = std::string(80, '@');
+  ASSERT_FALSE(SaveSkeleton(*program));
+
+  rusage after {};
+  ::getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kilobytes more at the peak";
+  struct stat status {};
+  ASSERT_EQ(0, ::stat((directory / "SKELETON.DAT").c_str(), &status));
+  EXPECT_EQ(kHuge, status.st_size);
+  EXPECT_LT(status.st_blocks * 512, 1024 * 1024) << "the holes were filled";
+  std::string start(40000, '\0');
+  int fd = ::open((directory / "SKELETON.DAT").c_str(), O_RDONLY);
+  ASSERT_EQ(40000, ::pread(fd, start.data(), start.size(), 0));
+  ::close(fd);
+  data.replace(150 * 80, 80, std::string(80, '@'));
+  EXPECT_EQ(data, start);
 }
 
 }  // namespace

@@ -45,17 +45,20 @@ std::optional<FileError> RunBasicWriter(Program& program) {
                          std::to_string(overlong->length) + " characters (BASIC takes " +
                          std::to_string(kMaxBasicLineLength) + ")"};
   }
-  std::string& lastRow = store.rows[kSkeletonRows - 1];
-  if (lastRow.size() > kLastRowLength) lastRow.resize(kLastRowLength);
-
   for (int r = 1; r <= kSkeletonRows; ++r) {
     Locate(program.console, 23, 58);
     PrintText(program.console, "Writing: ");
     PrintText(program.console, NumberText(r));
   }
+  // The file holds row 24 cut to 79 characters; the skeleton is cut only once the file is
+  // there, so a failed generation leaves it as it was.
   std::string file = FormatBasicProgram(store.rows, store.colourRecord, *start);
-
-  return ReplaceFile(program.directory / kBasicFileName, file);
+  if (std::optional<FileError> error = ReplaceFile(program.directory / kBasicFileName, file)) {
+    return error;
+  }
+  std::string& lastRow = store.rows[kSkeletonRows - 1];
+  if (lastRow.size() > kLastRowLength) lastRow.resize(kLastRowLength);
+  return std::nullopt;
 }
 
 }  // namespace keyform
