@@ -65,7 +65,7 @@ bool AskColours(Program& program) {
     if (!AskColour(program, "14500206NwM", store.foreground)) return false;
     if (!AskColour(program, "15500207NwM", store.background)) return false;
     if (store.background != store.foreground) break;
-    RunField(program, "24010118Ow", "", 0);
+    RunField(program, "24010118Ow");
   }
   return AskColour(program, "16500206NwM", store.border);
 }
@@ -76,7 +76,7 @@ void ShowPreview(Program& program) {
   SetColor(console, store.foreground, store.background, store.border);
   ClearScreen(console);
   PrintScreenRows(console, store.rows, RowStart::kAfterThePrevious);
-  RunField(program, "25010119OBwP", "", 0);
+  RunField(program, "25010119OBwP");
 }
 
 }  // namespace

@@ -25,6 +25,10 @@ struct Console {
   Terminal terminal;
 };
 
+/// The character that fields and the design editor draw as their cursor (CP437 inverse bullet):
+/// the hardware cursor is never shown.
+inline constexpr char kCursorGlyph = '\x08';
+
 /// Milliseconds a key-less poll waits before it gives up; ten such passes make a field's blink.
 constexpr int kPollMilliseconds = 50;
 

@@ -73,11 +73,14 @@ TEST(PrintText, WrapScrollAndControls) {
       {"carriage return is a new line", 3, 5, "A\rB", 4, 2, 4, 1, 'B'},
       {"28 moves right", 3, 5, "\x1c" "B", 3, 7, 3, 6, 'B'},
       {"29 moves left", 3, 5, "A\x1d" "B", 3, 6, 3, 5, 'B'},
+      {"a line feed on row 25 stays on row 25", 25, 5, "A\nB", 25, 2, 25, 1, 'B'},
   };
   for (const Case& c : cases) {
     Console console;
+    CellAt(console.screen, 1, 1).code = '*';  // moves if anything scrolls
     Locate(console, c.row, c.column);
     PrintText(console, c.text);
+    EXPECT_EQ('*', CellAt(console.screen, 1, 1).code) << c.name << ": the screen scrolled";
     EXPECT_EQ(c.expectRow, console.cursorRow) << c.name;
     EXPECT_EQ(c.expectColumn, console.cursorColumn) << c.name;
     EXPECT_EQ(c.expectCode, static_cast<char>(CellAt(console.screen, c.checkRow, c.checkColumn).code))

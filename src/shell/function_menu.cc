@@ -65,7 +65,7 @@ Place SaveAndReturn(Program& program) {
 Place ExitProgram(Program& program) {
   Console& console = program.console;
   ClearScreen(console);
-  PrintLine(console, "Skeleton Generator Program Ended");
+  PrintLine(console, kEndedLine);
   SetCursorShape(console, 1, 9);
   return Place::kEnd;
 }
@@ -74,8 +74,8 @@ Place RunFunctionMenu(Program& program) {
   for (;;) {
     ClearScreen(program.console);
     ShowFunctionMenuScreen(program);
-    RunField(program, "24010117Ow", "", 0);
-    switch (RunField(program, "24600102KwMD", "", 0).choice) {
+    RunField(program, "24010117Ow");
+    switch (RunField(program, "24600102KwMD").choice) {
       case 1:
         RunSpecialCharacterKeys(program);
         break;

@@ -122,11 +122,11 @@ Place RunStartUp(Program& program) {
   }
   program.editor.savedLine = std::string(80, ' ');
   LoadFieldTables(program.field.tables);
-  RunField(program, "24054020OwE", "", 0);
+  RunField(program, "24054020OwE");
   ShowNoticeScreen(program);
-  RunField(program, "24050101OwBP", "", 0);
+  RunField(program, "24050101OwBP");
   ShowTitleScreen(program);
-  RunField(program, "24050101OwBP", "", 0);
+  RunField(program, "24050101OwBP");
 
   Store& store = program.store;
   store.names = BlankTexts<kSkeletons>(30);
