@@ -9,6 +9,7 @@
 #include "shell/catalogue_menu.h"
 #include "shell/function_menu.h"
 #include "shell/start_up.h"
+#include "store/directory_lock.h"
 #include "store/skeleton_files.h"
 
 namespace keyform {
@@ -63,6 +64,17 @@ int RunMain() {
   std::signal(SIGXFSZ, SIG_IGN);
   Program program;
   program.directory = ".";
+  // Before the files are read and before the screen is taken: a second keyform in the same
+  // directory would overwrite this one's saves, or this one its.
+  DirectoryLock lock = LockSkeletonDirectory(program.directory);
+  if (lock.inUse) {
+    std::fprintf(stderr, "keyform: %s\n", InUseReport(program.directory, lock.holder).c_str());
+    return 1;
+  }
+  if (lock.error) {
+    std::fprintf(stderr, "%s\n", FileErrorReport(*lock.error).c_str());
+    return 1;
+  }
   try {
     program.console.terminal.tty = StartTty();
   } catch (const ProgramEnd& end) {
@@ -71,6 +83,7 @@ int RunMain() {
   }
   ProgramEnd end = RunProgram(program);
   StopTty(program.console.terminal.tty);
+  ReleaseSkeletonDirectory(lock);
   if (!end.report.empty()) {
     std::fprintf(stderr, "%s\n", end.report.c_str());
     return end.status != 0 ? end.status : 1;
