@@ -114,16 +114,19 @@ TEST(SkeletonFilesTest, ATestOpenThatFailsForAnotherReasonStopsWithoutSetUp) {
     EXPECT_EQ("Is a directory in file SKELETON.MNU", FileErrorReport(*error));
     EXPECT_FALSE(std::filesystem::exists(directory / "SKELETON.DAT"));
   }
-  if (geteuid() != 0) {
+  {
+    // A file its user may not read is not first use either (as nobody: root reads anything).
     TempDirectory directory;
     WriteFile(directory / "SKELETON.MNU", DefaultNamesBytes());
     WriteFile(directory / "SKELETON.DAT", "x");
-    ::chmod((directory / "SKELETON.DAT").c_str(), 0);
-    auto program = testing::MakeProgram(directory.path(), "");
-    std::optional<FileError> error = PrepareSkeletonFiles(*program);
-    ASSERT_TRUE(error);
-    EXPECT_EQ("SKELETON.DAT", error->fileName);
-    ::chmod((directory / "SKELETON.DAT").c_str(), 0600);
+    std::string outcome = testing::OutcomeAsOrdinaryUser(directory.path(), [&] {
+      ::chmod((directory / "SKELETON.DAT").c_str(), 0);
+      auto program = testing::MakeProgram(directory.path(), "");
+      std::optional<FileError> error = PrepareSkeletonFiles(*program);
+      ::chmod((directory / "SKELETON.DAT").c_str(), 0600);
+      return error ? error->fileName : std::string("no error");
+    });
+    EXPECT_EQ("SKELETON.DAT", outcome);
     EXPECT_EQ("x", ReadFile(directory / "SKELETON.DAT"));
   }
 }
@@ -376,7 +379,9 @@ TEST(SkeletonFilesTest, ASaveThatMustNotReplaceTheFileWritesTheRecordsInPlace) {
                                        : std::string(64, '\x1a'));
     WriteFile(path, data);
     if (what == "a second hard link") std::filesystem::create_hard_link(path, directory / "OTHER");
-    if (what == "another user's file") ASSERT_EQ(0, ::chown(path.c_str(), 65534, 65534));
+    if (what == "another user's file") {
+      ASSERT_EQ(0, ::chown(path.c_str(), 65534, 65534));
+    }
     ino_t inode = testing::Inode(path);
     auto program = testing::MakeProgram(directory.path(), "");
     ASSERT_FALSE(LoadSkeleton(*program, 20)) << what;
@@ -389,10 +394,14 @@ TEST(SkeletonFilesTest, ASaveThatMustNotReplaceTheFileWritesTheRecordsInPlace) {
     expected.replace(499 * 80, 6, "14 1 0");
     EXPECT_EQ(expected, ReadFile(path)) << what;
     EXPECT_EQ(c.inPlace, inode == testing::Inode(path)) << what;
-    if (what == "a second hard link") EXPECT_EQ(expected, ReadFile(directory / "OTHER"));
+    if (what == "a second hard link") {
+      EXPECT_EQ(expected, ReadFile(directory / "OTHER"));
+    }
     struct stat status {};
     ::stat(path.c_str(), &status);
-    if (what == "another user's file") EXPECT_EQ(65534u, status.st_uid);
+    if (what == "another user's file") {
+      EXPECT_EQ(65534u, status.st_uid);
+    }
   }
 }
 

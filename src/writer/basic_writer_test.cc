@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/ordinary_user.h"
 #include "testing/test_support.h"
 
 namespace keyform {
@@ -205,13 +206,17 @@ TEST(BasicWriter, AFailedWriteReturnsItsErrorAndKeepsTheOldFile) {
   for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
   EXPECT_EQ(1, entries) << "a temporary file was left behind";
 
-  if (::geteuid() == 0) return;  // root writes into read-only directories
+  // A directory its user may not write (as nobody: root writes anywhere).
   TempDirectory readOnly;
   WriteFile(readOnly / "SKELETON.BAS", "old");
-  std::filesystem::permissions(readOnly.path(), std::filesystem::perms::owner_write,
-                               std::filesystem::perm_options::remove);
-  auto blocked = LoadedSkeleton(readOnly.path(), "<enter>", kSkeleton);
-  EXPECT_TRUE(RunBasicWriter(*blocked));
+  std::string outcome = testing::OutcomeAsOrdinaryUser(readOnly.path(), [&] {
+    ::chmod(readOnly.path().c_str(), 0555);
+    auto blocked = LoadedSkeleton(readOnly.path(), "<enter>", kSkeleton);
+    std::optional<FileError> error = RunBasicWriter(*blocked);
+    ::chmod(readOnly.path().c_str(), 0755);
+    return error ? FileErrorReport(*error) : std::string("written");
+  });
+  EXPECT_EQ("Permission denied (write-protected) in file SKELETON.BAS", outcome);
   EXPECT_EQ("old", ReadFile(readOnly / "SKELETON.BAS"));
 }
 
