@@ -23,6 +23,19 @@ std::string LocksTable() {
   return table;
 }
 
+// The directory as the user would look for it: "." says nothing in a report.
+std::string ShownDirectory(const std::filesystem::path& directory) {
+  std::error_code ignored;
+  std::filesystem::path shown = std::filesystem::weakly_canonical(directory, ignored);
+  return shown.empty() ? directory.string() : shown.string();
+}
+
+FileError DirectoryError(const std::filesystem::path& directory, int error) {
+  FileError failure = FileErrorFromErrno(directory, error);
+  failure.fileName = ShownDirectory(directory);
+  return failure;
+}
+
 }  // namespace
 
 pid_t FlockHolder(std::string_view locksTable, dev_t device, ino_t inode) {
@@ -48,7 +61,7 @@ DirectoryLock LockSkeletonDirectory(const std::filesystem::path& directory) {
   DirectoryLock lock;
   int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
-    lock.error = FileErrorFromErrno(directory, errno);
+    lock.error = DirectoryError(directory, errno);
     return lock;
   }
   int result;
@@ -64,7 +77,7 @@ DirectoryLock LockSkeletonDirectory(const std::filesystem::path& directory) {
         lock.holder = FlockHolder(LocksTable(), status.st_dev, status.st_ino);
       }
     } else {
-      lock.error = FileErrorFromErrno(directory, error);
+      lock.error = DirectoryError(directory, error);
     }
     ::close(fd);
     return lock;
@@ -82,10 +95,8 @@ void ReleaseSkeletonDirectory(DirectoryLock& lock) {
 }
 
 std::string InUseReport(const std::filesystem::path& directory, pid_t holder) {
-  std::error_code ignored;
-  std::filesystem::path shown = std::filesystem::weakly_canonical(directory, ignored);
-  if (shown.empty()) shown = directory;
-  return "the skeleton files in " + shown.string() + " are in use by another keyform (process " +
+  return "the skeleton files in " + ShownDirectory(directory) +
+         " are in use by another keyform (process " +
          (holder > 0 ? std::to_string(holder) : std::string("unknown")) + ")";
 }
 

@@ -72,6 +72,9 @@ TEST(DirectoryLock, OneHolderAtATimeUntilItDies) {
   DirectoryLock missing = LockSkeletonDirectory(directory / "gone");
   ASSERT_TRUE(missing.error);
   EXPECT_FALSE(missing.inUse);
+  EXPECT_EQ("No such file or directory in file " +
+                (std::filesystem::canonical(directory.path()) / "gone").string(),
+            FileErrorReport(*missing.error));
 }
 
 // Only the temporary files of keyform's own replacements go; names that merely look alike,
