@@ -53,7 +53,10 @@ ProgramEnd RunProgram(Program& program) {
       }
     }
     if (unsaved.empty()) return end;
-    return ProgramEnd{end.status != 0 ? end.status : 1, unsaved, true};
+    // A signal's own status stays, so the shell still sees what ended keyform.
+    ProgramEnd failed = ProgramEnd::Failure(unsaved);
+    if (end.status != 0) failed.status = end.status;
+    return failed;
   } catch (const std::exception& failure) {
     return ProgramEnd::Failure(failure.what());
   }
