@@ -1,6 +1,7 @@
 #include "store/file_replace.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -152,6 +153,20 @@ std::optional<FileError> WriteInPlace(const std::filesystem::path& path, off_t o
   if (!S_ISREG(status.st_mode)) {
     ::close(fd);
     return NotRegularFileError(path, status.st_mode);
+  }
+  // A write that can only partly succeed must not start: past the file-size limit, or into
+  // holes of a sparse file on a full disk, whose blocks are claimed first.
+  rlimit limit {};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      static_cast<rlim_t>(offset) + bytes.size() > limit.rlim_cur) {
+    ::close(fd);
+    return ErrorFor(path, EFBIG);
+  }
+  if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, offset, static_cast<off_t>(bytes.size())) != 0 &&
+      errno != EOPNOTSUPP && errno != ENOSYS) {
+    int error = errno;
+    ::close(fd);
+    return ErrorFor(path, error);
   }
   ssize_t written;
   do {

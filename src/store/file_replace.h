@@ -35,7 +35,9 @@ inline constexpr std::string_view kTemporaryInfix = ".keyform-unsaved-";
 std::optional<FileError> ReplaceFile(const std::filesystem::path& path, std::string_view contents);
 
 /// Overwrites `bytes.size()` bytes of the existing regular file `path` from `offset` with one
-/// write, and flushes them to disk. Needs no free space where those bytes are already stored.
+/// write, and flushes them to disk. Needs no free space where those bytes are already stored;
+/// where the write could only partly succeed (no room for holes, the file-size limit), nothing
+/// is written.
 std::optional<FileError> WriteInPlace(const std::filesystem::path& path, off_t offset,
                                       std::string_view bytes);
 

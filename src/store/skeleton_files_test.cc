@@ -288,29 +288,34 @@ TEST(SkeletonFilesTest, AShortDataFileIsAnErrorAndIsLeftAlone) {
 
 // Runs a save of skeleton 2 in a child process whose files may grow to 1000 bytes only, the
 // way a full disk refuses a write.
+// Runs a save of skeleton 2 (bytes 2,000 to 3,999) in a child process whose files may grow to
+// `limit` bytes only, the way a full disk refuses a write: neither the new copy nor the
+// records in place fit, even where the first 1,000 of them would.
 TEST(SkeletonFilesTest, ASaveOnAFullDiskLeavesTheOldFile) {
-  TempDirectory directory;
-  std::string data = PatternData();
-  WriteFile(directory / "SKELETON.DAT", data);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    auto program = testing::MakeProgram(directory.path(), "");
-    bool loaded = !LoadSkeleton(*program, 2);
-    program->store.rows[0] = std::string(80, '#');
-    rlimit limit{1000, 1000};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    std::optional<FileError> error = SaveSkeleton(*program);
-    _exit(loaded && error && FileErrorReport(*error) == "Disk full in file SKELETON.DAT" ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(child, waitpid(child, &status, 0));
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(0, WEXITSTATUS(status));
-  EXPECT_EQ(data, ReadFile(directory / "SKELETON.DAT"));
-  for (const auto& entry : std::filesystem::directory_iterator(directory.path())) {
-    EXPECT_EQ("SKELETON.DAT", entry.path().filename()) << "left behind: " << entry.path();
+  for (rlim_t size : {1000, 3000}) {
+    TempDirectory directory;
+    std::string data = PatternData();
+    WriteFile(directory / "SKELETON.DAT", data);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      auto program = testing::MakeProgram(directory.path(), "");
+      bool loaded = !LoadSkeleton(*program, 2);
+      program->store.rows[0] = std::string(80, '#');
+      rlimit limit{size, size};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      std::optional<FileError> error = SaveSkeleton(*program);
+      _exit(loaded && error && FileErrorReport(*error) == "Disk full in file SKELETON.DAT" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status)) << size;
+    EXPECT_TRUE(data == ReadFile(directory / "SKELETON.DAT")) << "changed with limit " << size;
+    for (const auto& entry : std::filesystem::directory_iterator(directory.path())) {
+      EXPECT_EQ("SKELETON.DAT", entry.path().filename()) << "left behind: " << entry.path();
+    }
   }
 }
 
