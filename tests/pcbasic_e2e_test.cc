@@ -110,7 +110,8 @@ std::vector<ByteSkeleton> EveryByteSkeletons() {
       std::string& text = skeleton.rows[row];
       if (full) {
         // BASIC rings each bell for a quarter of a second; a run of eight shows as much.
-        text.replace(0, code == 7 ? 8 : text.size(), std::string(code == 7 ? 8 : text.size(), byte));
+        size_t run = code == 7 ? 8 : text.size();
+        text.replace(0, run, std::string(run, byte));
       } else {
         // Columns vary from the first to the last printed one, where the quotes meet the byte.
         int last = row == kSkeletonRows - 1 ? 78 : 79;
@@ -137,6 +138,7 @@ std::vector<ByteSkeleton> EveryByteSkeletons() {
   return skeletons;
 }
 
+// A cell of a BSAVE image at byte `at`: its character and attribute in hex.
 std::string Hex(const std::string& bytes, size_t at) {
   static const char digits[] = "0123456789ABCDEF";
   std::string text;
