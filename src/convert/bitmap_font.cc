@@ -17,8 +17,8 @@
 namespace keyform {
 namespace {
 
-// A gzip'ed font is never near this big (GNU Unifont's whole hex file is under 4 MB); a larger
-// result is a damaged or hostile file, not a font.
+// No font is near this big (GNU Unifont's whole hex file is under 4 MB): more, read or
+// inflated, is a damaged or hostile file, not a font.
 constexpr size_t kMaxInflatedSize = 64u << 20;
 
 bool IsBlankCode(int code) { return code == 0 || code == ' ' || code == 255; }
@@ -285,7 +285,7 @@ std::optional<std::string> ReadBitmapFont(const std::filesystem::path& path, Bit
   } else {
     // Empty, or on a file system that cannot map it: read as usual.
     std::string bytes;
-    if (auto error = ReadWholeFile(path, bytes)) {
+    if (auto error = ReadFileStart(path, kMaxInflatedSize, bytes)) {
       error->fileName = path.string();
       return FileErrorReport(*error);
     }

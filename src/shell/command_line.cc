@@ -384,7 +384,8 @@ std::optional<int> CheckPresent(const Run& run, std::string_view fileName) {
 std::optional<int> ReadNames(const Run& run, std::array<std::string, kSkeletons>& names) {
   if (auto status = CheckPresent(run, kNamesFileName)) return status;
   std::string bytes;
-  std::optional<FileError> error = ReadWholeFile(run.directory / kNamesFileName, bytes);
+  std::optional<FileError> error =
+      ReadFileStart(run.directory / kNamesFileName, kNamesFileReadLimit, bytes);
   if (!error) error = ParseNamesFile(bytes, names);
   if (error) return FileProblem(*error);
   return std::nullopt;
@@ -624,7 +625,8 @@ int RunImport(const Run& run) {
 
   std::filesystem::path path = InDirectory(run, run.line.operands[1]);
   std::string file;
-  if (std::optional<FileError> error = ReadWholeFile(path, file)) {
+  // The whole file, however long: what does not fit a skeleton is named, not silently cut.
+  if (std::optional<FileError> error = ReadFileStart(path, std::string::npos, file)) {
     error->fileName = path.string();
     return FileProblem(*error);
   }
