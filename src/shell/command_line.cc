@@ -102,49 +102,41 @@ const CommandSpec& SpecOf(Command command) {
   return kCommands[0];
 }
 
-bool HasWord(std::string_view words, std::string_view word) {
-  while (!words.empty()) {
-    size_t end = std::min(words.find(' '), words.size());
-    if (words.substr(0, end) == word) return true;
-    words.remove_prefix(std::min(end + 1, words.size()));
+// The words of a table entry such as "auto always never".
+std::vector<std::string_view> Words(std::string_view text) {
+  std::vector<std::string_view> words;
+  while (!text.empty()) {
+    size_t end = std::min(text.find(' '), text.size());
+    if (end > 0) words.push_back(text.substr(0, end));
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+  return words;
+}
+
+bool HasWord(std::string_view text, std::string_view word) {
+  for (std::string_view each : Words(text)) {
+    if (each == word) return true;
   }
   return false;
 }
 
-// "a, b or c" from "a b c".
-std::string AlternativesOf(std::string_view words) {
+// "a, b or c" from the words a, b and c.
+template <typename Names>
+std::string Alternatives(const Names& names) {
   std::string list;
-  size_t count = 0;
-  size_t total = 0;
-  for (char c : words) total += c == ' ';
-  while (!words.empty()) {
-    size_t end = std::min(words.find(' '), words.size());
-    if (count > 0) list += count == total ? " or " : ", ";
-    list += words.substr(0, end);
-    ++count;
-    words.remove_prefix(std::min(end + 1, words.size()));
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) list += i + 1 == names.size() ? " or " : ", ";
+    list += names[i];
   }
   return list;
 }
 
-size_t WordCount(std::string_view words) {
-  size_t count = 0;
-  bool inWord = false;
-  for (char c : words) {
-    if (c != ' ' && !inWord) ++count;
-    inWord = c != ' ';
-  }
-  return count;
-}
+std::string AlternativesOf(std::string_view text) { return Alternatives(Words(text)); }
 
 std::string ExportFormatList() {
-  std::string list;
-  std::span<const ExportFormatEntry> formats = ExportFormats();
-  for (size_t i = 0; i < formats.size(); ++i) {
-    if (i > 0) list += i + 1 == formats.size() ? " or " : ", ";
-    list += formats[i].name;
-  }
-  return list;
+  std::vector<std::string_view> names;
+  for (const ExportFormatEntry& format : ExportFormats()) names.push_back(format.name);
+  return Alternatives(names);
 }
 
 std::string UsageLine() {
@@ -209,7 +201,7 @@ std::optional<std::string> CheckCommand(const std::vector<std::string>& words, C
   if (!command) return "unknown command '" + words[0] + "'";
   line.command = command->command;
   line.operands.assign(words.begin() + 1, words.end());
-  size_t wanted = WordCount(command->operands);
+  size_t wanted = Words(command->operands).size();
   if (line.operands.size() < wanted) {
     return std::string(command->name) + " needs " + std::string(command->operands);
   }
@@ -556,7 +548,11 @@ int RunImport(const Run& run) {
   std::optional<ImportFormat> format;
   if (const std::string* name = Option(run, "format")) {
     const ImportFormatEntry* entry = FindImportFormat(*name);
-    if (!entry) return UsageError("--format is ans, bin, xb or utf8, not '" + *name + "'");
+    if (!entry) {
+      std::vector<std::string_view> names;
+      for (const ImportFormatEntry& each : ImportFormats()) names.push_back(each.name);
+      return UsageError("--format is " + Alternatives(names) + ", not '" + *name + "'");
+    }
     format = entry->format;
   }
   const std::string* newName = Option(run, "name");
