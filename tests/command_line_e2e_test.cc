@@ -59,8 +59,7 @@ struct Catalogue {
 };
 
 std::string Usage() {
-  return "usage: keyform [-q] [-C DIR] [list | show N | export N FORMAT | import N FILE] "
-         "[OPTION...]\n";
+  return "usage: keyform [-q] [-C DIR] [list | show N | export N FORMAT | import N FILE]\n";
 }
 
 TEST(CommandLineEndToEnd, HelpAndVersionGoToStandardOutput) {

@@ -10,11 +10,12 @@
 namespace keyform {
 
 /// The 24 rows of 80 CP437 bytes (the 80th cell of row 24 included), the colours, the name and
-/// the colour record they came from.
+/// the colour record the colours were read from.
 struct SkeletonImage {
   std::array<std::string, kSkeletonRows> rows = BlankTexts<kSkeletonRows>(kRecordLength);
   int foreground = 7;  ///< 0 to 15, 16 to 31 blinking
   int background = 0;  ///< 0 to 7
+  int border = 0;      ///< 0 to 15, for a format that draws the screen around the skeleton
   std::string name;    ///< CP437, as the catalogue holds it
   std::string colourRecord = std::string(kRecordLength, ' ');  ///< as stored, for the BASIC lines
 };

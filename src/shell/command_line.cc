@@ -58,15 +58,15 @@ struct OptionSpec {
 
 // One row per option: parsing, the checks and --help all read this table.
 constexpr OptionSpec kOptions[] = {
-    {"directory", 'C', "DIR", "", "", "work in DIR (its skeleton files; FILE names are taken from it)"},
+    {"directory", 'C', "DIR", "", "", "work in DIR: its skeleton files, and FILE names"},
     {"quick", 'q', "", "", "", "open the screens without the three banner screens"},
     {"help", 'h', "", "", "", "show this help and end"},
     {"version", 'V', "", "", "", "show the version and end"},
     {"color", 0, "WHEN", "show", "auto always never", "auto (colours on a terminal), always or never"},
-    {"output", 'o', "FILE", "export", "", "write FILE, replaced whole, instead of standard output"},
-    {"start", 0, "S", "export", "", "the first BASIC line number of bas, 2 to 64400 (10000)"},
-    {"format", 0, "F", "import", "", "FILE's format, ans, bin, xb or utf8 (else told by the file)"},
-    {"name", 0, "TEXT", "import", "", "rename skeleton N too (at most 20 characters)"},
+    {"output", 'o', "FILE", "export", "", "write FILE (replaced whole)"},
+    {"start", 0, "S", "export", "", "bas's first line number, 2 to 64400 (10000)"},
+    {"format", 0, "F", "import", "", "ans, bin, xb or utf8 (else FILE tells)"},
+    {"name", 0, "TEXT", "import", "", "rename skeleton N too (1 to 20 characters)"},
 };
 
 constexpr long kFirstStart = 2;
@@ -146,7 +146,7 @@ std::string UsageLine() {
     line += command.name;
     if (!command.operands.empty()) line += " " + std::string(command.operands);
   }
-  return line + "] [OPTION...]";
+  return line + "]";
 }
 
 std::string OptionName(const OptionSpec& option) {
@@ -253,10 +253,10 @@ std::string HelpText() {
   std::string text = UsageLine() + "\n\n";
   text +=
       "Without a command, keyform opens its screens: design up to 20 screen layouts\n"
-      "(skeletons) and turn them into BASIC lines. The commands work on the same files,\n"
-      "SKELETON.MNU and SKELETON.DAT, without the screens.\n\nCommands:\n";
+      "(skeletons) and turn them into BASIC lines. The commands work on the same\n"
+      "files, SKELETON.MNU and SKELETON.DAT, without the screens.\n\nCommands:\n";
   auto column = [](std::string left, std::string_view help) {
-    left.resize(std::max<size_t>(left.size() + 2, 26), ' ');
+    left.resize(std::max<size_t>(left.size() + 2, 22), ' ');
     return "  " + left + std::string(help) + "\n";
   };
   for (const CommandSpec& command : kCommands) {
@@ -395,6 +395,7 @@ SkeletonImage ImageOf(const Store& store, std::string name) {
   image.rows = store.rows;
   image.foreground = store.foreground;
   image.background = store.background;
+  image.border = store.border;
   image.colourRecord = store.colourRecord;
   image.name = std::move(name);
   return image;
