@@ -8,12 +8,15 @@ namespace {
 
 enum DecoderState { kIdle = 0, kAfterEscape, kInCsi, kInSs3 };
 
+constexpr int kDelCharacter = 127;  // what the Backspace key of most terminals sends
 constexpr Key kUnknownKey{true, kUnknownCode};
 // ESC O with no final byte after it was Alt with a capital O, not the start of a sequence.
 constexpr Key kAltShiftO{true, kAltO};
 
 std::optional<Key> AltKey(int character) {
   if (character >= 'A' && character <= 'Z') character += 'a' - 'A';
+  // Only the PC keyboard's own keys: a wide character must not pass for the ASCII of its low byte.
+  if (character <= 0 || character > 127) return std::nullopt;
   if (std::optional<int> code = AltCode(static_cast<char>(character))) return Key{true, *code};
   return std::nullopt;
 }
@@ -24,8 +27,8 @@ Key CharacterKey(int value) {
       return Key{true, kCtrl2};  // Ctrl-2 (NUL) is an extended key on a PC
     case '\n':
       return Key{false, kEnterCode};  // a pasted line end acts as ENTER
-    case 127:
-      return Key{false, kBackspaceCode};  // the Backspace key of most terminals
+    case kDelCharacter:
+      return Key{false, kBackspaceCode};
   }
   if (value < 0) return kUnknownKey;
   if (std::optional<uint8_t> code = UnicodeToCp437(static_cast<char32_t>(value))) {

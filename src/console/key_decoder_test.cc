@@ -79,6 +79,8 @@ TEST(KeyDecoder, TurnsEventsIntoPcKeys) {
       {"Alt digits, minus and equals", {C(kEscapeCode), C('1'), C(kEscapeCode), C('0'), C(kEscapeCode), C('-'), C(kEscapeCode), C('=')},
        {{true, *AltCode('1')}, {true, *AltCode('0')}, {true, *AltCode('-')}, {true, *AltCode('=')}}},
       {"Alt with a key the PC has no code for", {C(kEscapeCode), C(';'), C('a')}, {unknown, {false, 'a'}}},
+      {"Alt with a wide character is not Alt with its low byte", {C(kEscapeCode), C(0x173), C(kEscapeCode), C(0x2161)},
+       {unknown, unknown}},
       {"ESC before a curses key: Alt-F1, or the key itself", {C(kEscapeCode), K(kCodeF1), C(kEscapeCode), K(kCodeUp)}, {{true, AltF(1)}, {true, kUp}}},
       {"an unknown CSI sequence is swallowed whole", {C(kEscapeCode), C('['), C('1'), C(';'), C('9'), C('X'), C('a')}, {unknown, {false, 'a'}}},
       {"CSI with intermediates and a tilde", {C(kEscapeCode), C('['), C('2'), C('0'), C('0'), C('~'), C('b')}, {unknown, {false, 'b'}}},
