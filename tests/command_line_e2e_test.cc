@@ -412,7 +412,7 @@ TEST(CommandLineEndToEnd, ImportReplacesOneSkeletonAsASaveDoes) {
       RunKeyform({"import", "3", "art.ans", "--name", "Order form 2"}, directory.path());
   EXPECT_EQ(0, result.status) << result.err;
   EXPECT_EQ("", result.out);
-  EXPECT_EQ("keyform: art.ans: rows 25 to 25 cut: a skeleton has 24 rows\n"
+  EXPECT_EQ("keyform: art.ans: row 25 cut: a skeleton has 24 rows\n"
             "keyform: art.ans: 82 cells in other colours than foreground 10 on background 4, "
             "which the skeleton takes for all its cells\n",
             result.err);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/store.h"
@@ -28,6 +29,9 @@ struct ImportedSkeleton {
   int background = 0;
   std::vector<std::string> notes;  ///< what did not fit a skeleton, one line each
 };
+
+/// "row 25" or "rows 25 to 30": how a note names what was cut (`plural` for more than one).
+std::string CutRange(std::string_view singular, std::string_view plural, int first, int last);
 
 /// The PC text-mode attribute of a cell: blink bit, background 0-7, foreground 0-15.
 uint8_t CellAttribute(int foreground, int background);
