@@ -475,6 +475,7 @@ TEST(CommandLineEndToEnd, AColourRecordThatReadsTheSameIsKeptAsWritten) {
 TEST(CommandLineEndToEnd, TheManPageListsTheCommandsAndOptionsOfTheHelp) {
   std::string man = ReadFile(std::filesystem::path(KEYFORM_SOURCE_DIR) / "doc" / "keyform.1");
   ASSERT_FALSE(man.empty());
+  EXPECT_NE(std::string::npos, man.find("\"keyform " KEYFORM_VERSION "\"")) << "the version";
   auto manItems = [&](std::string_view section) {
     std::vector<std::string> items;
     size_t at = man.find(".SH " + std::string(section) + "\n");
