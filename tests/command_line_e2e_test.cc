@@ -59,8 +59,7 @@ struct Catalogue {
 };
 
 std::string Usage() {
-  return "usage: keyform [-q] [-C DIR] [list | show N | export N FORMAT | import N FILE] "
-         "[OPTION...]\n";
+  return "usage: keyform [-q] [-C DIR] [list | show N | export N FORMAT | import N FILE]\n";
 }
 
 TEST(CommandLineEndToEnd, HelpAndVersionGoToStandardOutput) {
@@ -413,7 +412,7 @@ TEST(CommandLineEndToEnd, ImportReplacesOneSkeletonAsASaveDoes) {
       RunKeyform({"import", "3", "art.ans", "--name", "Order form 2"}, directory.path());
   EXPECT_EQ(0, result.status) << result.err;
   EXPECT_EQ("", result.out);
-  EXPECT_EQ("keyform: art.ans: rows 25 to 25 cut: a skeleton has 24 rows\n"
+  EXPECT_EQ("keyform: art.ans: row 25 cut: a skeleton has 24 rows\n"
             "keyform: art.ans: 82 cells in other colours than foreground 10 on background 4, "
             "which the skeleton takes for all its cells\n",
             result.err);
@@ -476,6 +475,7 @@ TEST(CommandLineEndToEnd, AColourRecordThatReadsTheSameIsKeptAsWritten) {
 TEST(CommandLineEndToEnd, TheManPageListsTheCommandsAndOptionsOfTheHelp) {
   std::string man = ReadFile(std::filesystem::path(KEYFORM_SOURCE_DIR) / "doc" / "keyform.1");
   ASSERT_FALSE(man.empty());
+  EXPECT_NE(std::string::npos, man.find("\"keyform " KEYFORM_VERSION "\"")) << "the version";
   auto manItems = [&](std::string_view section) {
     std::vector<std::string> items;
     size_t at = man.find(".SH " + std::string(section) + "\n");

@@ -25,11 +25,11 @@ void TakeCells(const CellGrid& grid, ImportedSkeleton& out) {
     ++votes[cell.foreground * 8 + cell.background];
   }
   if (grid.lastRow >= 0) {
-    out.notes.push_back("rows 25 to " + std::to_string(grid.lastRow + 1) +
+    out.notes.push_back(CutRange("row", "rows", 25, grid.lastRow + 1) +
                         " cut: a skeleton has 24 rows");
   }
   if (grid.lastColumn >= 0) {
-    out.notes.push_back("columns 81 to " + std::to_string(grid.lastColumn + 1) +
+    out.notes.push_back(CutRange("column", "columns", 81, grid.lastColumn + 1) +
                         " cut: a skeleton has 80 columns");
   }
   int chosen = 7 * 8;  // white on black when no cell was written

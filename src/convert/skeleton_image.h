@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/store.h"
@@ -10,12 +11,12 @@
 namespace keyform {
 
 /// The 24 rows of 80 CP437 bytes (the 80th cell of row 24 included), the colours, the name and
-/// the colour record they came from.
+/// the colour record the colours were read from.
 struct SkeletonImage {
   std::array<std::string, kSkeletonRows> rows = BlankTexts<kSkeletonRows>(kRecordLength);
   int foreground = 7;  ///< 0 to 15, 16 to 31 blinking
   int background = 0;  ///< 0 to 7
-  int border = 0;      ///< 0 to 15 for a PC; only the png picture's --border shows it
+  int border = 0;      ///< 0 to 15, for a format that draws the screen around the skeleton
   std::string name;    ///< CP437, as the catalogue holds it
   std::string colourRecord = std::string(kRecordLength, ' ');  ///< as stored, for the BASIC lines
 };
@@ -28,6 +29,9 @@ struct ImportedSkeleton {
   int background = 0;
   std::vector<std::string> notes;  ///< what did not fit a skeleton, one line each
 };
+
+/// "row 25" or "rows 25 to 30": how a note names what was cut (`plural` for more than one).
+std::string CutRange(std::string_view singular, std::string_view plural, int first, int last);
 
 /// The PC text-mode attribute of a cell: blink bit, background 0-7, foreground 0-15.
 uint8_t CellAttribute(int foreground, int background);

@@ -74,8 +74,9 @@ void ReadLine(std::string_view line, int lineNumber, std::string& row, ImportedS
     ++column;
   }
   if (column > kRecordLength) {
-    out.notes.push_back("line " + std::to_string(lineNumber) + ": columns 81 to " +
-                        std::to_string(column) + " cut: a skeleton has 80 columns");
+    out.notes.push_back("line " + std::to_string(lineNumber) + ": " +
+                        CutRange("column", "columns", 81, column) +
+                        " cut: a skeleton has 80 columns");
   }
 }
 
@@ -128,7 +129,7 @@ std::optional<std::string> ReadUtf8Text(std::string_view file, ImportedSkeleton&
     at = end + 1;
   }
   if (lines > kSkeletonRows) {
-    out.notes.push_back("lines 25 to " + std::to_string(lines) + " cut: a skeleton has 24 rows");
+    out.notes.push_back(CutRange("line", "lines", 25, lines) + " cut: a skeleton has 24 rows");
   }
   return std::nullopt;
 }

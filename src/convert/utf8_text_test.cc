@@ -57,14 +57,15 @@ TEST(Utf8TextTest, LinesAreReadAsTypingMapsCharacters) {
 }
 
 TEST(Utf8TextTest, WhatDoesNotFitIsCutOrBlankedAndNamed) {
-  std::string text = "a😀b\n" + std::string(85, 'x') + "\n";
-  for (int line = 3; line <= 26; ++line) text += "line\n";
+  std::string text = "a😀b\n" + std::string(85, 'x') + "\n" + std::string(81, 'y') + "\n";
+  for (int line = 4; line <= 26; ++line) text += "line\n";
   ImportedSkeleton read = Read(text);
   EXPECT_EQ("a b", read.rows[0].substr(0, 3));
   EXPECT_EQ(std::string(80, 'x'), read.rows[1]);
   std::vector<std::string> expected = {
       "line 1, column 2: U+1F600 has no CP437 form; a blank stands for it",
       "line 2: columns 81 to 85 cut: a skeleton has 80 columns",
+      "line 3: column 81 cut: a skeleton has 80 columns",
       "lines 25 to 26 cut: a skeleton has 24 rows",
   };
   EXPECT_EQ(expected, read.notes);

@@ -58,19 +58,19 @@ struct OptionSpec {
 
 // One row per option: parsing, the checks and --help all read this table.
 constexpr OptionSpec kOptions[] = {
-    {"directory", 'C', "DIR", "", "", "work in DIR (its skeleton files; FILE names are taken from it)"},
+    {"directory", 'C', "DIR", "", "", "work in DIR: its skeleton files, and FILE names"},
     {"quick", 'q', "", "", "", "open the screens without the three banner screens"},
     {"help", 'h', "", "", "", "show this help and end"},
     {"version", 'V', "", "", "", "show the version and end"},
     {"color", 0, "WHEN", "show", "auto always never", "auto (colours on a terminal), always or never"},
-    {"output", 'o', "FILE", "export", "", "write FILE, replaced whole, instead of standard output"},
-    {"start", 0, "S", "export", "", "the first BASIC line number of bas, 2 to 64400 (10000)"},
+    {"output", 'o', "FILE", "export", "", "write FILE (replaced whole)"},
+    {"start", 0, "S", "export", "", "bas's first line number, 2 to 64400 (10000)"},
     {"cell", 0, "W", "export", "8 9", "png: cells 8 or 9 pixels wide (8)"},
     {"scale", 0, "K", "export", "1 2 3 4", "png: each pixel K by K (1)"},
-    {"border", 0, "", "export", "", "png: the skeleton's border colour around it"},
-    {"font", 0, "FILE", "export", "", "png: a hex or PSF font, gzip'ed or not (GNU Unifont)"},
-    {"format", 0, "F", "import", "", "FILE's format, ans, bin, xb or utf8 (else told by the file)"},
-    {"name", 0, "TEXT", "import", "", "rename skeleton N too (at most 20 characters)"},
+    {"border", 0, "", "export", "", "png: the border colour around it"},
+    {"font", 0, "FILE", "export", "", "png: a hex or PSF font (GNU Unifont)"},
+    {"format", 0, "F", "import", "", "ans, bin, xb or utf8 (else FILE tells)"},
+    {"name", 0, "TEXT", "import", "", "rename skeleton N too (1 to 20 characters)"},
 };
 
 constexpr long kFirstStart = 2;
@@ -106,49 +106,41 @@ const CommandSpec& SpecOf(Command command) {
   return kCommands[0];
 }
 
-bool HasWord(std::string_view words, std::string_view word) {
-  while (!words.empty()) {
-    size_t end = std::min(words.find(' '), words.size());
-    if (words.substr(0, end) == word) return true;
-    words.remove_prefix(std::min(end + 1, words.size()));
+// The words of a table entry such as "auto always never".
+std::vector<std::string_view> Words(std::string_view text) {
+  std::vector<std::string_view> words;
+  while (!text.empty()) {
+    size_t end = std::min(text.find(' '), text.size());
+    if (end > 0) words.push_back(text.substr(0, end));
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+  return words;
+}
+
+bool HasWord(std::string_view text, std::string_view word) {
+  for (std::string_view each : Words(text)) {
+    if (each == word) return true;
   }
   return false;
 }
 
-// "a, b or c" from "a b c".
-std::string AlternativesOf(std::string_view words) {
+// "a, b or c" from the words a, b and c.
+template <typename Names>
+std::string Alternatives(const Names& names) {
   std::string list;
-  size_t count = 0;
-  size_t total = 0;
-  for (char c : words) total += c == ' ';
-  while (!words.empty()) {
-    size_t end = std::min(words.find(' '), words.size());
-    if (count > 0) list += count == total ? " or " : ", ";
-    list += words.substr(0, end);
-    ++count;
-    words.remove_prefix(std::min(end + 1, words.size()));
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) list += i + 1 == names.size() ? " or " : ", ";
+    list += names[i];
   }
   return list;
 }
 
-size_t WordCount(std::string_view words) {
-  size_t count = 0;
-  bool inWord = false;
-  for (char c : words) {
-    if (c != ' ' && !inWord) ++count;
-    inWord = c != ' ';
-  }
-  return count;
-}
+std::string AlternativesOf(std::string_view text) { return Alternatives(Words(text)); }
 
 std::string ExportFormatList() {
-  std::string list;
-  std::span<const ExportFormatEntry> formats = ExportFormats();
-  for (size_t i = 0; i < formats.size(); ++i) {
-    if (i > 0) list += i + 1 == formats.size() ? " or " : ", ";
-    list += formats[i].name;
-  }
-  return list;
+  std::vector<std::string_view> names;
+  for (const ExportFormatEntry& format : ExportFormats()) names.push_back(format.name);
+  return Alternatives(names);
 }
 
 std::string UsageLine() {
@@ -158,7 +150,7 @@ std::string UsageLine() {
     line += command.name;
     if (!command.operands.empty()) line += " " + std::string(command.operands);
   }
-  return line + "] [OPTION...]";
+  return line + "]";
 }
 
 std::string OptionName(const OptionSpec& option) {
@@ -213,7 +205,7 @@ std::optional<std::string> CheckCommand(const std::vector<std::string>& words, C
   if (!command) return "unknown command '" + words[0] + "'";
   line.command = command->command;
   line.operands.assign(words.begin() + 1, words.end());
-  size_t wanted = WordCount(command->operands);
+  size_t wanted = Words(command->operands).size();
   if (line.operands.size() < wanted) {
     return std::string(command->name) + " needs " + std::string(command->operands);
   }
@@ -265,10 +257,10 @@ std::string HelpText() {
   std::string text = UsageLine() + "\n\n";
   text +=
       "Without a command, keyform opens its screens: design up to 20 screen layouts\n"
-      "(skeletons) and turn them into BASIC lines. The commands work on the same files,\n"
-      "SKELETON.MNU and SKELETON.DAT, without the screens.\n\nCommands:\n";
+      "(skeletons) and turn them into BASIC lines. The commands work on the same\n"
+      "files, SKELETON.MNU and SKELETON.DAT, without the screens.\n\nCommands:\n";
   auto column = [](std::string left, std::string_view help) {
-    left.resize(std::max<size_t>(left.size() + 2, 26), ' ');
+    left.resize(std::max<size_t>(left.size() + 2, 22), ' ');
     return "  " + left + std::string(help) + "\n";
   };
   for (const CommandSpec& command : kCommands) {
@@ -606,7 +598,11 @@ int RunImport(const Run& run) {
   std::optional<ImportFormat> format;
   if (const std::string* name = Option(run, "format")) {
     const ImportFormatEntry* entry = FindImportFormat(*name);
-    if (!entry) return UsageError("--format is ans, bin, xb or utf8, not '" + *name + "'");
+    if (!entry) {
+      std::vector<std::string_view> names;
+      for (const ImportFormatEntry& each : ImportFormats()) names.push_back(each.name);
+      return UsageError("--format is " + Alternatives(names) + ", not '" + *name + "'");
+    }
     format = entry->format;
   }
   const std::string* newName = Option(run, "name");
