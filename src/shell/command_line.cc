@@ -73,6 +73,8 @@ constexpr long kFirstStart = 2;
 constexpr long kLastStart = 64400;
 constexpr long kDefaultStart = 10000;
 constexpr size_t kMaxNameLength = 20;
+// ANSI art of 80 by 24 cells, however elaborate, is a few hundred kilobytes.
+constexpr size_t kImportReadLimit = 16 << 20;
 
 const OptionSpec* FindLongOption(std::string_view name) {
   for (const OptionSpec& option : kOptions) {
@@ -372,7 +374,8 @@ std::optional<int> CheckPresent(const Run& run, std::string_view fileName) {
 std::optional<int> ReadNames(const Run& run, std::array<std::string, kSkeletons>& names) {
   if (auto status = CheckPresent(run, kNamesFileName)) return status;
   std::string bytes;
-  std::optional<FileError> error = ReadWholeFile(run.directory / kNamesFileName, bytes);
+  std::optional<FileError> error =
+      ReadFileStart(run.directory / kNamesFileName, kNamesFileReadLimit, bytes);
   if (!error) error = ParseNamesFile(bytes, names);
   if (error) return FileProblem(*error);
   return std::nullopt;
@@ -572,9 +575,12 @@ int RunImport(const Run& run) {
 
   std::filesystem::path path = InDirectory(run, run.line.operands[1]);
   std::string file;
-  if (std::optional<FileError> error = ReadWholeFile(path, file)) {
+  if (std::optional<FileError> error = ReadFileStart(path, kImportReadLimit + 1, file)) {
     error->fileName = path.string();
     return FileProblem(*error);
+  }
+  if (file.size() > kImportReadLimit) {
+    return FileProblem(FileError{path.string(), "Too large for a skeleton (more than 16 MiB)"});
   }
   if (!format) format = DetectImportFormat(file, path);
   if (!format) {
