@@ -436,6 +436,7 @@ TEST(CommandLineEndToEnd, AFileThatCannotBeReadChangesNothing) {
   catalogue.WriteTo(directory);
   WriteFile(directory / "bad.txt", "good line\nbad \xff byte\n");
   WriteFile(directory / "short.xb", "XBIN\x1a\x50");
+  WriteFile(directory / "huge.txt", std::string((16 << 20) + 1, 'x'));
   ino_t before = Inode(directory / "SKELETON.DAT");
   struct Case {
     std::vector<std::string> arguments;
@@ -444,6 +445,8 @@ TEST(CommandLineEndToEnd, AFileThatCannotBeReadChangesNothing) {
       {{"import", "3", "bad.txt", "--name", "NEW"},
        "invalid UTF-8 at line 2, byte 5 of the line in file bad.txt"},
       {{"import", "3", "short.xb"}, "the XBin header is cut short in file short.xb"},
+      {{"import", "3", "huge.txt"},
+       "Too large for a skeleton (more than 16 MiB) in file huge.txt"},
   };
   for (const Case& c : cases) {
     CommandResult result = RunKeyform(c.arguments, directory.path());

@@ -77,6 +77,8 @@ constexpr long kFirstStart = 2;
 constexpr long kLastStart = 64400;
 constexpr long kDefaultStart = 10000;
 constexpr size_t kMaxNameLength = 20;
+// ANSI art of 80 by 24 cells, however elaborate, is a few hundred kilobytes.
+constexpr size_t kImportReadLimit = 16 << 20;
 
 const OptionSpec* FindLongOption(std::string_view name) {
   for (const OptionSpec& option : kOptions) {
@@ -621,10 +623,12 @@ int RunImport(const Run& run) {
 
   std::filesystem::path path = InDirectory(run, run.line.operands[1]);
   std::string file;
-  // The whole file, however long: what does not fit a skeleton is named, not silently cut.
-  if (std::optional<FileError> error = ReadFileStart(path, std::string::npos, file)) {
+  if (std::optional<FileError> error = ReadFileStart(path, kImportReadLimit + 1, file)) {
     error->fileName = path.string();
     return FileProblem(*error);
+  }
+  if (file.size() > kImportReadLimit) {
+    return FileProblem(FileError{path.string(), "Too large for a skeleton (more than 16 MiB)"});
   }
   if (!format) format = DetectImportFormat(file, path);
   if (!format) {

@@ -42,7 +42,8 @@ std::optional<FileError> PrepareSkeletonFiles(Program& program);
 std::optional<FileError> ReadSkeletonNames(Program& program);
 /// Replaces SKELETON.MNU with the 20 names as held.
 std::optional<FileError> WriteSkeletonNames(Program& program);
-/// Reads the whole of SKELETON.DAT in `directory`; fewer than 40,000 bytes is an error.
+/// Reads SKELETON.DAT in `directory` (at most its first 40,064 bytes); fewer than 40,000 bytes
+/// is an error.
 std::optional<FileError> ReadDataFile(const std::filesystem::path& directory, std::string& bytes);
 /// Copies the current skeleton's 25 records (firstRecord to lastRecord) out of the bytes of
 /// a SKELETON.DAT of at least 40,000 bytes into the rows and colour record without changing
