@@ -23,45 +23,11 @@
 #include "console/cp437.h"
 #include "console/key_decoder.h"
 #include "console/program_end.h"
-
-namespace {
-
-// The program's one global: the number of the stop signal that came (SIGHUP, SIGTERM, SIGINT),
-// or 0. The handler does nothing else; the waiting loops look at it.
-volatile sig_atomic_t gStopSignal = 0;
-
-void RecordStopSignal(int signal) { gStopSignal = signal; }
-
-// What a fatal-signal handler needs to give the terminal back. A handler cannot be handed
-// data, so this is written once at start-up (and disarmed at the end), and only read there.
-struct FatalRestore {
-  volatile sig_atomic_t armed = 0;
-  int fd = -1;
-  struct termios shellModes {};
-  char resetText[256] = {};
-  size_t resetLength = 0;
-};
-FatalRestore gFatalRestore;
-
-void RestoreAfterFatalSignal(int signal) {
-  if (gFatalRestore.armed) {
-    tcsetattr(gFatalRestore.fd, TCSANOW, &gFatalRestore.shellModes);
-    ssize_t ignored = write(gFatalRestore.fd, gFatalRestore.resetText, gFatalRestore.resetLength);
-    (void)ignored;
-  }
-  ::signal(signal, SIG_DFL);
-  raise(signal);
-}
-
-}  // namespace
+#include "console/tty_signals.h"
 
 namespace keyform {
 
 namespace {
-
-constexpr int kStopSignals[] = {SIGHUP, SIGTERM, SIGINT};
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr int kSignalCount = std::size(kStopSignals) + std::size(kFatalSignals);
 
 // A wait is cut into slices so a stop signal that lands just before poll() is seen soon.
 constexpr int kWaitSliceMilliseconds = 100;
@@ -89,7 +55,7 @@ struct TtyTerminal {
   bool shownValid = false;  ///< false: the next present redraws everything
   int shownLines = 0, shownColumns = 0;
   bool noticeShown = false;
-  struct sigaction previousActions[kSignalCount] = {};
+  SavedSignalActions signalActions;
 };
 
 namespace {
@@ -106,44 +72,16 @@ void UseUtf8Locale() {
   if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "C.utf8");
 }
 
-void InstallSignalHandlers(TtyTerminal& tty) {
-  int index = 0;
-  for (int signal : kStopSignals) {
-    struct sigaction action {};
-    action.sa_handler = RecordStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, &tty.previousActions[index++]);
-  }
-  for (int signal : kFatalSignals) {
-    struct sigaction action {};
-    action.sa_handler = RestoreAfterFatalSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, &tty.previousActions[index++]);
-  }
+void AppendCapability(std::string& text, const char* name) {
+  const char* capability = tigetstr(name);
+  if (capability && capability != reinterpret_cast<const char*>(-1)) text += capability;
 }
 
-void RestoreSignalHandlers(TtyTerminal& tty) {
-  int index = 0;
-  for (int signal : kStopSignals) sigaction(signal, &tty.previousActions[index++], nullptr);
-  for (int signal : kFatalSignals) sigaction(signal, &tty.previousActions[index++], nullptr);
-}
-
-void AppendCapability(const char* name) {
-  const char* text = tigetstr(name);
-  if (!text || text == reinterpret_cast<const char*>(-1)) return;
-  size_t length = std::strlen(text);
-  if (gFatalRestore.resetLength + length > sizeof gFatalRestore.resetText) return;
-  std::memcpy(gFatalRestore.resetText + gFatalRestore.resetLength, text, length);
-  gFatalRestore.resetLength += length;
-}
-
-// Taken before curses changes anything, so a crash can put back the shell's modes.
-void PrepareFatalRestore(int fd, const struct termios& shellModes) {
-  gFatalRestore.fd = fd;
-  gFatalRestore.shellModes = shellModes;
-  gFatalRestore.resetLength = 0;
-  for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) AppendCapability(name);
-  gFatalRestore.armed = 1;
+// Taken before curses changes anything, so a fault can put back the shell's modes.
+void PrepareFaultRestore(int fd, const struct termios& shellModes) {
+  std::string resetText;
+  for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) AppendCapability(resetText, name);
+  ArmFaultRestore(fd, shellModes, resetText);
 }
 
 short CursesForeground(const TtyTerminal& tty, int pcColour) {
@@ -414,8 +352,21 @@ void ForgetFrame(TtyTerminal& tty) {
 
 // ---- Waiting --------------------------------------------------------------------------------
 
-void CheckStopSignal() {
-  if (int signal = gStopSignal) throw ProgramEnd{128 + signal, "", true};
+// After a stop from outside (SIGSTOP, then fg) the shell has put its own modes back, and
+// whatever it printed is on the screen.
+void ResumeTerminal(TtyTerminal& tty, const Screen& screen) {
+  reset_prog_mode();
+  keypad(stdscr, TRUE);
+  curs_set(1);  // curses sends nothing for a visibility it believes is in force
+  curs_set(0);
+  ForgetFrame(tty);
+  TtyPresent(tty, screen);
+}
+
+// A stop signal ends the wait; a continue gives the terminal back its modes and the screen.
+void CheckSignals(TtyTerminal& tty, const Screen& screen) {
+  if (int signal = ReceivedStopSignal()) throw ProgramEnd{128 + signal, "", true};
+  if (TakeContinued()) ResumeTerminal(tty, screen);
 }
 
 [[noreturn]] void InputEnded() { throw ProgramEnd{0, "", true}; }
@@ -459,6 +410,17 @@ std::optional<Key> ReadWaitingKey(TtyTerminal& tty, const Screen& screen, bool i
   }
 }
 
+// A key from what is waiting. While the "make the terminal bigger" notice is up the user sees
+// no field or skeleton, so keys are refused with the bell instead of acting blind.
+std::optional<Key> TakeWaitingKey(TtyTerminal& tty, const Screen& screen, bool inputSignalled) {
+  for (;;) {
+    std::optional<Key> key = ReadWaitingKey(tty, screen, inputSignalled);
+    if (!key || !tty.noticeShown) return key;
+    beep();
+    inputSignalled = false;
+  }
+}
+
 // Waits up to `milliseconds` for stdin; true when it is readable. A hang-up ends the input.
 bool WaitForInput(int milliseconds) {
   struct pollfd input {STDIN_FILENO, POLLIN, 0};
@@ -485,13 +447,12 @@ TtyTerminal* StartTty() {
   UseUtf8Locale();
   struct termios shellModes {};
   bool haveModes = tcgetattr(STDOUT_FILENO, &shellModes) == 0;
-  gStopSignal = 0;
   auto* tty = new TtyTerminal;
   // Before curses starts, so that it leaves these signals to us.
-  InstallSignalHandlers(*tty);
+  InstallSignalHandlers(tty->signalActions);
   tty->screen = newterm(nullptr, stdout, stdin);
   if (!tty->screen) {
-    RestoreSignalHandlers(*tty);
+    RestoreSignalHandlers(tty->signalActions);
     delete tty;
     const char* term = std::getenv("TERM");
     throw ProgramEnd{1, std::string("cannot use the terminal type ") + (term ? term : "(TERM unset)"),
@@ -503,14 +464,14 @@ TtyTerminal* StartTty() {
   if (cursorAddress == nullptr || cursorAddress == reinterpret_cast<char*>(-1)) {
     endwin();
     delscreen(tty->screen);
-    RestoreSignalHandlers(*tty);
+    RestoreSignalHandlers(tty->signalActions);
     delete tty;
     const char* term = std::getenv("TERM");
     throw ProgramEnd{1, std::string("the terminal type ") + (term ? term : "(TERM unset)") +
                             " cannot place the cursor; keyform needs a full-screen terminal",
                      false};
   }
-  if (haveModes) PrepareFatalRestore(STDOUT_FILENO, shellModes);
+  if (haveModes) PrepareFaultRestore(STDOUT_FILENO, shellModes);
   raw();  // Ctrl-C, Ctrl-S, Ctrl-Z are keys like any other
   noecho();
   nonl();
@@ -522,17 +483,20 @@ TtyTerminal* StartTty() {
   set_escdelay(kEscapeDelayMilliseconds);
   AllocateColourPairs(*tty);
   tty->keyMap = BuildKeyCodeMap();
+  def_prog_mode();  // what a continue after a stop from outside puts back
   return tty;
 }
 
 void StopTty(TtyTerminal*& tty) {
   if (!tty) return;
-  gFatalRestore.armed = 0;
+  DisarmFaultRestore();
   set_term(tty->screen);
   curs_set(1);
   endwin();
+  // Nothing typed or pasted for keyform may reach the shell after it.
+  tcflush(STDIN_FILENO, TCIFLUSH);
   delscreen(tty->screen);
-  RestoreSignalHandlers(*tty);
+  RestoreSignalHandlers(tty->signalActions);
   delete tty;
   tty = nullptr;
 }
@@ -547,17 +511,17 @@ void TtyPresent(TtyTerminal& tty, const Screen& screen) {
 }
 
 std::optional<Key> TtyPollKey(TtyTerminal& tty, const Screen& screen, int timeoutMilliseconds) {
-  CheckStopSignal();
-  if (std::optional<Key> key = ReadWaitingKey(tty, screen, false)) return key;
+  CheckSignals(tty, screen);
+  if (std::optional<Key> key = TakeWaitingKey(tty, screen, false)) return key;
   TtyPresent(tty, screen);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
   for (;;) {
-    CheckStopSignal();
+    CheckSignals(tty, screen);
     int left = timeoutMilliseconds < 0 ? kWaitSliceMilliseconds : MillisecondsLeft(deadline);
     if (left == 0) return std::nullopt;
     bool readable = WaitForInput(std::min(left, kWaitSliceMilliseconds));
-    CheckStopSignal();
-    if (std::optional<Key> key = ReadWaitingKey(tty, screen, readable)) return key;
+    CheckSignals(tty, screen);
+    if (std::optional<Key> key = TakeWaitingKey(tty, screen, readable)) return key;
   }
 }
 
@@ -567,11 +531,11 @@ void TtyPause(TtyTerminal& tty, const Screen& screen, int milliseconds) {
   TtyPresent(tty, screen);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   for (int left = milliseconds; left > 0; left = MillisecondsLeft(deadline)) {
-    CheckStopSignal();
+    CheckSignals(tty, screen);
     poll(nullptr, 0, std::min(left, kPauseSliceMilliseconds));
     FollowResize(tty, screen);
   }
-  CheckStopSignal();
+  CheckSignals(tty, screen);
 }
 
 }  // namespace keyform

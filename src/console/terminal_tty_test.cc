@@ -263,10 +263,14 @@ TEST_P(KeyechoInTmux, FollowsTheTerminalSize) {
   pane->Tmux("resize-window -t main -x 60 -y 20");
   std::string capture = pane->WaitFor("at least 80 by 25", kPatience);
   EXPECT_EQ(0u, capture.find("Please make the terminal at least 80 by 25 (it is 60 by 20).")) << capture;
-  pane->SendKeys("x");  // read while the screen cannot be shown; nothing is lost
+  // Refused while the screen cannot be shown: the user cannot see what a key would do.
+  pane->SendKeys("x");
+  EXPECT_NE(std::string::npos, pane->WaitFor("at least 80 by 25", kPatience).find("(it is 60 by 20)"));
 
   // Larger than 80 by 25: the screen sits in the middle, inside the border colour (blue).
   pane->Tmux("resize-window -t main -x 100 -y 31");
+  pane->WaitFor("keyecho pid", kPatience);
+  pane->SendKeys("x");
   capture = pane->WaitFor("#1 ord 120", kPatience);
   std::vector<std::string> lines = Lines(capture);
   ASSERT_GE(lines.size(), 26u) << capture;

@@ -50,8 +50,10 @@ ProgramEnd RunProgram(Program& program) {
 }
 
 int RunMain() {
-  // A write past the file-size limit then fails with EFBIG and is reported like a full disk.
+  // A write past the file-size limit then fails with EFBIG and is reported like a full disk;
+  // a write to a closed pipe fails with EPIPE and reports itself the same way.
   std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
   Program program;
   program.directory = ".";
   try {
