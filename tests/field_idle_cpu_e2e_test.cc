@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "testing/test_support.h"
-#include "testing/tmux_session.h"
+#include "tests/tmux_session.h"
 
 namespace keyform {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "console/cp437.h"
 #include "testing/test_support.h"
-#include "testing/tmux_session.h"
-#include "writer/pcbasic_run.h"
+#include "tests/tmux_session.h"
+#include "tests/pcbasic_run.h"
 
 namespace keyform {
 namespace {

@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "testing/tmux_session.h"
+#include "console/key_codes.h"
+#include "tests/tmux_session.h"
 
 namespace keyform {
 namespace {
@@ -152,18 +153,23 @@ class KeyechoInTmux : public ::testing::TestWithParam<Setting> {
 TEST_P(KeyechoInTmux, KeysArriveAsPcCodes) {
   struct KeyCase {
     const char* tmuxKey;
-    const char* echo;
+    std::string echo;
   };
+  auto ext = [](int code) { return "ext " + std::to_string(code); };
+  auto ord = [](int code) { return "ord " + std::to_string(code); };
   const KeyCase cases[] = {
-      {"F1", "ext 59"},      {"F10", "ext 68"},      {"S-F1", "ext 84"},    {"S-F10", "ext 93"},
-      {"C-F1", "ext 94"},    {"C-F10", "ext 103"},   {"M-F1", "ext 104"},   {"M-F10", "ext 113"},
-      {"Home", "ext 71"},    {"Up", "ext 72"},       {"PPage", "ext 73"},   {"Left", "ext 75"},
-      {"Right", "ext 77"},   {"End", "ext 79"},      {"Down", "ext 80"},    {"NPage", "ext 81"},
-      {"IC", "ext 82"},      {"DC", "ext 83"},       {"C-Left", "ext 115"}, {"C-Right", "ext 116"},
-      {"BSpace", "ord 8"},   {"Enter", "ord 13"},    {"C-j", "ord 13"},     {"Escape", "ord 27"},
-      {"M-s", "ext 31"},     {"M-d", "ext 32"},      {"M-r", "ext 19"},     {"M-i", "ext 23"},
-      {"M-e", "ext 18"},     {"C-c", "ord 3"},       {"a", "ord 97"},       {"é", "ord 130"},
-      {"░", "ord 176"},      {"╔", "ord 201"},       {"€", "ext 0"},        {"Escape", "ord 27"},
+      {"F1", ext(kF1)},           {"F10", ext(kF10)},           {"S-F1", ext(ShiftF(1))},
+      {"S-F10", ext(ShiftF(10))}, {"C-F1", ext(CtrlF(1))},      {"C-F10", ext(CtrlF(10))},
+      {"M-F1", ext(AltF(1))},     {"M-F10", ext(AltF(10))},     {"Home", ext(kHome)},
+      {"Up", ext(kUp)},           {"PPage", ext(kPageUp)},      {"Left", ext(kLeft)},
+      {"Right", ext(kRight)},     {"End", ext(kEnd)},           {"Down", ext(kDown)},
+      {"NPage", ext(kPageDown)},  {"IC", ext(kInsert)},         {"DC", ext(kDelete)},
+      {"C-Left", ext(kCtrlLeft)}, {"C-Right", ext(kCtrlRight)}, {"BSpace", ord(kBackspaceCode)},
+      {"Enter", ord(kEnterCode)}, {"C-j", ord(kEnterCode)},     {"Escape", ord(kEscapeCode)},
+      {"M-s", ext(kAltS)},        {"M-d", ext(kAltD)},          {"M-r", ext(kAltR)},
+      {"M-i", ext(kAltI)},        {"M-e", ext(kAltE)},          {"C-c", "ord 3"},
+      {"a", "ord 97"},            {"é", "ord 130"},             {"░", "ord 176"},
+      {"╔", "ord 201"},           {"€", ext(kUnknownCode)},     {"Escape", ord(kEscapeCode)},
   };
   std::unique_ptr<TmuxSession> pane = Start();
   int count = 0;

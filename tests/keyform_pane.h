@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "testing/tmux_session.h"
+#include "tests/tmux_session.h"
 
 namespace keyform::testing {
 

@@ -11,7 +11,7 @@
 #include "console/cp437.h"
 #include "store/skeleton_files.h"
 #include "testing/test_support.h"
-#include "testing/tmux_session.h"
+#include "tests/tmux_session.h"
 
 namespace keyform {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "store/skeleton_files.h"
-#include "testing/keyform_pane.h"
+#include "tests/keyform_pane.h"
 #include "testing/test_support.h"
-#include "testing/tmux_session.h"
+#include "tests/tmux_session.h"
 
 namespace keyform {
 namespace {
