@@ -271,7 +271,8 @@ TEST_P(KeyechoInTmux, FollowsTheTerminalSize) {
   EXPECT_EQ(0u, capture.find("Please make the terminal at least 80 by 25 (it is 60 by 20).")) << capture;
   // Refused while the screen cannot be shown: the user cannot see what a key would do.
   pane->SendKeys("x");
-  EXPECT_NE(std::string::npos, pane->WaitFor("at least 80 by 25", kPatience).find("(it is 60 by 20)"));
+  capture = pane->WaitFor("at least 80 by 25", kPatience);
+  EXPECT_NE(std::string::npos, capture.find("(it is 60 by 20)")) << capture;
 
   // Larger than 80 by 25: the screen sits in the middle, inside the border colour (blue).
   pane->Tmux("resize-window -t main -x 100 -y 31");

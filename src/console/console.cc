@@ -194,6 +194,10 @@ void ShowKeyLine(Console& console, bool on) {
 
 void Beep(Console& console) { RingBell(console.terminal); }
 
+void ShowScreen(Console& console) { PresentScreen(console.terminal, console.screen); }
+
+void ShowProgress(Console& console) { PresentProgress(console.terminal, console.screen); }
+
 void Pause(Console& console, int milliseconds) {
   PauseFor(console.terminal, console.screen, milliseconds);
 }

@@ -58,6 +58,11 @@ void SetFunctionKey(Console& console, int n, std::string_view text);
 void ShowKeyLine(Console& console, bool on);
 /// The tone.
 void Beep(Console& console);
+/// Shows the screen model on the terminal now, not only at the next wait for a key.
+void ShowScreen(Console& console);
+/// Shows one step of a quick piece of work (a counter): as ShowScreen, at most every few
+/// milliseconds.
+void ShowProgress(Console& console);
 /// Waits `milliseconds` without reading keys.
 void Pause(Console& console, int milliseconds);
 

@@ -5,8 +5,33 @@
 
 namespace keyform {
 
+namespace {
+
+constexpr std::chrono::milliseconds kProgressInterval(4);
+
+void RecordPresented(Terminal& terminal, const Screen& screen) {
+  if (terminal.recordPresented) terminal.presented.push_back(screen);
+}
+
+}  // namespace
+
 void PresentScreen(Terminal& terminal, const Screen& screen) {
-  if (terminal.tty) TtyPresent(*terminal.tty, screen);
+  if (terminal.tty) {
+    TtyPresent(*terminal.tty, screen);
+  } else {
+    RecordPresented(terminal, screen);
+  }
+}
+
+void PresentProgress(Terminal& terminal, const Screen& screen) {
+  if (!terminal.tty) {
+    RecordPresented(terminal, screen);
+    return;
+  }
+  auto now = std::chrono::steady_clock::now();
+  if (now - terminal.lastProgress < kProgressInterval) return;
+  terminal.lastProgress = now;
+  TtyPresent(*terminal.tty, screen);
 }
 
 std::optional<Key> PollKey(Terminal& terminal, const Screen& screen, int timeoutMilliseconds) {
@@ -40,6 +65,7 @@ void PauseFor(Terminal& terminal, const Screen& screen, int milliseconds) {
   if (terminal.tty) {
     TtyPause(*terminal.tty, screen, milliseconds);
   } else {
+    RecordPresented(terminal, screen);
     terminal.pausedMilliseconds += milliseconds;
   }
 }

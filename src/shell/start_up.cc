@@ -95,12 +95,19 @@ constexpr std::string_view kTitleRows[] = {
 // F1 to F10 type these box-drawing characters until the user assigns others.
 constexpr unsigned char kStartFunctionKeys[10] = {201, 187, 200, 188, 205, 186, 174, 175, 223, 220};
 
+// A rising screen moves up one row at a time: slow enough to be seen, a row in this long.
+constexpr int kRiseMillisecondsPerRow = 15;
+
 // Each row but the last fills its screen row and carries the cursor on; the last is one
-// short, so the screen does not scroll after it.
-void DrawBanner(Program& program, std::span<const std::string_view> rows) {
+// short, so the screen does not scroll after it. Where rows scroll in from the bottom, each
+// scroll is shown as it happens.
+void DrawBanner(Program& program, std::span<const std::string_view> rows, bool rises) {
   Console& console = program.console;
   SetColor(console, 7, 0, 0);
-  for (std::string_view row : rows) PrintText(console, Cp437FromUtf8(row));
+  for (std::string_view row : rows) {
+    PrintText(console, Cp437FromUtf8(row));
+    if (rises) Pause(console, kRiseMillisecondsPerRow);
+  }
 }
 
 }  // namespace
@@ -109,9 +116,9 @@ std::span<const std::string_view> CreditScreenRows() { return kCreditRows; }
 std::span<const std::string_view> NoticeScreenRows() { return kNoticeRows; }
 std::span<const std::string_view> TitleScreenRows() { return kTitleRows; }
 
-void ShowCreditScreen(Program& program) { DrawBanner(program, kCreditRows); }
-void ShowNoticeScreen(Program& program) { DrawBanner(program, kNoticeRows); }
-void ShowTitleScreen(Program& program) { DrawBanner(program, kTitleRows); }
+void ShowCreditScreen(Program& program) { DrawBanner(program, kCreditRows, false); }
+void ShowNoticeScreen(Program& program) { DrawBanner(program, kNoticeRows, true); }
+void ShowTitleScreen(Program& program) { DrawBanner(program, kTitleRows, true); }
 
 Place RunStartUp(Program& program) {
   Console& console = program.console;

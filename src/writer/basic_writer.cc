@@ -45,6 +45,7 @@ std::optional<FileError> RunBasicWriter(Program& program) {
     Locate(program.console, 23, 58);
     PrintText(program.console, "Writing: ");
     PrintText(program.console, NumberText(r));
+    ShowScreen(program.console);
   }
   std::string file = FormatBasicProgram(store.rows, store.colourRecord, *start);
 
