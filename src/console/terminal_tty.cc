@@ -25,6 +25,7 @@
 #include "console/terminal_key_map.h"
 #include "console/program_end.h"
 #include "console/tty_signals.h"
+#include "console/utf8_probe.h"
 
 namespace keyform {
 
@@ -34,6 +35,12 @@ namespace {
 constexpr int kWaitSliceMilliseconds = 100;
 constexpr int kPauseSliceMilliseconds = 20;
 constexpr int kEscapeDelayMilliseconds = 25;
+// A terminal that has not answered the UTF-8 probe by then never will: taken as UTF-8.
+constexpr int kProbePatienceMilliseconds = 200;
+constexpr const char* kNotUtf8Report =
+    "the terminal is not in UTF-8 mode (one UTF-8 character took two cells), so the screens "
+    "would be garbled; switch it to UTF-8 (xterm -u8, or start the terminal under a UTF-8 "
+    "locale such as LANG=C.UTF-8) and start keyform again";
 
 // PC colour number (0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 brown, 7 white) to
 // curses colour: blue and red, cyan and brown swap places.
@@ -63,14 +70,25 @@ namespace {
 
 // ---- Start-up -------------------------------------------------------------------------------
 
-void UseUtf8Locale() {
+// Returns whether the user's own locale was UTF-8 already.
+bool UseUtf8Locale() {
   std::setlocale(LC_ALL, "");
   // Only the character set follows the user; numbers are read and written the same everywhere.
   std::setlocale(LC_NUMERIC, "C");
   const char* codeset = nl_langinfo(CODESET);
-  if (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0) return;
+  if (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0) return true;
   // In a non-UTF-8 locale ncursesw shows CP437's glyphs as blanks and drops typed non-ASCII keys.
   if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "C.utf8");
+  return false;
+}
+
+// The probe changes the terminal's modes for a moment: a signal then waits until they are back.
+bool TerminalShowsUtf8() {
+  sigset_t handled = HandledSignalSet(), previous;
+  sigprocmask(SIG_BLOCK, &handled, &previous);
+  bool utf8 = ProbeShowsUtf8(STDIN_FILENO, STDOUT_FILENO, kProbePatienceMilliseconds);
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  return utf8;
 }
 
 void AppendCapability(std::string& text, const char* name) {
@@ -356,7 +374,11 @@ int MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
 
 TtyTerminal* StartTty() {
   if (!isatty(STDOUT_FILENO)) throw ProgramEnd::Failure("the screen is not a terminal");
-  UseUtf8Locale();
+  // keyform writes UTF-8 whatever the locale says: many UTF-8 terminals run programs under
+  // LANG=C. Only a terminal that shows the bytes as other characters is refused.
+  if (!UseUtf8Locale() && isatty(STDIN_FILENO) && !TerminalShowsUtf8()) {
+    throw ProgramEnd::Failure(kNotUtf8Report);
+  }
   struct termios shellModes {};
   bool haveModes = tcgetattr(STDOUT_FILENO, &shellModes) == 0;
   StartGuard guard{new TtyTerminal};
