@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "console/key_codes.h"
 #include "console/program_end.h"
 #include "editor/design_editor.h"
 #include "field/field_tables.h"
@@ -20,11 +21,12 @@ using namespace keyform;
 
 namespace {
 
-constexpr int kHome = 71, kUp = 72, kLeft = 75, kRight = 77, kDown = 80;
-constexpr int kAltS = 31, kAltD = 32, kAltR = 19, kAltI = 23, kAltE = 18;
-constexpr int kExtendedKeys[] = {kHome, kUp, kLeft, kRight, kDown, kAltS, kAltD, kAltR, kAltI, kAltE,
-                                 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 79, 81, 82, 83, 84, 94,
-                                 104, 115, 116, 3, 16, 30};
+constexpr int kExtendedKeys[] = {kHome,     kUp,        kLeft,      kRight,   kDown,    kAltS,
+                                 kAltD,     kAltR,      kAltI,      kAltE,    kF1,      kF2,
+                                 kF3,       kF4,        kF5,        kF6,      kF7,      kF8,
+                                 kF9,       kF10,       kEnd,       kPageDown, kInsert, kDelete,
+                                 ShiftF(1), CtrlF(1),   AltF(1),    kCtrlLeft, kCtrlRight, kCtrl2,
+                                 *AltCode('q'), *AltCode('a')};
 constexpr int kRows = 24;
 const std::string kBlanks(80, ' ');
 
@@ -93,8 +95,9 @@ std::optional<Key> NextKey(const Program& program) {
   const ScriptStep& step = console.terminal.script.front();
   if (step.kind != ScriptStep::kKey) return std::nullopt;
   const Key& key = step.key;
-  if (key.extended && key.code >= 59 && key.code <= 68 && !console.functionKeys[key.code - 59].empty()) {
-    return Key{false, static_cast<uint8_t>(console.functionKeys[key.code - 59].front())};
+  if (key.extended && IsPlainF(key.code)) {
+    const std::string& text = console.functionKeys[FunctionKeyNumber(key.code) - 1];
+    if (!text.empty()) return Key{false, static_cast<uint8_t>(text.front())};
   }
   return key;
 }
@@ -121,11 +124,11 @@ bool CheckedPass(Program& program, Model& model, size_t row24Length) {
   if (key && key->extended) {
     if (IsLineOperation(key->code)) ApplyLineOperation(model, key->code, row);
     expected = Moved(row, column, key->code);
-  } else if (key && key->code == 13) {
+  } else if (key && key->code == kEnterCode) {
     expected = {row == kRows ? 1 : row + 1, 1};
-  } else if (key && key->code == 27) {
+  } else if (key && key->code == kEscapeCode) {
     left = true;
-  } else if (key && key->code != 34 && key->code != 0) {
+  } else if (key && key->code != '"' && key->code != 0) {
     model.rows[row - 1][column - 1] = static_cast<char>(key->code);
     expected = Moved(row, column, kRight);
   }
@@ -186,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         script.push_back({ScriptStep::kIdle, {}});
         break;
       case 6:
-        script.push_back({ScriptStep::kKey, Key{false, value % 2 ? 13 : 27}});
+        script.push_back({ScriptStep::kKey, Key{false, value % 2 ? kEnterCode : kEscapeCode}});
         break;
       case 7:
         script.push_back({ScriptStep::kKey, Key{true, kExtendedKeys[value % 5]}});

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "console/key_codes.h"
 #include "console/program_end.h"
 #include "field/field.h"
 #include "fuzz_check.h"
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (outputOnly) {
       FUZZ_CHECK(result.lastKey == -1);
     } else {
-      FUZZ_CHECK(result.lastKey == 13 || result.lastKey == 27);
+      FUZZ_CHECK(result.lastKey == kEnterCode || result.lastKey == kEscapeCode);
     }
   } catch (const ProgramEnd& end) {
     if (valid) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/key_codes.h"
 #include "console/key_decoder.h"
 #include "fuzz_check.h"
 
@@ -20,14 +21,14 @@ void CheckKey(const std::optional<Key>& key) {
 // the terminal description adds for shifted and controlled keys.
 KeyCodeMap MakeMap() {
   KeyCodeMap map;
-  for (int n = 0; n < 10; ++n) map.entries.push_back({265 + n, Key{true, 59 + n}});
-  map.entries.push_back({262, Key{true, 71}});
-  map.entries.push_back({259, Key{true, 72}});
-  map.entries.push_back({260, Key{true, 75}});
-  map.entries.push_back({261, Key{true, 77}});
-  map.entries.push_back({258, Key{true, 80}});
-  map.entries.push_back({545, Key{true, 115}});
-  map.entries.push_back({277, Key{true, 84}});
+  for (int n = 1; n <= 10; ++n) map.entries.push_back({264 + n, Key{true, PlainF(n)}});
+  map.entries.push_back({262, Key{true, kHome}});
+  map.entries.push_back({259, Key{true, kUp}});
+  map.entries.push_back({260, Key{true, kLeft}});
+  map.entries.push_back({261, Key{true, kRight}});
+  map.entries.push_back({258, Key{true, kDown}});
+  map.entries.push_back({545, Key{true, kCtrlLeft}});
+  map.entries.push_back({277, Key{true, ShiftF(1)}});
   return map;
 }
 
@@ -51,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool atRest = decoder.state == 0;
     std::optional<Key> key = DecodeKeyEvent(decoder, map, event);
     CheckKey(key);
-    if (atRest && (event.isKeyCode || event.value != 27)) FUZZ_CHECK(key.has_value());
+    if (atRest && (event.isKeyCode || event.value != kEscapeCode)) FUZZ_CHECK(key.has_value());
     if (atRest && !event.isKeyCode && event.value >= 32 && event.value <= 126) {
       FUZZ_CHECK(*key == (Key{false, event.value}));
     }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/cp437.h"
+#include "console/key_codes.h"
 #include "field/field.h"
 #include "program.h"
 
@@ -39,7 +40,6 @@ constexpr std::array<std::string_view, 23> kColourScreen = {
     "       except BLUE, which will show as UNDERLINED WHITE.",
 };
 
-constexpr int kEscape = 27;
 
 void DrawColourScreen(Console& console) {
   for (std::string_view row : kColourScreen) {
@@ -61,7 +61,7 @@ std::string TwoCharacters(int number) {
 // Asks one prompt; false on ESC, else `colour` takes the answer.
 bool AskColour(Program& program, std::string_view controlString, int& colour) {
   const FieldResult& result = RunField(program, controlString, TwoCharacters(colour + 1), 0);
-  if (result.lastKey == kEscape) return false;
+  if (result.lastKey == kEscapeCode) return false;
   colour = result.intValue - 1;
   return true;
 }

@@ -2,12 +2,17 @@
 
 #include <cassert>
 
+#include "console/key_codes.h"
 #include "console/program_end.h"
 
 namespace keyform {
 namespace {
 
 constexpr int kBottomScrollRow = 24;  // row 25 lies outside the scrolling area
+
+// The control characters that PRINT acts on instead of showing their glyph.
+constexpr uint8_t kBellCharacter = 7, kTabCharacter = 9, kLineFeed = 10, kFormFeed = 12,
+                  kCarriageReturn = 13, kCursorRightCharacter = 28, kCursorLeftCharacter = 29;
 
 uint8_t CurrentAttribute(const Console& console) {
   return MakeAttribute(console.foreground, console.background);
@@ -92,11 +97,9 @@ void SetColor(Console& console, int foreground, int background, int border) {
 void Locate(Console& console, int row, int column) {
   if (row < 1 || row > kScreenRows || column < 1 || column > kScreenColumns ||
       (row == 25 && console.keyLineOn)) {
-    throw ProgramEnd{1,
-                     "Illegal function call: cursor position row " + std::to_string(row) +
-                         ", column " + std::to_string(column) +
-                         (row == 25 ? " (row 25 holds the key line)" : ""),
-                     false};
+    throw ProgramEnd::Failure("Illegal function call: cursor position row " + std::to_string(row) +
+                              ", column " + std::to_string(column) +
+                              (row == 25 ? " (row 25 holds the key line)" : ""));
   }
   console.cursorRow = row;
   console.cursorColumn = column;
@@ -113,20 +116,20 @@ void PrintText(Console& console, std::string_view text) {
   for (char c : text) {
     uint8_t code = static_cast<uint8_t>(c);
     switch (code) {
-      case 7:
+      case kBellCharacter:
         Beep(console);
         break;
-      case 9:
+      case kTabCharacter:
         Tab(console);
         break;
-      case 10:
-      case 13:
+      case kLineFeed:
+      case kCarriageReturn:
         NewLine(console);
         break;
-      case 12:
+      case kFormFeed:
         ClearScreen(console);
         break;
-      case 28:
+      case kCursorRightCharacter:
         if (console.cursorColumn < kScreenColumns) {
           ++console.cursorColumn;
         } else if (console.cursorRow < kBottomScrollRow) {
@@ -134,7 +137,7 @@ void PrintText(Console& console, std::string_view text) {
           console.cursorColumn = 1;
         }
         break;
-      case 29:
+      case kCursorLeftCharacter:
         if (console.cursorColumn > 1) {
           --console.cursorColumn;
         } else if (console.cursorRow > 1 && console.cursorRow <= kBottomScrollRow) {
@@ -164,8 +167,8 @@ void PrintGlyphs(Console& console, std::string_view text) {
 std::optional<Key> ReadKey(Console& console) {
   if (console.pendingKeyText.empty()) {
     std::optional<Key> key = PollKey(console.terminal, console.screen, kPollMilliseconds);
-    if (!key || !key->extended || key->code < 59 || key->code > 68) return key;
-    const std::string& text = console.functionKeys[key->code - 59];
+    if (!key || !key->extended || !IsPlainF(key->code)) return key;
+    const std::string& text = console.functionKeys[FunctionKeyNumber(key->code) - 1];
     if (text.empty()) return key;
     console.pendingKeyText = text;
   }

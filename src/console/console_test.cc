@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/cp437.h"
+#include "console/key_codes.h"
 #include "console/key_names.h"
 #include "console/program_end.h"
 
@@ -155,8 +156,8 @@ TEST(KeyNames, ParseAndNameAreInverse) {
   ASSERT_EQ(4u, steps.size());
   EXPECT_EQ(ScriptStep::kIdle, steps[2].kind);
   EXPECT_EQ(ScriptStep::kSnapshot, steps[3].kind);
-  EXPECT_EQ((Key{true, 31}), ParseKeys("<alt-s>")[0].key);
-  EXPECT_EQ((Key{true, 116}), ParseKeys("<c-right>")[0].key);
+  EXPECT_EQ((Key{true, kAltS}), ParseKeys("<alt-s>")[0].key);
+  EXPECT_EQ((Key{true, kCtrlRight}), ParseKeys("<c-right>")[0].key);
 }
 
 }  // namespace

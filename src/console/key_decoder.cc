@@ -1,51 +1,31 @@
 #include "console/key_decoder.h"
 
-#include <string_view>
-
 #include "console/cp437.h"
+#include "console/key_codes.h"
 
 namespace keyform {
 namespace {
 
 enum DecoderState { kIdle = 0, kAfterEscape, kInCsi, kInSs3 };
 
-constexpr int kEscape = 27;
-constexpr Key kUnknownKey{true, 0};
+constexpr Key kUnknownKey{true, kUnknownCode};
 // ESC O with no final byte after it was Alt with a capital O, not the start of a sequence.
-constexpr Key kAltShiftO{true, 24};
-
-// PC scan codes of Alt with the keys of the QWERTY rows, in row order.
-struct AltRow {
-  std::string_view keys;
-  int firstCode;
-};
-constexpr AltRow kAltRows[] = {
-    {"qwertyuiop", 16},
-    {"asdfghjkl", 30},
-    {"zxcvbnm", 44},
-    {"1234567890-=", 120},
-};
-
-// On a PC, Alt with F1 to F10 has codes of its own; other Alt combinations keep the key's code.
-constexpr int kF1 = 59, kF10 = 68, kAltF1 = 104;
+constexpr Key kAltShiftO{true, kAltO};
 
 std::optional<Key> AltKey(int character) {
   if (character >= 'A' && character <= 'Z') character += 'a' - 'A';
-  for (const AltRow& row : kAltRows) {
-    size_t index = row.keys.find(static_cast<char>(character));
-    if (index != std::string_view::npos) return Key{true, row.firstCode + static_cast<int>(index)};
-  }
+  if (std::optional<int> code = AltCode(static_cast<char>(character))) return Key{true, *code};
   return std::nullopt;
 }
 
 Key CharacterKey(int value) {
   switch (value) {
     case 0:
-      return Key{true, 3};  // Ctrl-2 (NUL) is an extended key on a PC
-    case 10:
-      return Key{false, 13};  // a pasted line end acts as ENTER
+      return Key{true, kCtrl2};  // Ctrl-2 (NUL) is an extended key on a PC
+    case '\n':
+      return Key{false, kEnterCode};  // a pasted line end acts as ENTER
     case 127:
-      return Key{false, 8};  // the Backspace key of most terminals
+      return Key{false, kBackspaceCode};  // the Backspace key of most terminals
   }
   if (value < 0) return kUnknownKey;
   if (std::optional<uint8_t> code = UnicodeToCp437(static_cast<char32_t>(value))) {
@@ -65,12 +45,13 @@ std::optional<Key> AfterEscape(KeyDecoder& decoder, const KeyCodeMap& map, TermE
   if (event.isKeyCode) {
     decoder.state = kIdle;
     Key key = CursesKey(map, event.value);
-    if (key.extended && key.code >= kF1 && key.code <= kF10) key.code += kAltF1 - kF1;
+    // On a PC, Alt with F1 to F10 has codes of its own; other Alt combinations keep the key's.
+    if (key.extended && IsPlainF(key.code)) key.code = AltF(FunctionKeyNumber(key.code));
     return key;
   }
   switch (event.value) {
-    case kEscape:
-      return Key{false, kEscape};  // the first ESC was a lone one; the second may start more
+    case kEscapeCode:
+      return Key{false, kEscapeCode};  // the first ESC was a lone one; the second may start more
     case '[':
       decoder.state = kInCsi;
       return std::nullopt;
@@ -87,7 +68,7 @@ std::optional<Key> AfterEscape(KeyDecoder& decoder, const KeyCodeMap& map, TermE
 // final byte (0x40 to 0x7E). Anything else cuts it short.
 std::optional<Key> InCsi(KeyDecoder& decoder, TermEvent event) {
   if (!event.isKeyCode && event.value >= 0x20 && event.value <= 0x3F) return std::nullopt;
-  decoder.state = (!event.isKeyCode && event.value == kEscape) ? kAfterEscape : kIdle;
+  decoder.state = (!event.isKeyCode && event.value == kEscapeCode) ? kAfterEscape : kIdle;
   return kUnknownKey;
 }
 
@@ -100,7 +81,7 @@ std::optional<Key> DecodeKeyEvent(KeyDecoder& decoder, const KeyCodeMap& map, Te
     case kInCsi:
       return InCsi(decoder, event);
     case kInSs3:
-      if (!event.isKeyCode && event.value == kEscape) {
+      if (!event.isKeyCode && event.value == kEscapeCode) {
         decoder.state = kAfterEscape;
         return kAltShiftO;
       }
@@ -108,7 +89,7 @@ std::optional<Key> DecodeKeyEvent(KeyDecoder& decoder, const KeyCodeMap& map, Te
       return kUnknownKey;
   }
   if (event.isKeyCode) return CursesKey(map, event.value);
-  if (event.value == kEscape) {
+  if (event.value == kEscapeCode) {
     decoder.state = kAfterEscape;
     return std::nullopt;
   }
@@ -120,7 +101,7 @@ std::optional<Key> FinishKeyEvents(KeyDecoder& decoder) {
   decoder.state = kIdle;
   switch (state) {
     case kAfterEscape:
-      return Key{false, kEscape};
+      return Key{false, kEscapeCode};
     case kInCsi:
       return kUnknownKey;
     case kInSs3:

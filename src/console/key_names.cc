@@ -4,46 +4,41 @@
 #include <string>
 
 #include "console/cp437.h"
+#include "console/key_codes.h"
 
 namespace keyform {
 namespace {
 
 struct KeyNameEntry {
-  const char* name;
+  std::string name;
   Key key;
 };
 
 std::vector<KeyNameEntry> BuildKeyNames() {
   std::vector<KeyNameEntry> names = {
-      {"enter", {false, 13}}, {"esc", {false, 27}},   {"bs", {false, 8}},
-      {"tab", {false, 9}},    {"lt", {false, '<'}},   {"home", {true, 71}},
-      {"up", {true, 72}},     {"pgup", {true, 73}},   {"left", {true, 75}},
-      {"right", {true, 77}},  {"end", {true, 79}},    {"down", {true, 80}},
-      {"pgdn", {true, 81}},   {"ins", {true, 82}},    {"del", {true, 83}},
-      {"c-left", {true, 115}}, {"c-right", {true, 116}}, {"unknown", {true, 0}},
+      {"enter", {false, kEnterCode}},  {"esc", {false, kEscapeCode}},
+      {"bs", {false, kBackspaceCode}}, {"tab", {false, kTabCode}},
+      {"lt", {false, '<'}},            {"home", {true, kHome}},
+      {"up", {true, kUp}},             {"pgup", {true, kPageUp}},
+      {"left", {true, kLeft}},         {"right", {true, kRight}},
+      {"end", {true, kEnd}},           {"down", {true, kDown}},
+      {"pgdn", {true, kPageDown}},     {"ins", {true, kInsert}},
+      {"del", {true, kDelete}},        {"c-left", {true, kCtrlLeft}},
+      {"c-right", {true, kCtrlRight}}, {"unknown", {true, kUnknownCode}},
   };
-  static const char* const kFunctionNames[] = {"f1", "f2", "f3", "f4", "f5",
-                                               "f6", "f7", "f8", "f9", "f10"};
-  static const char* const kShifted[] = {"s-f1", "s-f2", "s-f3", "s-f4", "s-f5",
-                                         "s-f6", "s-f7", "s-f8", "s-f9", "s-f10"};
-  static const char* const kControl[] = {"c-f1", "c-f2", "c-f3", "c-f4", "c-f5",
-                                         "c-f6", "c-f7", "c-f8", "c-f9", "c-f10"};
-  static const char* const kAlt[] = {"a-f1", "a-f2", "a-f3", "a-f4", "a-f5",
-                                     "a-f6", "a-f7", "a-f8", "a-f9", "a-f10"};
-  for (int i = 0; i < 10; ++i) {
-    names.push_back({kFunctionNames[i], {true, 59 + i}});
-    names.push_back({kShifted[i], {true, 84 + i}});
-    names.push_back({kControl[i], {true, 94 + i}});
-    names.push_back({kAlt[i], {true, 104 + i}});
+  for (int n = 1; n <= 10; ++n) {
+    std::string f = "f" + std::to_string(n);
+    names.push_back({f, {true, PlainF(n)}});
+    names.push_back({"s-" + f, {true, ShiftF(n)}});
+    names.push_back({"c-" + f, {true, CtrlF(n)}});
+    names.push_back({"a-" + f, {true, AltF(n)}});
   }
-  // Alt and a letter: the PC scan code of the letter's key, by QWERTY rows.
-  static const char* const kAltLetters[] = {
-      "alt-q", "alt-w", "alt-e", "alt-r", "alt-t", "alt-y", "alt-u", "alt-i", "alt-o", "alt-p",
-      "alt-a", "alt-s", "alt-d", "alt-f", "alt-g", "alt-h", "alt-j", "alt-k", "alt-l",
-      "alt-z", "alt-x", "alt-c", "alt-v", "alt-b", "alt-n", "alt-m"};
-  static const int kAltCodes[] = {16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 30, 31, 32,
-                                  33, 34, 35, 36, 37, 38, 44, 45, 46, 47, 48, 49, 50};
-  for (int i = 0; i < 26; ++i) names.push_back({kAltLetters[i], {true, kAltCodes[i]}});
+  // Alt and a letter: the same table the key decoder reads.
+  for (const AltKeyRow& row : kAltKeyRows) {
+    for (char key : row.keys) {
+      if (key >= 'a' && key <= 'z') names.push_back({std::string("alt-") + key, {true, *AltCode(key)}});
+    }
+  }
   return names;
 }
 
@@ -93,7 +88,7 @@ std::vector<ScriptStep> ParseKeys(std::string_view script) {
 
 std::string KeyName(const Key& key) {
   for (const KeyNameEntry& entry : KeyNames()) {
-    if (entry.key == key) return std::string("<") + entry.name + ">";
+    if (entry.key == key) return "<" + entry.name + ">";
   }
   if (key.extended) return "<ext:" + std::to_string(key.code) + ">";
   if (key.code < 32 || key.code == 127) return "<ord:" + std::to_string(key.code) + ">";

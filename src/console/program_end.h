@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <utility>
 
 namespace keyform {
 
@@ -9,6 +10,11 @@ struct ProgramEnd {
   int status = 0;          ///< exit status for the shell
   std::string report;      ///< line for stderr; empty for a normal end
   bool inputEnded = false; ///< the keyboard went away or a stop signal came: save, then end
+
+  /// An unhandled failure: exit status 1 and `report` for stderr.
+  static ProgramEnd Failure(std::string report) { return {1, std::move(report), false}; }
+  /// The keyboard went away (status 0) or a stop signal came (128 + signal): save, then end.
+  static ProgramEnd EndOfInput(int status = 0) { return {status, "", true}; }
 };
 
 }  // namespace keyform

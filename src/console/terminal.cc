@@ -25,7 +25,7 @@ std::optional<Key> PollKey(Terminal& terminal, const Screen& screen, int timeout
         break;
     }
   }
-  throw ProgramEnd{0, "", true};
+  throw ProgramEnd::EndOfInput();
 }
 
 void RingBell(Terminal& terminal) {

@@ -22,6 +22,7 @@
 
 #include "console/cp437.h"
 #include "console/key_decoder.h"
+#include "console/terminal_key_map.h"
 #include "console/program_end.h"
 
 namespace {
@@ -187,118 +188,6 @@ void AllocateColourPairs(TtyTerminal& tty) {
   for (int border = 0; border < 16; ++border) need(COLOR_BLACK, CursesBorder(tty, border));
 }
 
-// ---- Keys -----------------------------------------------------------------------------------
-
-struct CursesKey {
-  int cursesCode;
-  Key key;
-};
-constexpr CursesKey kCursesKeys[] = {
-    {KEY_HOME, {true, 71}},  {KEY_UP, {true, 72}},     {KEY_PPAGE, {true, 73}},
-    {KEY_LEFT, {true, 75}},  {KEY_RIGHT, {true, 77}},  {KEY_END, {true, 79}},
-    {KEY_DOWN, {true, 80}},  {KEY_NPAGE, {true, 81}},  {KEY_IC, {true, 82}},
-    {KEY_DC, {true, 83}},    {KEY_BTAB, {true, 15}},
-    // The keypad's corners in application mode.
-    {KEY_A1, {true, 71}},    {KEY_A3, {true, 73}},     {KEY_C1, {true, 79}},
-    {KEY_C3, {true, 81}},
-    {KEY_BACKSPACE, {false, 8}}, {KEY_ENTER, {false, 13}},
-};
-
-// Extended capabilities whose key codes ncurses hands out per terminal description.
-struct CapabilityKey {
-  const char* name;
-  Key key;
-};
-constexpr CapabilityKey kCapabilityKeys[] = {
-    {"kLFT5", {true, 115}}, {"kRIT5", {true, 116}}, {"kEND5", {true, 117}},
-    {"kNXT5", {true, 118}}, {"kHOM5", {true, 119}}, {"kPRV5", {true, 132}},
-};
-
-// What xterm and tmux send, for keys that a terminal description lacks or spells otherwise.
-struct SequenceKey {
-  const char* sequence;
-  Key key;
-};
-constexpr SequenceKey kSequenceKeys[] = {
-    {"\033[1~", {true, 71}},  {"\033[H", {true, 71}},  {"\033OH", {true, 71}},
-    {"\033[4~", {true, 79}},  {"\033[F", {true, 79}},  {"\033OF", {true, 79}},
-    {"\033[A", {true, 72}},   {"\033OA", {true, 72}},  {"\033[B", {true, 80}},
-    {"\033OB", {true, 80}},   {"\033[C", {true, 77}},  {"\033OC", {true, 77}},
-    {"\033[D", {true, 75}},   {"\033OD", {true, 75}},  {"\033[2~", {true, 82}},
-    {"\033[3~", {true, 83}},  {"\033[5~", {true, 73}}, {"\033[6~", {true, 81}},
-    {"\033[1;5D", {true, 115}}, {"\033[1;5C", {true, 116}}, {"\033[1;5F", {true, 117}},
-    {"\033[6;5~", {true, 118}}, {"\033[1;5H", {true, 119}}, {"\033[5;5~", {true, 132}},
-    {"\033[Z", {true, 15}},
-};
-
-// F1 to F10 as xterm sends them: F1-F4 end in a letter, F5-F10 in a number and "~".
-constexpr const char* kFunctionKeyEnds[10] = {"P", "Q", "R", "S", "15", "17", "18", "19", "20", "21"};
-// Modifier parameter and the PC code of F1 with that modifier.
-struct FunctionModifier {
-  int parameter;  ///< 1: none
-  int firstCode;
-};
-constexpr FunctionModifier kFunctionModifiers[] = {{1, 59}, {2, 84}, {5, 94}, {3, 104}};
-
-std::string FunctionKeySequence(int n, int parameter) {
-  std::string end = kFunctionKeyEnds[n];
-  bool letter = n < 4;
-  if (parameter == 1) return letter ? "\033O" + end : "\033[" + end + "~";
-  std::string modifier = std::to_string(parameter);
-  return letter ? "\033[1;" + modifier + end : "\033[" + end + ";" + modifier + "~";
-}
-
-bool IsMapped(const KeyCodeMap& map, int cursesCode) {
-  return std::any_of(map.entries.begin(), map.entries.end(),
-                     [&](const auto& entry) { return entry.first == cursesCode; });
-}
-
-void AddKey(KeyCodeMap& map, int cursesCode, Key key) {
-  if (!IsMapped(map, cursesCode)) map.entries.emplace_back(cursesCode, key);
-}
-
-int FreeKeyCode(const KeyCodeMap& map, int& nextCode) {
-  while (keyname(nextCode) || IsMapped(map, nextCode)) ++nextCode;
-  return nextCode++;
-}
-
-// Binds `sequence` to `key`: through the code curses already gives it, or a new one.
-void AddSequence(KeyCodeMap& map, const std::string& sequence, Key key, int& nextCode) {
-  int code = key_defined(sequence.c_str());
-  if (code < 0) return;  // a prefix of another key's sequence, or the other way round
-  if (code == 0) {
-    code = FreeKeyCode(map, nextCode);
-    if (define_key(sequence.c_str(), code) == ERR) return;
-  }
-  AddKey(map, code, key);
-}
-
-// Needs keypad() on: curses builds its key table then.
-KeyCodeMap BuildKeyCodeMap() {
-  KeyCodeMap map;
-  for (const CursesKey& entry : kCursesKeys) AddKey(map, entry.cursesCode, entry.key);
-  for (int n = 0; n < 10; ++n) {
-    AddKey(map, KEY_F(1 + n), {true, 59 + n});
-    AddKey(map, KEY_F(13 + n), {true, 84 + n});
-    AddKey(map, KEY_F(25 + n), {true, 94 + n});
-    AddKey(map, KEY_F(49 + n), {true, 104 + n});
-  }
-  for (const CapabilityKey& entry : kCapabilityKeys) {
-    const char* sequence = tigetstr(entry.name);
-    if (!sequence || sequence == reinterpret_cast<const char*>(-1)) continue;
-    if (int code = key_defined(sequence); code > 0) AddKey(map, code, entry.key);
-  }
-  int nextCode = KEY_MAX + 1000;
-  for (const SequenceKey& entry : kSequenceKeys) AddSequence(map, entry.sequence, entry.key, nextCode);
-  for (const FunctionModifier& modifier : kFunctionModifiers) {
-    for (int n = 0; n < 10; ++n) {
-      AddSequence(map, FunctionKeySequence(n, modifier.parameter), {true, modifier.firstCode + n},
-                  nextCode);
-    }
-  }
-  return map;
-}
-
 // ---- Drawing --------------------------------------------------------------------------------
 
 struct Look {
@@ -415,10 +304,10 @@ void ForgetFrame(TtyTerminal& tty) {
 // ---- Waiting --------------------------------------------------------------------------------
 
 void CheckStopSignal() {
-  if (int signal = gStopSignal) throw ProgramEnd{128 + signal, "", true};
+  if (int signal = gStopSignal) throw ProgramEnd::EndOfInput(128 + signal);
 }
 
-[[noreturn]] void InputEnded() { throw ProgramEnd{0, "", true}; }
+[[noreturn]] void InputEnded() { throw ProgramEnd::EndOfInput(); }
 
 // The terminal's size as the kernel has it, for waits that read no keys (and so see no
 // KEY_RESIZE).
@@ -472,6 +361,29 @@ bool WaitForInput(int milliseconds) {
   return true;
 }
 
+std::string TermName() {
+  const char* term = std::getenv("TERM");
+  return term ? term : "(TERM unset)";
+}
+
+// Gives back what a start-up that fails half-way has taken: curses' screen, if it came that far,
+// the signal handlers and the record. Released once the start-up is complete.
+struct StartGuard {
+  TtyTerminal* tty;
+  explicit StartGuard(TtyTerminal* started) : tty(started) {}
+  StartGuard(const StartGuard&) = delete;
+  StartGuard& operator=(const StartGuard&) = delete;
+  ~StartGuard() {
+    if (!tty) return;
+    if (tty->screen) {
+      endwin();
+      delscreen(tty->screen);
+    }
+    RestoreSignalHandlers(*tty);
+    delete tty;
+  }
+};
+
 int MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
       deadline - std::chrono::steady_clock::now());
@@ -481,34 +393,23 @@ int MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
 }  // namespace
 
 TtyTerminal* StartTty() {
-  if (!isatty(STDOUT_FILENO)) throw ProgramEnd{1, "the screen is not a terminal", false};
+  if (!isatty(STDOUT_FILENO)) throw ProgramEnd::Failure("the screen is not a terminal");
   UseUtf8Locale();
   struct termios shellModes {};
   bool haveModes = tcgetattr(STDOUT_FILENO, &shellModes) == 0;
   gStopSignal = 0;
-  auto* tty = new TtyTerminal;
+  StartGuard guard{new TtyTerminal};
+  TtyTerminal* tty = guard.tty;
   // Before curses starts, so that it leaves these signals to us.
   InstallSignalHandlers(*tty);
   tty->screen = newterm(nullptr, stdout, stdin);
-  if (!tty->screen) {
-    RestoreSignalHandlers(*tty);
-    delete tty;
-    const char* term = std::getenv("TERM");
-    throw ProgramEnd{1, std::string("cannot use the terminal type ") + (term ? term : "(TERM unset)"),
-                     false};
-  }
+  if (!tty->screen) throw ProgramEnd::Failure("cannot use the terminal type " + TermName());
   set_term(tty->screen);
   // A full-screen program cannot work where the cursor cannot be placed (TERM=dumb and the like).
   char* cursorAddress = tigetstr(const_cast<char*>("cup"));
   if (cursorAddress == nullptr || cursorAddress == reinterpret_cast<char*>(-1)) {
-    endwin();
-    delscreen(tty->screen);
-    RestoreSignalHandlers(*tty);
-    delete tty;
-    const char* term = std::getenv("TERM");
-    throw ProgramEnd{1, std::string("the terminal type ") + (term ? term : "(TERM unset)") +
-                            " cannot place the cursor; keyform needs a full-screen terminal",
-                     false};
+    throw ProgramEnd::Failure("the terminal type " + TermName() +
+                              " cannot place the cursor; keyform needs a full-screen terminal");
   }
   if (haveModes) PrepareFatalRestore(STDOUT_FILENO, shellModes);
   raw();  // Ctrl-C, Ctrl-S, Ctrl-Z are keys like any other
@@ -522,6 +423,7 @@ TtyTerminal* StartTty() {
   set_escdelay(kEscapeDelayMilliseconds);
   AllocateColourPairs(*tty);
   tty->keyMap = BuildKeyCodeMap();
+  guard.tty = nullptr;
   return tty;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "console/key_codes.h"
 #include "editor/help_screen.h"
 #include "editor/line_ops.h"
 #include "field/field.h"
@@ -12,11 +13,7 @@
 namespace keyform {
 namespace {
 
-constexpr int kEsc = 27;
-constexpr int kEnter = 13;
-constexpr int kDoubleQuote = 34;
-constexpr int kHome = 71, kUp = 72, kLeft = 75, kRight = 77, kDown = 80;
-constexpr int kAltS = 31, kAltD = 32, kAltR = 19, kAltI = 23, kAltE = 18;
+constexpr int kDoubleQuote = '"';
 constexpr int kLastRow = 24;
 constexpr int kLastColumn = 80;
 constexpr int kStatusNameWidth = 21;
@@ -86,13 +83,13 @@ bool RunDesignEditorPass(Program& program) {
   editor.extendedCode = 0;
   std::optional<Key> key = ReadKey(console);
   bool blink = true;
-  if (key && !key->extended && key->code == kEsc) {
+  if (key && !key->extended && key->code == kEscapeCode) {
     ShowKeyLine(console, false);
     SetColor(console, 7, 0);
     return false;
   }
   if (key && (key->extended || key->code != kDoubleQuote)) {
-    bool enter = !key->extended && key->code == kEnter;
+    bool enter = !key->extended && key->code == kEnterCode;
     if (!enter) {
       editor.keyCode = key->extended ? 0 : key->code;
       editor.extendedCode = key->extended ? key->code : 0;

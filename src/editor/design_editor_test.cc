@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "console/cp437.h"
+#include "console/key_codes.h"
+#include "console/program_end.h"
 #include "editor/help_screen.h"
 #include "program.h"
 #include "testing/test_support.h"
@@ -50,7 +52,6 @@ std::string StoredText(const Store& store) {
 }
 
 TEST(MoveCursorTest, WrapsAndClampsOffRow24Column80) {
-  constexpr int kHome = 71, kUp = 72, kLeft = 75, kRight = 77, kDown = 80, kEnd = 79;
   struct Case {
     int row, column, code, expectedRow, expectedColumn;
   } cases[] = {

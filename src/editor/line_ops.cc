@@ -61,11 +61,10 @@ void RedrawSkeleton(Program& program) {
   // A hand-edited or damaged data file can hold any digits here; the PC refuses such a COLOR.
   if (store.foreground < 0 || store.foreground > 31 || store.background < 0 ||
       store.background > 7 || store.border < 0 || store.border > 15) {
-    throw ProgramEnd{1,
-                     "Illegal function call: colours " + std::to_string(store.foreground) + ", " +
-                         std::to_string(store.background) + ", " + std::to_string(store.border) +
-                         " in the colour record of skeleton " + std::to_string(store.number),
-                     false};
+    throw ProgramEnd::Failure("Illegal function call: colours " + std::to_string(store.foreground) +
+                              ", " + std::to_string(store.background) + ", " +
+                              std::to_string(store.border) + " in the colour record of skeleton " +
+                              std::to_string(store.number));
   }
   SetColor(console, store.foreground, store.background, store.border);
   ClearScreen(console);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "console/console.h"
+#include "console/key_codes.h"
 #include "console/program_end.h"
 #include "field/number.h"
 #include "program.h"
@@ -11,9 +12,6 @@ namespace keyform {
 namespace {
 
 constexpr std::string_view kEditLetters = "ANSKOFMDPEHBRIUbgrw";
-constexpr int kKeyEnter = 13;
-constexpr int kKeyEscape = 27;
-constexpr int kKeyBackspace = 8;
 constexpr int kPauseMillisecondsPerLength = 50;  // 100 pause steps of half a millisecond
 
 unsigned FlagOf(char letter) {
@@ -134,13 +132,13 @@ void DeleteAtCursor(Entry& entry) {
 // An extended key: a cursor or editing key redraws; the others are ignored or refused.
 void HandleExtendedKey(Program& program, Entry& entry, int code) {
   switch (code) {
-    case 71: entry.cursor = 0; break;
-    case 79: entry.cursor = static_cast<int>(entry.text.size()); break;
-    case 75: entry.cursor -= 1; break;
-    case 77: entry.cursor += 1; break;
-    case 115: entry.cursor -= 2; break;
-    case 116: entry.cursor += 2; break;
-    case 82:
+    case kHome: entry.cursor = 0; break;
+    case kEnd: entry.cursor = static_cast<int>(entry.text.size()); break;
+    case kLeft: entry.cursor -= 1; break;
+    case kRight: entry.cursor += 1; break;
+    case kCtrlLeft: entry.cursor -= 2; break;
+    case kCtrlRight: entry.cursor += 2; break;
+    case kInsert:
       if (static_cast<int>(entry.text.size()) >= entry.control.length) {
         Beep(program.console);
         entry.skipMaskStep = true;
@@ -148,11 +146,11 @@ void HandleExtendedKey(Program& program, Entry& entry, int code) {
       }
       entry.text.insert(entry.text.begin() + entry.cursor, ' ');
       break;
-    case 83: DeleteAtCursor(entry); break;
+    case kDelete: DeleteAtCursor(entry); break;
     default:
-      if (code >= 84 && code <= 93) {
+      if (IsShiftF(code)) {
         entry.skipMaskStep = true;
-      } else if (code < 94 || code > 103) {
+      } else if (!IsCtrlF(code)) {
         Beep(program.console);
         entry.skipMaskStep = true;
       }
@@ -260,20 +258,20 @@ void RunInputField(Program& program, const FieldSpec& control, std::string_view 
       BlinkStep(program, entry);
       continue;
     }
-    if (key->code == kKeyEnter) {
+    if (key->code == kEnterCode) {
       if (CheckAtEnter(program, entry) == Outcome::kRefused) {
         StartEntry(program, entry, defaultText);
         continue;
       }
-      EndField(program, entry, slot, kKeyEnter);
+      EndField(program, entry, slot, kEnterCode);
       return;
     }
-    if (key->code == kKeyEscape) {
+    if (key->code == kEscapeCode) {
       if (control.flags & kFlagD) continue;
-      EndField(program, entry, slot, kKeyEscape);
+      EndField(program, entry, slot, kEscapeCode);
       return;
     }
-    if (key->code == kKeyBackspace) {
+    if (key->code == kBackspaceCode) {
       if (entry.cursor > 0) --entry.cursor;
       DeleteAtCursor(entry);
       RedrawEntry(program, entry);
@@ -326,7 +324,7 @@ void ShowMessage(Program& program, const FieldSpec& control, int previousForegro
     report += piece;
   }
   PrintLine(console, "");
-  throw ProgramEnd{1, report, false};
+  throw ProgramEnd::Failure(report);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/key_codes.h"
 #include "console/key_names.h"
 #include "console/program_end.h"
 #include "field/number.h"
@@ -342,7 +343,7 @@ TEST(RunField, ChoiceLists) {
     program->field.result.choice = 99;
     const FieldResult& result = Finish(*program, c.control);
     std::string label = std::string(c.control) + " \"" + c.typed + "\"";
-    EXPECT_EQ(c.taken ? 13 : 27, result.lastKey) << label;
+    EXPECT_EQ(c.taken ? kEnterCode : kEscapeCode, result.lastKey) << label;
     EXPECT_EQ(c.taken ? std::string(c.typed) : "", result.text) << label;
     EXPECT_EQ(c.taken ? c.choice : 99, result.choice) << label;
     EXPECT_EQ(0, result.doubleValue) << label;
@@ -399,7 +400,7 @@ TEST(RunField, NumbersAndRanges) {
     program->field.result.choice = 99;
     const FieldResult& result = Finish(*program, c.control);
     std::string label = std::string(c.control) + " \"" + c.typed + "\"";
-    EXPECT_EQ(c.taken ? 13 : 27, result.lastKey) << label;
+    EXPECT_EQ(c.taken ? kEnterCode : kEscapeCode, result.lastKey) << label;
     EXPECT_EQ(c.taken ? std::string(c.typed) : "", result.text) << label << ": a refused ENTER loses the text";
     EXPECT_DOUBLE_EQ(c.doubleValue, result.doubleValue) << label;
     EXPECT_FLOAT_EQ(c.value, result.value) << label;
@@ -442,7 +443,7 @@ TEST(RunField, RefusedEnterStartsOverWithTheDefaultText) {
   // The skeleton-number prompt: ESC is ignored, so only a good number gets out.
   program = NewProgram("0<esc>7<enter>");
   EXPECT_EQ(7, Finish(*program, "24700204NwMD").intValue);
-  EXPECT_EQ(13, program->field.result.lastKey);
+  EXPECT_EQ(kEnterCode, program->field.result.lastKey);
 }
 
 TEST(RunField, EscAndEmptyEnterSkipTheChecks) {
@@ -454,7 +455,7 @@ TEST(RunField, EscAndEmptyEnterSkipTheChecks) {
   FieldResult result = Finish(*program, "10100501A");
   EXPECT_EQ("AB", result.text);
   EXPECT_FALSE(result.isEmpty);
-  EXPECT_EQ(27, result.lastKey);
+  EXPECT_EQ(kEscapeCode, result.lastKey);
   EXPECT_EQ(0, result.doubleValue) << "a new field starts its numbers at 0";
   EXPECT_EQ(0, result.value);
   EXPECT_EQ(0, result.intValue);
@@ -466,7 +467,7 @@ TEST(RunField, EscAndEmptyEnterSkipTheChecks) {
   // An empty field without "M": ENTER ends it with nothing read.
   result = Finish(*program, "10100504N");
   EXPECT_TRUE(result.isEmpty);
-  EXPECT_EQ(13, result.lastKey);
+  EXPECT_EQ(kEnterCode, result.lastKey);
   EXPECT_EQ(0, result.doubleValue);
   EXPECT_EQ(0, result.intValue);
   EXPECT_EQ(2, result.choice);

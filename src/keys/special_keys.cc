@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/cp437.h"
+#include "console/key_codes.h"
 #include "field/field.h"
 #include "field/number.h"
 #include "program.h"
@@ -38,7 +39,6 @@ constexpr std::array<std::string_view, 22> kChartScreen = {
     "   9:    18:    27:    36:    45:    54:    63:    72:    81:   ",
 };
 
-constexpr int kEscape = 27;
 constexpr int kFirstChartRow = 14;
 constexpr int kFirstCode = 169;  // entry n is the character with code n + 168
 
@@ -59,7 +59,7 @@ void DrawChart(Console& console) {
 int AskNumber(Program& program, std::string_view messageString, std::string_view fieldString) {
   RunField(program, messageString, "", 0);
   const FieldResult& result = RunField(program, fieldString, "", 0);
-  if (result.lastKey == kEscape) return 0;
+  if (result.lastKey == kEscapeCode) return 0;
   return static_cast<int>(RoundHalfAway(result.value));
 }
 

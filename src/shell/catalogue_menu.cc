@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
+#include "console/key_codes.h"
 #include "field/field.h"
 #include "field/number.h"
 #include "shell/function_menu.h"
@@ -76,7 +77,7 @@ void ChangeSkeletonNames(Program& program) {
   program.store.renaming = true;
   for (int n = 1; n <= kSkeletons; ++n) {
     const FieldResult& result = RunField(program, NameControlString(n), names[n - 1], 0);
-    if (result.lastKey == 27) break;
+    if (result.lastKey == kEscapeCode) break;
     // An emptied field counts as no change: a name can never become empty.
     if (!result.isEmpty) names[n - 1] = result.text;
   }

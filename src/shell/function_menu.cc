@@ -78,7 +78,7 @@ Place RunFunctionMenu(Program& program) {
         RunDesignEditor(program);
         break;
       case 3:
-        RunBasicWriter(program);
+        EndOnFileError(RunBasicWriter(program));
         break;
       case 4:
         program.editor.cursorPositionDisplay = true;

@@ -6,6 +6,7 @@
 #include "console/cp437.h"
 #include "store/skeleton_files.h"
 #include "testing/test_support.h"
+#include "tests/whole_run.h"
 
 namespace keyform {
 namespace {

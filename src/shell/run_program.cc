@@ -33,19 +33,19 @@ ProgramEnd RunProgram(Program& program) {
     // renaming and choice 8 would, but leave the screen as it was.
     if (end.inputEnded && program.store.renaming) {
       if (auto error = WriteSkeletonNames(program)) {
-        return ProgramEnd{1, FileErrorReport(*error), false};
+        return ProgramEnd::Failure(FileErrorReport(*error));
       }
       program.store.renaming = false;
     }
     if (end.inputEnded && program.store.loaded) {
       if (auto error = WriteSkeletonRecords(program)) {
-        return ProgramEnd{1, FileErrorReport(*error), false};
+        return ProgramEnd::Failure(FileErrorReport(*error));
       }
       program.store.loaded = false;
     }
     return end;
   } catch (const std::exception& failure) {
-    return ProgramEnd{1, failure.what(), false};
+    return ProgramEnd::Failure(failure.what());
   }
 }
 

@@ -13,8 +13,6 @@ namespace keyform {
 
 struct Program;
 
-inline constexpr std::string_view kNamesFileName = "SKELETON.MNU";
-inline constexpr std::string_view kDataFileName = "SKELETON.DAT";
 inline constexpr size_t kDataFileSize = kRecords * kRecordLength;  // 40,000 bytes
 inline constexpr int kMaxNamesLineLength = 255;
 

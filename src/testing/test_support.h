@@ -1,5 +1,5 @@
 #pragma once
-// Test helpers: fresh directories, whole files, and whole headless runs of the program.
+// Test helpers: fresh directories, whole files, and a headless program with keys queued.
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "console/key_names.h"
-#include "shell/run_program.h"
+#include "program.h"
 
 namespace keyform::testing {
 
@@ -65,14 +65,6 @@ inline std::unique_ptr<Program> MakeProgram(const std::filesystem::path& directo
   return program;
 }
 
-/// Keys that take a start-up past its two "press a key" waits to the catalogue menu.
-inline constexpr std::string_view kPastBanners = "<enter><enter>";
-
-/// `keys` after the keys that take a start-up to the catalogue menu.
-inline std::string AfterBanners(std::string_view keys) {
-  return std::string(kPastBanners) + std::string(keys);
-}
-
 /// The 500 records of a SKELETON.DAT: record r reads "record r", filled up to 80 bytes with
 /// fillers[r % fillers.size()], so that a record read from the wrong place shows.
 inline std::string NumberedRecords(std::string_view fillers) {
@@ -100,19 +92,5 @@ inline constexpr ColourReading kColourReadings[] = {
     {"15 715", 15, 7, 15},
     {"1  2 3", 1, 2, 3},
 };
-
-/// Runs the whole program headless on `script` until the script is used up or the program ends.
-struct Run {
-  std::unique_ptr<Program> program;
-  ProgramEnd end;
-  const Screen& screen() const { return program->console.screen; }
-};
-
-inline Run RunScript(const std::filesystem::path& directory, std::string_view script) {
-  Run run;
-  run.program = MakeProgram(directory, script);
-  run.end = RunProgram(*run.program);
-  return run;
-}
 
 }  // namespace keyform::testing

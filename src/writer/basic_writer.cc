@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "console/program_end.h"
+#include "console/key_codes.h"
 #include "field/field.h"
 #include "field/number.h"
 #include "program.h"
@@ -22,7 +22,7 @@ constexpr size_t kLastRowLength = kRecordLength - 1;
 std::optional<long> AskStartingNumber(Program& program) {
   for (;;) {
     const FieldResult& result = RunField(program, "24650505NwM", "10000", 0);
-    if (result.lastKey == 27) return std::nullopt;
+    if (result.lastKey == kEscapeCode) return std::nullopt;
     if (result.doubleValue == std::floor(result.doubleValue)) {
       return static_cast<long>(result.value);
     }
@@ -31,11 +31,11 @@ std::optional<long> AskStartingNumber(Program& program) {
 
 }  // namespace
 
-void RunBasicWriter(Program& program) {
+std::optional<FileError> RunBasicWriter(Program& program) {
   RunField(program, "23010110Ow", "", 0);
   RunField(program, "24010111Ow", "", 0);
   std::optional<long> start = AskStartingNumber(program);
-  if (!start) return;
+  if (!start) return std::nullopt;
 
   Store& store = program.store;
   std::string& lastRow = store.rows[kSkeletonRows - 1];
@@ -48,9 +48,7 @@ void RunBasicWriter(Program& program) {
   }
   std::string file = FormatBasicProgram(store.rows, store.colourRecord, *start);
 
-  if (std::optional<FileError> error = ReplaceFile(program.directory / "SKELETON.BAS", file)) {
-    throw ProgramEnd{1, FileErrorReport(*error), false};
-  }
+  return ReplaceFile(program.directory / kBasicFileName, file);
 }
 
 }  // namespace keyform

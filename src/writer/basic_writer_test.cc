@@ -3,12 +3,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "console/program_end.h"
 #include "testing/test_support.h"
 
 namespace keyform {
@@ -51,7 +51,7 @@ TEST(BasicWriter, WritesTheWorkedExampleByteForByte) {
   TempDirectory dir;
   auto program = WriterProgram(dir, "<enter>");
   program->store.rows[0].replace(35, 9, "MAIN MENU");
-  RunBasicWriter(*program);
+  EXPECT_FALSE(RunBasicWriter(*program));
 
   std::string expected = "10000COLOR 14, 1, 0\r\n";
   expected += "10001PRINT \"" + std::string(35, ' ') + "MAIN MENU" + std::string(36, ' ') + "\";\r\n";
@@ -69,7 +69,7 @@ TEST(BasicWriter, WritesTheWorkedExampleByteForByte) {
 TEST(BasicWriter, ShowsItsMessagesFieldAndProgress) {
   TempDirectory dir;
   auto program = WriterProgram(dir, "<snap><enter>");
-  RunBasicWriter(*program);
+  EXPECT_FALSE(RunBasicWriter(*program));
   const Screen& asked = program->console.terminal.snapshots.at(0);
   EXPECT_EQ("Creating BASIC Program Lines ...", RowText(asked, 23).substr(0, 32));
   EXPECT_EQ("What is the starting Program Line Number ? (2-64400)",
@@ -94,7 +94,7 @@ TEST(BasicWriter, NumbersTheLinesFromTheStartingNumber) {
                         Case{"2<enter>", 20000}, Case{"500<del><del><enter>", 500}}) {
     TempDirectory dir;
     auto program = WriterProgram(dir, c.keys);
-    RunBasicWriter(*program);
+    EXPECT_FALSE(RunBasicWriter(*program));
     std::string tail;
     std::vector<std::string> lines = SplitLines(ReadFile(dir / "SKELETON.BAS"), tail);
     ASSERT_EQ(26u, lines.size()) << c.keys;
@@ -117,7 +117,7 @@ TEST(BasicWriter, WritesTheColourLineFromTheColourRecord) {
                         Case{"      ", "10000COLOR  0, 0, 0"}, Case{" 7    ", "10000COLOR  7, 0, 0"}}) {
     TempDirectory dir;
     auto program = WriterProgram(dir, "<enter>", c.record);
-    RunBasicWriter(*program);
+    EXPECT_FALSE(RunBasicWriter(*program));
     std::string file = ReadFile(dir / "SKELETON.BAS");
     EXPECT_EQ(std::string(c.line) + "\r\n", file.substr(0, file.find('\n') + 1)) << c.record;
     EXPECT_EQ(c.record, program->store.colourRecord.substr(0, 6));
@@ -129,7 +129,7 @@ TEST(BasicWriter, CutsRowTwentyFourInTheFileAndInMemory) {
   auto program = WriterProgram(dir, "<enter>");
   std::string row24 = std::string(78, '\xC4') + "YX";
   program->store.rows[23] = row24;
-  RunBasicWriter(*program);
+  EXPECT_FALSE(RunBasicWriter(*program));
   EXPECT_EQ(row24.substr(0, 79), program->store.rows[23]);
   std::string tail;
   std::vector<std::string> lines = SplitLines(ReadFile(dir / "SKELETON.BAS"), tail);
@@ -152,7 +152,7 @@ TEST(BasicWriter, LeavesThePreviousFileWhenNothingIsGenerated) {
     std::string row24 = kBlankRow;
     row24[79] = 'X';
     program->store.rows[23] = row24;
-    RunBasicWriter(*program);
+    EXPECT_FALSE(RunBasicWriter(*program));
     EXPECT_TRUE(program->console.terminal.script.empty()) << c.why;
     EXPECT_EQ("old lines\r\n\x1A", ReadFile(dir / "SKELETON.BAS")) << c.why;
     EXPECT_EQ(row24, program->store.rows[23]) << c.why;
@@ -166,7 +166,7 @@ TEST(BasicWriter, LeavesThePreviousFileWhenNothingIsGenerated) {
 TEST(BasicWriter, AsksAgainAfterAFractionAndThenWrites) {
   TempDirectory dir;
   auto program = WriterProgram(dir, "100.5<enter><snap><enter>");
-  RunBasicWriter(*program);
+  EXPECT_FALSE(RunBasicWriter(*program));
   EXPECT_EQ("10000", RowText(program->console.terminal.snapshots.at(0), 24).substr(64, 5));
   std::string file = ReadFile(dir / "SKELETON.BAS");
   EXPECT_EQ("10000COLOR", file.substr(0, 10));
@@ -176,34 +176,30 @@ TEST(BasicWriter, AsksAgainAfterAFractionAndThenWrites) {
 TEST(BasicWriter, GeneratingTwiceKeepsOnlyTheSecondFile) {
   TempDirectory dir;
   auto program = WriterProgram(dir, "<enter>2<del><del><del><del><enter>");
-  RunBasicWriter(*program);
+  EXPECT_FALSE(RunBasicWriter(*program));
   program->store.rows[0] = std::string(80, 'A');
-  RunBasicWriter(*program);
+  EXPECT_FALSE(RunBasicWriter(*program));
 
   TempDirectory fresh;
   auto alone = WriterProgram(fresh, "2<del><del><del><del><enter>");
   alone->store.rows[0] = std::string(80, 'A');
-  RunBasicWriter(*alone);
+  EXPECT_FALSE(RunBasicWriter(*alone));
   std::string second = ReadFile(dir / "SKELETON.BAS");
   EXPECT_EQ(ReadFile(fresh / "SKELETON.BAS"), second);
   EXPECT_EQ("2COLOR", second.substr(0, 6));
   EXPECT_EQ(2338u - 8 * 4 - 18 * 3, second.size());  // lines 2-9 and 10-27 are shorter
 }
 
-TEST(BasicWriter, AFailedWriteEndsTheRunAndKeepsTheOldFile) {
+TEST(BasicWriter, AFailedWriteReturnsItsErrorAndKeepsTheOldFile) {
   TempDirectory dir;
   // A directory in the file's place cannot be replaced by a file, even for root.
   std::filesystem::create_directory(dir / "SKELETON.BAS");
   WriteFile(dir / "SKELETON.BAS" / "inside", "kept");
   auto program = WriterProgram(dir, "<enter>");
-  try {
-    RunBasicWriter(*program);
-    FAIL() << "the write did not fail";
-  } catch (const ProgramEnd& end) {
-    EXPECT_EQ(1, end.status);
-    EXPECT_FALSE(end.inputEnded);
-    EXPECT_NE(std::string::npos, end.report.find("SKELETON.BAS")) << end.report;
-  }
+  std::optional<FileError> error = RunBasicWriter(*program);
+  ASSERT_TRUE(error) << "the write did not fail";
+  EXPECT_NE(std::string::npos, error->fileName.find("SKELETON.BAS")) << error->fileName;
+  EXPECT_FALSE(error->cause.empty());
   EXPECT_EQ("kept", ReadFile(dir / "SKELETON.BAS" / "inside"));
   int entries = 0;
   for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
@@ -215,7 +211,7 @@ TEST(BasicWriter, AFailedWriteEndsTheRunAndKeepsTheOldFile) {
   std::filesystem::permissions(readOnly.path(), std::filesystem::perms::owner_write,
                                std::filesystem::perm_options::remove);
   auto blocked = WriterProgram(readOnly, "<enter>");
-  EXPECT_THROW(RunBasicWriter(*blocked), ProgramEnd);
+  EXPECT_TRUE(RunBasicWriter(*blocked));
   EXPECT_EQ("old", ReadFile(readOnly / "SKELETON.BAS"));
 }
 

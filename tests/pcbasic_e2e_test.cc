@@ -9,7 +9,7 @@
 #include "console/cp437.h"
 #include "testing/test_support.h"
 #include "writer/basic_writer.h"
-#include "writer/pcbasic_run.h"
+#include "tests/pcbasic_run.h"
 
 namespace keyform {
 namespace {
@@ -74,7 +74,7 @@ TEST(PcBasicRoundTrip, TheGeneratedSubroutinePaintsTheSkeleton) {
     store.number = 1;
     store.loaded = true;
     if (*c.colourKeys) RunColourScreen(*program);
-    RunBasicWriter(*program);
+    ASSERT_FALSE(RunBasicWriter(*program));
     ASSERT_TRUE(program->console.terminal.script.empty());
 
     testing::ExpectPaintedSkeleton(testing::RunSkeletonInPcBasic(dir.path(), c.start),

@@ -16,12 +16,15 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "testing/tmux_session.h"
+#include "console/key_codes.h"
+#include "tests/keyform_pane.h"
 
 namespace keyform {
 namespace {
 
 using testing::Lines;
+using testing::StyledCell;
+using testing::StyledRows;
 using testing::TmuxSession;
 
 // keyecho answers at once: ten seconds for a screen is plenty.
@@ -52,67 +55,6 @@ std::string KeyechoCommand(const Setting& setting, const std::string& redirectio
          " TERM=" + setting.term + " " + KEYECHO_BINARY + redirection +
          "; status=$?; [ \"$(stty -g)\" = \"$modes\" ] && echo modes-restored; echo exit=$status; "
          "sleep 60";
-}
-
-// One character of a `capture-pane -e` text with the SGR state in force for it.
-struct StyledCell {
-  std::string glyph;  ///< UTF-8
-  int foreground = 39, background = 49;  ///< SGR codes: 30-37, 90-97 / 40-47; 39, 49 default
-  bool bold = false, blink = false;
-};
-
-void ApplySgr(StyledCell& style, const std::string& parameters) {
-  std::vector<int> values;
-  std::istringstream in(parameters);
-  for (std::string value; std::getline(in, value, ';');) values.push_back(std::atoi(value.c_str()));
-  if (values.empty()) values.push_back(0);
-  for (size_t i = 0; i < values.size(); ++i) {
-    int v = values[i];
-    if (v == 0) style = StyledCell{};
-    if (v == 1) style.bold = true;
-    if (v == 22) style.bold = false;
-    if (v == 5) style.blink = true;
-    if (v == 25) style.blink = false;
-    if ((v >= 30 && v <= 37) || v == 39 || (v >= 90 && v <= 97)) style.foreground = v;
-    if ((v >= 40 && v <= 47) || v == 49 || (v >= 100 && v <= 107)) style.background = v;
-    if ((v == 38 || v == 48) && i + 2 < values.size() && values[i + 1] == 5) {
-      // 256-colour form: the 16 basic colours as their short SGR codes, the rest out of range.
-      int colour = values[i + 2];
-      int sgr = colour < 8 ? 30 + colour : colour < 16 ? 90 + colour - 8 : 1000 + colour;
-      if (v == 38) {
-        style.foreground = sgr;
-      } else {
-        style.background = sgr + 10;
-      }
-      i += 2;
-    }
-  }
-}
-
-// The rows of a `capture-pane -e` capture as styled characters. tmux carries the state from
-// one row to the next.
-std::vector<std::vector<StyledCell>> StyledRows(const std::string& capture) {
-  std::vector<std::vector<StyledCell>> rows(1);
-  StyledCell style;
-  for (size_t i = 0; i < capture.size();) {
-    if (capture.compare(i, 2, "\033[") == 0) {
-      size_t end = capture.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", i + 2);
-      if (end == std::string::npos) break;
-      if (capture[end] == 'm') ApplySgr(style, capture.substr(i + 2, end - i - 2));
-      i = end + 1;
-    } else if (capture[i] == '\n') {
-      rows.emplace_back();
-      ++i;
-    } else {
-      size_t next = i;
-      NextUtf8(capture, next);
-      StyledCell cell = style;
-      cell.glyph = capture.substr(i, next - i);
-      rows.back().push_back(cell);
-      i = next;
-    }
-  }
-  return rows;
 }
 
 // Starts keyecho and waits for its first screen.
@@ -152,18 +94,23 @@ class KeyechoInTmux : public ::testing::TestWithParam<Setting> {
 TEST_P(KeyechoInTmux, KeysArriveAsPcCodes) {
   struct KeyCase {
     const char* tmuxKey;
-    const char* echo;
+    std::string echo;
   };
+  auto ext = [](int code) { return "ext " + std::to_string(code); };
+  auto ord = [](int code) { return "ord " + std::to_string(code); };
   const KeyCase cases[] = {
-      {"F1", "ext 59"},      {"F10", "ext 68"},      {"S-F1", "ext 84"},    {"S-F10", "ext 93"},
-      {"C-F1", "ext 94"},    {"C-F10", "ext 103"},   {"M-F1", "ext 104"},   {"M-F10", "ext 113"},
-      {"Home", "ext 71"},    {"Up", "ext 72"},       {"PPage", "ext 73"},   {"Left", "ext 75"},
-      {"Right", "ext 77"},   {"End", "ext 79"},      {"Down", "ext 80"},    {"NPage", "ext 81"},
-      {"IC", "ext 82"},      {"DC", "ext 83"},       {"C-Left", "ext 115"}, {"C-Right", "ext 116"},
-      {"BSpace", "ord 8"},   {"Enter", "ord 13"},    {"C-j", "ord 13"},     {"Escape", "ord 27"},
-      {"M-s", "ext 31"},     {"M-d", "ext 32"},      {"M-r", "ext 19"},     {"M-i", "ext 23"},
-      {"M-e", "ext 18"},     {"C-c", "ord 3"},       {"a", "ord 97"},       {"é", "ord 130"},
-      {"░", "ord 176"},      {"╔", "ord 201"},       {"€", "ext 0"},        {"Escape", "ord 27"},
+      {"F1", ext(kF1)},           {"F10", ext(kF10)},           {"S-F1", ext(ShiftF(1))},
+      {"S-F10", ext(ShiftF(10))}, {"C-F1", ext(CtrlF(1))},      {"C-F10", ext(CtrlF(10))},
+      {"M-F1", ext(AltF(1))},     {"M-F10", ext(AltF(10))},     {"Home", ext(kHome)},
+      {"Up", ext(kUp)},           {"PPage", ext(kPageUp)},      {"Left", ext(kLeft)},
+      {"Right", ext(kRight)},     {"End", ext(kEnd)},           {"Down", ext(kDown)},
+      {"NPage", ext(kPageDown)},  {"IC", ext(kInsert)},         {"DC", ext(kDelete)},
+      {"C-Left", ext(kCtrlLeft)}, {"C-Right", ext(kCtrlRight)}, {"BSpace", ord(kBackspaceCode)},
+      {"Enter", ord(kEnterCode)}, {"C-j", ord(kEnterCode)},     {"Escape", ord(kEscapeCode)},
+      {"M-s", ext(kAltS)},        {"M-d", ext(kAltD)},          {"M-r", ext(kAltR)},
+      {"M-i", ext(kAltI)},        {"M-e", ext(kAltE)},          {"C-c", "ord 3"},
+      {"a", "ord 97"},            {"é", "ord 130"},             {"░", "ord 176"},
+      {"╔", "ord 201"},           {"€", ext(kUnknownCode)},     {"Escape", ord(kEscapeCode)},
   };
   std::unique_ptr<TmuxSession> pane = Start();
   int count = 0;

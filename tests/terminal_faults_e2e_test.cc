@@ -16,9 +16,9 @@
 
 #include "console/cp437.h"
 #include "store/skeleton_files.h"
-#include "testing/keyform_pane.h"
+#include "tests/keyform_pane.h"
 #include "testing/test_support.h"
-#include "testing/tmux_session.h"
+#include "tests/whole_run.h"
 
 namespace keyform {
 namespace {

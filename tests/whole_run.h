@@ -1,0 +1,35 @@
+#pragma once
+// Whole headless runs of the program, from start-up to its end, for the tests in tests/.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "shell/run_program.h"
+#include "testing/test_support.h"
+
+namespace keyform::testing {
+
+/// Keys that take a start-up past its two "press a key" waits to the catalogue menu.
+inline constexpr std::string_view kPastBanners = "<enter><enter>";
+
+/// `keys` after the keys that take a start-up to the catalogue menu.
+inline std::string AfterBanners(std::string_view keys) {
+  return std::string(kPastBanners) + std::string(keys);
+}
+
+/// Runs the whole program headless on `script` until the script is used up or the program ends.
+struct Run {
+  std::unique_ptr<Program> program;
+  ProgramEnd end;
+  const Screen& screen() const { return program->console.screen; }
+};
+
+inline Run RunScript(const std::filesystem::path& directory, std::string_view script) {
+  Run run;
+  run.program = MakeProgram(directory, script);
+  run.end = RunProgram(*run.program);
+  return run;
+}
+
+}  // namespace keyform::testing
