@@ -23,8 +23,6 @@ namespace {
 constexpr int kTerminalColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr int kBlack = 0;
 constexpr int kDefaultColour = -1;
-// A cost no move reaches: the way is not open.
-constexpr int kClosed = INT_MAX / 4;
 
 struct Pen {
   int foreground = kDefaultColour, background = kDefaultColour;
