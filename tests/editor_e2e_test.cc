@@ -3,52 +3,35 @@
 // operations, saves it, and SKELETON.DAT is compared with what was drawn.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "console/cp437.h"
 #include "store/skeleton_files.h"
 #include "testing/test_support.h"
-#include "tests/tmux_session.h"
+#include "tests/keyform_pane.h"
 
 namespace keyform {
 namespace {
 
-using testing::Lines;
-using testing::PaneOnExit;
+using testing::Has;
+using testing::KeyformSessionCommand;
+using testing::KeyformTerminal;
+using testing::PaneRow;
+using testing::StyledCell;
+using testing::StyledRows;
 using testing::TmuxSession;
+using testing::WaitForExit;
 
-// keyform in `directory` as on a UTF-8 xterm.
-std::string KeyformCommand(const std::filesystem::path& directory) {
-  return "cd " + testing::ShellQuote(directory.string()) +
-         " && exec env TERM=xterm-256color LC_ALL=C.UTF-8 " + KEYFORM_BINARY;
-}
-
-bool Contains(const std::string& capture, const std::string& text) {
-  return capture.find(text) != std::string::npos;
-}
+// A UTF-8 xterm.
+const KeyformTerminal kXterm{"xterm-256color", "C.UTF-8"};
 
 // Screen row `row` (1-25) of a capture, the cursor glyph taken out, trailing blanks dropped.
 std::string ScreenRow(const std::string& capture, int row) {
-  std::vector<std::string> lines = Lines(capture);
-  std::string line = row <= static_cast<int>(lines.size()) ? lines[row - 1] : "";
+  std::string line = PaneRow(capture, row);
   for (size_t at; (at = line.find("◘")) != std::string::npos;) line.replace(at, 3, " ");
   while (!line.empty() && line.back() == ' ') line.pop_back();
   return line;
-}
-
-// The parameters of every "ESC [ ... m" in `text`.
-std::vector<std::string> SgrParameters(const std::string& text) {
-  std::vector<std::string> parameters;
-  for (size_t at = text.find("\x1b["); at != std::string::npos; at = text.find("\x1b[", at + 1)) {
-    size_t end = text.find('m', at);
-    if (end == std::string::npos) break;
-    std::istringstream list(text.substr(at + 2, end - at - 2));
-    for (std::string parameter; std::getline(list, parameter, ';');) parameters.push_back(parameter);
-  }
-  return parameters;
 }
 
 std::string Record(std::string text) {
@@ -67,32 +50,16 @@ void SeedFiles(const std::filesystem::path& directory) {
   testing::WriteFile(directory / "SKELETON.DAT", data);
 }
 
-// Presses a key at each "Please press the ENTER key" of the start-up until the catalogue shows.
-std::string PassBanners(const TmuxSession& pane) {
-  std::string answered;
-  return pane.WaitFor([&](const std::string& capture) {
-    if (Contains(capture, "Menu of SKELETONS")) return true;
-    if (Contains(capture, "Please press the ENTER key") && capture != answered) {
-      answered = capture;
-      pane.SendKeys("Enter");
-    }
-    return false;
-  });
-}
-
 // From start-up through the catalogue to the function menu of skeleton 7.
 bool OpenSkeleton7(const TmuxSession& pane) {
-  std::string screen = PassBanners(pane);
-  if (!Contains(screen, "Menu of SKELETONS")) {
-    ADD_FAILURE() << screen;
+  std::string problem = testing::PassBanners(pane);
+  if (!problem.empty()) {
+    ADD_FAILURE() << problem;
     return false;
   }
-  pane.SendKeys("2 Enter");
-  pane.WaitFor("2-digit number");
-  pane.SendKeys("0 7 Enter");
-  screen = pane.WaitFor("Menu of Functions");
-  if (!Contains(screen, "Menu of Functions")) ADD_FAILURE() << screen;
-  return Contains(screen, "Menu of Functions");
+  std::string screen = testing::SelectSkeleton(pane, 7);
+  if (!Has(screen, "Menu of Functions")) ADD_FAILURE() << screen;
+  return Has(screen, "Menu of Functions");
 }
 
 // The two screens on the way from the function menu into the design editor.
@@ -116,12 +83,12 @@ TEST(DesignEditorEndToEnd, DrawnRowsAndLineOperationsReachSkeletonDat) {
   if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   testing::TempDirectory directory;
   SeedFiles(directory.path());
-  TmuxSession pane(KeyformCommand(directory.path()), 80, 25, PaneOnExit::kKeep);
+  TmuxSession pane(KeyformSessionCommand(directory.path(), kXterm));
   ASSERT_TRUE(pane.started());
 
   ASSERT_TRUE(OpenSkeleton7(pane));
   EditorEntry entry = EnterEditor(pane);
-  ASSERT_TRUE(Contains(entry.help, "ALT & E to ERASE")) << entry.help;
+  ASSERT_TRUE(Has(entry.help, "ALT & E to ERASE")) << entry.help;
   std::string screen = entry.editor;
   ASSERT_EQ("Row three", ScreenRow(screen, 3)) << screen;
   EXPECT_EQ("1╔      2╗      3╚      4╝      5═      6║      7«      8»      9▀      0▄",
@@ -152,13 +119,15 @@ TEST(DesignEditorEndToEnd, DrawnRowsAndLineOperationsReachSkeletonDat) {
   });
   for (int row = 1; row <= 5; ++row) EXPECT_EQ(drawn[row - 1], ScreenRow(screen, row)) << screen;
   // The skeleton's own colours: bright yellow (SGR 93) on blue (SGR 44).
-  std::string coloured = Lines(pane.CaptureWithEscapes()).at(0);
-  std::vector<std::string> parameters = SgrParameters(coloured.substr(0, coloured.find("Hello")));
-  EXPECT_NE(parameters.end(), std::find(parameters.begin(), parameters.end(), "93")) << coloured;
-  EXPECT_NE(parameters.end(), std::find(parameters.begin(), parameters.end(), "44")) << coloured;
+  std::string coloured = pane.CaptureWithEscapes();
+  std::vector<StyledCell> row1 = StyledRows(coloured).at(0);
+  ASSERT_FALSE(row1.empty()) << coloured;
+  EXPECT_EQ("H", row1[0].glyph) << coloured;
+  EXPECT_EQ(93, row1[0].foreground) << coloured;
+  EXPECT_EQ(44, row1[0].background) << coloured;
 
   pane.SendKeys("Escape");
-  ASSERT_TRUE(Contains(pane.WaitFor("Menu of Functions"), "Menu of Functions"));
+  ASSERT_TRUE(Has(pane.WaitFor("Menu of Functions"), "Menu of Functions"));
 
   // Cursor-position display: the status line replaces the key line at the next entry.
   pane.SendKeys("4 Enter");
@@ -171,10 +140,10 @@ TEST(DesignEditorEndToEnd, DrawnRowsAndLineOperationsReachSkeletonDat) {
   EXPECT_EQ(status, ScreenRow(screen, 25)) << screen;
   EXPECT_EQ("Hello╔▄", ScreenRow(screen, 1)) << screen;
   pane.SendKeys("Escape");
-  ASSERT_TRUE(Contains(pane.WaitFor("Menu of Functions"), "Menu of Functions"));
+  ASSERT_TRUE(Has(pane.WaitFor("Menu of Functions"), "Menu of Functions"));
 
   pane.SendKeys("8 Enter");
-  ASSERT_TRUE(Contains(pane.WaitFor("Menu of SKELETONS"), "Menu of SKELETONS"));
+  ASSERT_TRUE(Has(pane.WaitFor("Menu of SKELETONS"), "Menu of SKELETONS"));
   std::string data = testing::ReadFile(directory / "SKELETON.DAT");
   ASSERT_EQ(kDataFileSize, data.size());
   std::vector<std::string> expected(25, Record(""));
@@ -189,8 +158,41 @@ TEST(DesignEditorEndToEnd, DrawnRowsAndLineOperationsReachSkeletonDat) {
   EXPECT_EQ(std::string(others.size(), ' '), others);
 
   pane.SendKeys("3 Enter");
-  pane.WaitFor([&](const std::string&) { return pane.PaneDead(); });
-  EXPECT_TRUE(pane.PaneDead());
+  ASSERT_TRUE(WaitForExit(pane)) << pane.Capture();
+  EXPECT_TRUE(Has(pane.Capture(), "EXIT=0")) << pane.Capture();
+}
+
+// A bracketed paste is typed text: its line ends are ENTER, and an ESC inside it is dropped, so
+// a pasted escape sequence neither leaves the editor nor acts; the rest of it is typed.
+TEST(DesignEditorEndToEnd, APasteIsTypedTextAndItsEscapesDoNotLeaveTheEditor) {
+  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  testing::TempDirectory directory;
+  SeedFiles(directory.path());
+  TmuxSession pane(KeyformSessionCommand(directory.path(), kXterm));
+  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(OpenSkeleton7(pane));
+  EnterEditor(pane);
+  pane.Tmux("set-buffer -b pasted -- " + testing::ShellQuote("AB\033[31mC\033\nDE\r\nF"));
+  // -p: with the paste brackets, as tmux sends them when the program asked for them.
+  pane.Tmux("paste-buffer -p -r -b pasted -t main");
+  const std::vector<std::string> drawn = {"AB[31mC", "DE", "Fow three"};
+  std::string screen = pane.WaitFor([&](const std::string& capture) {
+    for (int row = 1; row <= 3; ++row) {
+      if (ScreenRow(capture, row) != drawn[row - 1]) return false;
+    }
+    return true;
+  });
+  for (int row = 1; row <= 3; ++row) EXPECT_EQ(drawn[row - 1], ScreenRow(screen, row)) << screen;
+  EXPECT_FALSE(Has(screen, "Menu of Functions")) << screen;
+  pane.SendKeys("Escape");
+  ASSERT_TRUE(Has(pane.WaitFor("Menu of Functions"), "Menu of Functions"));
+  pane.SendKeys("8 Enter");
+  ASSERT_TRUE(Has(pane.WaitFor("Menu of SKELETONS"), "Menu of SKELETONS"));
+  std::string data = testing::ReadFile(directory / "SKELETON.DAT");
+  ASSERT_EQ(kDataFileSize, data.size());
+  for (int row = 1; row <= 3; ++row) {
+    EXPECT_EQ(Record(drawn[row - 1]), data.substr((6 * 25 + row - 1) * 80, 80)) << "row " << row;
+  }
 }
 
 // A whole screen pasted at once, with characters beyond ASCII that code page 437 has: every
@@ -208,7 +210,7 @@ TEST(DesignEditorEndToEnd, APastedScreenWithUnicodeCharactersIsStoredWhole) {
   }
   testing::TempDirectory directory;
   SeedFiles(directory.path());
-  TmuxSession pane(KeyformCommand(directory.path()), 80, 25, PaneOnExit::kKeep);
+  TmuxSession pane(KeyformSessionCommand(directory.path(), kXterm));
   ASSERT_TRUE(pane.started());
   ASSERT_TRUE(OpenSkeleton7(pane));
   EnterEditor(pane);
@@ -224,7 +226,7 @@ TEST(DesignEditorEndToEnd, APastedScreenWithUnicodeCharactersIsStoredWhole) {
   pane.SendKeys("Escape");
   pane.WaitFor("Menu of Functions");
   pane.SendKeys("8 Enter");
-  ASSERT_TRUE(Contains(pane.WaitFor("Menu of SKELETONS"), "Menu of SKELETONS"));
+  ASSERT_TRUE(Has(pane.WaitFor("Menu of SKELETONS"), "Menu of SKELETONS"));
   std::string data = testing::ReadFile(directory / "SKELETON.DAT");
   ASSERT_EQ(kDataFileSize, data.size());
   for (int row = 1; row <= 24; ++row) {

@@ -8,7 +8,7 @@
 
 #include "console/cp437.h"
 #include "testing/test_support.h"
-#include "tests/tmux_session.h"
+#include "tests/keyform_pane.h"
 #include "tests/pcbasic_run.h"
 
 namespace keyform {
@@ -17,24 +17,19 @@ namespace {
 using testing::ReadFile;
 using testing::TempDirectory;
 
-using testing::ShellQuote;
-
-bool Shows(const std::string& capture, const std::string& text) {
-  return capture.find(text) != std::string::npos;
-}
+using testing::Has;
 
 TEST(FeaturesEndToEnd, AssignTypeColourAndGenerate) {
   if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   TempDirectory dir;
-  testing::TmuxSession pane("cd " + ShellQuote(dir.path().string()) +
-                            " && env TERM=xterm-256color LC_ALL=C.UTF-8 " + KEYFORM_BINARY +
-                            "; echo exit=$?; sleep 60");
+  testing::TmuxSession pane(
+      testing::KeyformSessionCommand(dir.path(), {"xterm-256color", "C.UTF-8"}));
   ASSERT_TRUE(pane.started());
   std::string capture;
   // Waits until the pane shows `text` (and no longer `gone`), then sends `keys`.
   auto step = [&](const std::string& text, const std::string& keys, const std::string& gone = "") {
     auto done = [&](const std::string& c) {
-      return Shows(c, text) && (gone.empty() || !Shows(c, gone));
+      return Has(c, text) && (gone.empty() || !Has(c, gone));
     };
     capture = pane.WaitFor(done, std::chrono::seconds(30));
     bool found = done(capture);
@@ -42,17 +37,15 @@ TEST(FeaturesEndToEnd, AssignTypeColourAndGenerate) {
     return found;
   };
   const std::string press = "Please press the ENTER key";
-  ASSERT_TRUE(step("Dear Programmers", "Enter")) << capture;
-  ASSERT_TRUE(step(press, "Enter", "Dear Programmers")) << capture;
-  ASSERT_TRUE(step("Menu of SKELETONS", "2 Enter")) << capture;
-  ASSERT_TRUE(step("Type the 2-digit number", "1 Enter")) << capture;
+  ASSERT_EQ("", testing::PassBanners(pane));
+  capture = testing::SelectSkeleton(pane, 1);
 
   ASSERT_TRUE(step("Menu of Functions", "1 Enter")) << capture;
   ASSERT_TRUE(step("Which FUNCTION KEY", "2 Enter")) << capture;
   ASSERT_TRUE(step("Which SPECIAL CHARACTER", "3 3 Enter")) << capture;
   // The key line shows entry 33 on key 2 at once (key 1 has it from start-up).
   ASSERT_TRUE(step("1╔      2╔      3╚", "Escape")) << capture;
-  EXPECT_TRUE(Shows(capture, "SPECIAL CHARACTER ASSIGNMENTS")) << capture;
+  EXPECT_TRUE(Has(capture, "SPECIAL CHARACTER ASSIGNMENTS")) << capture;
 
   ASSERT_TRUE(step("Menu of Functions", "2 Enter")) << capture;
   ASSERT_TRUE(step(press, "Enter")) << capture;
@@ -72,7 +65,7 @@ TEST(FeaturesEndToEnd, AssignTypeColourAndGenerate) {
       << capture;
   ASSERT_TRUE(step("Type your selection", "8 Enter", "What is the starting")) << capture;
   ASSERT_TRUE(step("Menu of SKELETONS", "3 Enter")) << capture;
-  ASSERT_TRUE(step("exit=0", "")) << capture;
+  ASSERT_TRUE(step("EXIT=0", "")) << capture;
 
   std::array<std::string, kSkeletonRows> rows;
   rows.fill(std::string(80, ' '));

@@ -6,52 +6,28 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include "testing/test_support.h"
-#include "tests/tmux_session.h"
+#include "tests/keyform_pane.h"
 
 namespace keyform {
 namespace {
-
-using testing::ShellQuote;
-
-std::string Row(const std::string& capture, int row) {
-  std::istringstream lines(capture);
-  std::string line;
-  for (int n = 1; n <= row && std::getline(lines, line); ++n) {
-  }
-  return line;
-}
 
 TEST(FieldIdle, BlinkingFieldInTheRealTerminalBarelyUsesTheProcessor) {
   if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
 
   testing::TempDirectory directory;
-  testing::TmuxSession tmux("cd " + ShellQuote(directory.path().string()) +
-                            " && exec env TERM=tmux-256color LC_ALL=C.UTF-8 " +
-                            ShellQuote(KEYFORM_BINARY));
+  testing::TmuxSession tmux(
+      testing::KeyformSessionCommand(directory.path(), {"tmux-256color", "C.UTF-8"}));
   ASSERT_TRUE(tmux.started());
 
-  // Past the two "press a key" waits to the catalogue menu and its choice field.
-  const std::string kMenuLine = " 1-Change Skeleton Names  2-Select Skeleton  3-Exit";
-  std::string capture;
-  for (int attempt = 0; attempt < 200; ++attempt) {
-    capture = tmux.Capture();
-    if (capture.find(kMenuLine) != std::string::npos) break;
-    if (capture.find("Please press the ENTER key") != std::string::npos) {
-      tmux.SendKeys("Enter");
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-  }
-  ASSERT_NE(std::string::npos, capture.find(kMenuLine)) << capture;
+  // Past the start-up screens to the catalogue menu and its choice field.
+  ASSERT_EQ("", testing::PassBanners(tmux));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // let the menu finish drawing
 
-  long pid = tmux.PanePid();
+  long pid = testing::KeyformPid(tmux);
   ASSERT_GT(pid, 0);
   long before = testing::CpuTicks(pid);
   ASSERT_GE(before, 0);
@@ -62,7 +38,7 @@ TEST(FieldIdle, BlinkingFieldInTheRealTerminalBarelyUsesTheProcessor) {
   bool sawGlyph = false, sawDash = false;
   for (int look = 0; look < kSeconds * 10; ++look) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::string row = Row(tmux.Capture(), 24);
+    std::string row = testing::PaneRow(tmux.Capture(), 24);
     if (row.find("Function: \u25d8") == 0) sawGlyph = true;
     if (row.find("Function: -") == 0) sawDash = true;
   }

@@ -17,12 +17,14 @@
 
 #include "console/cp437.h"
 #include "console/key_codes.h"
-#include "tests/tmux_session.h"
+#include "tests/keyform_pane.h"
 
 namespace keyform {
 namespace {
 
 using testing::Lines;
+using testing::StyledCell;
+using testing::StyledRows;
 using testing::TmuxSession;
 
 // keyecho answers at once: ten seconds for a screen is plenty.
@@ -53,67 +55,6 @@ std::string KeyechoCommand(const Setting& setting, const std::string& redirectio
          " TERM=" + setting.term + " " + KEYECHO_BINARY + redirection +
          "; status=$?; [ \"$(stty -g)\" = \"$modes\" ] && echo modes-restored; echo exit=$status; "
          "sleep 60";
-}
-
-// One character of a `capture-pane -e` text with the SGR state in force for it.
-struct StyledCell {
-  std::string glyph;  ///< UTF-8
-  int foreground = 39, background = 49;  ///< SGR codes: 30-37, 90-97 / 40-47; 39, 49 default
-  bool bold = false, blink = false;
-};
-
-void ApplySgr(StyledCell& style, const std::string& parameters) {
-  std::vector<int> values;
-  std::istringstream in(parameters);
-  for (std::string value; std::getline(in, value, ';');) values.push_back(std::atoi(value.c_str()));
-  if (values.empty()) values.push_back(0);
-  for (size_t i = 0; i < values.size(); ++i) {
-    int v = values[i];
-    if (v == 0) style = StyledCell{};
-    if (v == 1) style.bold = true;
-    if (v == 22) style.bold = false;
-    if (v == 5) style.blink = true;
-    if (v == 25) style.blink = false;
-    if ((v >= 30 && v <= 37) || v == 39 || (v >= 90 && v <= 97)) style.foreground = v;
-    if ((v >= 40 && v <= 47) || v == 49 || (v >= 100 && v <= 107)) style.background = v;
-    if ((v == 38 || v == 48) && i + 2 < values.size() && values[i + 1] == 5) {
-      // 256-colour form: the 16 basic colours as their short SGR codes, the rest out of range.
-      int colour = values[i + 2];
-      int sgr = colour < 8 ? 30 + colour : colour < 16 ? 90 + colour - 8 : 1000 + colour;
-      if (v == 38) {
-        style.foreground = sgr;
-      } else {
-        style.background = sgr + 10;
-      }
-      i += 2;
-    }
-  }
-}
-
-// The rows of a `capture-pane -e` capture as styled characters. tmux carries the state from
-// one row to the next.
-std::vector<std::vector<StyledCell>> StyledRows(const std::string& capture) {
-  std::vector<std::vector<StyledCell>> rows(1);
-  StyledCell style;
-  for (size_t i = 0; i < capture.size();) {
-    if (capture.compare(i, 2, "\033[") == 0) {
-      size_t end = capture.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", i + 2);
-      if (end == std::string::npos) break;
-      if (capture[end] == 'm') ApplySgr(style, capture.substr(i + 2, end - i - 2));
-      i = end + 1;
-    } else if (capture[i] == '\n') {
-      rows.emplace_back();
-      ++i;
-    } else {
-      size_t next = i;
-      NextUtf8(capture, next);
-      StyledCell cell = style;
-      cell.glyph = capture.substr(i, next - i);
-      rows.back().push_back(cell);
-      i = next;
-    }
-  }
-  return rows;
 }
 
 // Starts keyecho and waits for its first screen.

@@ -9,7 +9,6 @@
 #include "store/skeleton_files.h"
 #include "tests/keyform_pane.h"
 #include "testing/test_support.h"
-#include "tests/tmux_session.h"
 
 namespace keyform {
 namespace {
@@ -22,7 +21,6 @@ using testing::Has;
 using testing::KeyformSessionCommand;
 using testing::PassBanners;
 using testing::SelectSkeleton;
-using testing::ShellQuote;
 using testing::TmuxSession;
 using testing::WaitForExit;
 
@@ -135,8 +133,7 @@ TEST(KeyformEndToEnd, AFileFailureIsReportedAfterTheTerminalIsRestored) {
 TEST(KeyformEndToEnd, ATerminalThatCannotPlaceTheCursorIsRefusedWithAReport) {
   if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   TempDirectory directory;
-  TmuxSession pane("cd " + ShellQuote(directory.path().string()) + " && env TERM=dumb " +
-                   ShellQuote(KEYFORM_BINARY) + "; echo EXIT=$?; sleep 30");
+  TmuxSession pane(KeyformSessionCommand(directory.path(), {"dumb", ""}));
   ASSERT_TRUE(pane.started());
   ASSERT_TRUE(WaitForExit(pane)) << pane.Capture();
   std::string capture = pane.Capture();

@@ -19,7 +19,6 @@
 #include "tests/keyform_pane.h"
 #include "testing/test_support.h"
 #include "tests/whole_run.h"
-#include "tests/tmux_session.h"
 
 namespace keyform {
 namespace {

@@ -164,17 +164,26 @@ void PrintGlyphs(Console& console, std::string_view text) {
   }
 }
 
-std::optional<Key> ReadKey(Console& console) {
+KeyWait ReadKeyWithin(Console& console, int passes) {
+  KeyWait wait;
   if (console.pendingKeyText.empty()) {
-    std::optional<Key> key = PollKey(console.terminal, console.screen, kPollMilliseconds);
-    if (!key || !key->extended || !IsPlainF(key->code)) return key;
+    wait = WaitForKey(console.terminal, console.screen, passes, kPollMilliseconds);
+    const std::optional<Key>& key = wait.key;
+    if (!key || !key->extended || !IsPlainF(key->code)) return wait;
     const std::string& text = console.functionKeys[FunctionKeyNumber(key->code) - 1];
-    if (text.empty()) return key;
+    if (text.empty()) return wait;
     console.pendingKeyText = text;
   }
   uint8_t code = static_cast<uint8_t>(console.pendingKeyText.front());
   console.pendingKeyText.erase(0, 1);
-  return Key{false, code};
+  wait.key = Key{false, code};
+  return wait;
+}
+
+std::optional<Key> ReadKey(Console& console) { return ReadKeyWithin(console, 1).key; }
+
+bool MayWaitLong(const Console& console) {
+  return console.pendingKeyText.empty() && MayWaitLong(console.terminal);
 }
 
 void SetFunctionKey(Console& console, int n, std::string_view text) {

@@ -52,6 +52,13 @@ void PrintGlyphs(Console& console, std::string_view text);
 /// A key, or nothing when none arrives within one poll. A function key with a string yields
 /// the string's characters one by one.
 std::optional<Key> ReadKey(Console& console);
+/// ReadKey over up to `passes` polls in one wait (passes < 0: no limit): the key, and how many
+/// whole polls passed without one. The program runs the key-less passes it missed, then the
+/// key; the headless backend returns after at most one poll, as ReadKey.
+KeyWait ReadKeyWithin(Console& console, int passes);
+/// Whether a wait may last longer than one poll (the real terminal, no key or function-key
+/// text waiting): only then is it worth counting the polls that would change nothing.
+bool MayWaitLong(const Console& console);
 /// Stores the first 15 characters of `text` on key `n` (1 to 10); redraws a key line that is on.
 void SetFunctionKey(Console& console, int n, std::string_view text);
 /// Turns row 25's function-key line on (drawn at once) or off (row 25 blanked).

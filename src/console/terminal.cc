@@ -1,5 +1,7 @@
 #include "console/terminal.h"
 
+#include <algorithm>
+
 #include "console/program_end.h"
 #include "console/terminal_tty.h"
 
@@ -34,23 +36,35 @@ void PresentProgress(Terminal& terminal, const Screen& screen) {
   TtyPresent(*terminal.tty, screen);
 }
 
-std::optional<Key> PollKey(Terminal& terminal, const Screen& screen, int timeoutMilliseconds) {
-  if (terminal.tty) return TtyPollKey(*terminal.tty, screen, timeoutMilliseconds);
+KeyWait WaitForKey(Terminal& terminal, const Screen& screen, int passes, int pollMilliseconds) {
+  if (terminal.tty) {
+    long limit = passes < 0 ? -1 : static_cast<long>(passes) * pollMilliseconds;
+    TtyKeyWait wait = TtyWaitKey(*terminal.tty, screen, limit);
+    if (!wait.key) return {std::nullopt, passes};
+    long whole = wait.elapsedMilliseconds / std::max(1, pollMilliseconds);
+    return {wait.key, static_cast<int>(passes < 0 ? whole : std::min<long>(whole, passes))};
+  }
   while (!terminal.script.empty()) {
     ScriptStep step = terminal.script.front();
     terminal.script.pop_front();
     switch (step.kind) {
       case ScriptStep::kKey:
-        return step.key;
+        return {step.key, 0};
       case ScriptStep::kIdle:
         ++terminal.idlePolls;
-        return std::nullopt;
+        return {std::nullopt, 1};
       case ScriptStep::kSnapshot:
         terminal.snapshots.push_back(screen);
         break;
     }
   }
   throw ProgramEnd::EndOfInput();
+}
+
+bool MayWaitLong(const Terminal& terminal) { return terminal.tty && !TtyKeyWaiting(*terminal.tty); }
+
+std::optional<Key> PollKey(Terminal& terminal, const Screen& screen, int timeoutMilliseconds) {
+  return WaitForKey(terminal, screen, 1, timeoutMilliseconds).key;
 }
 
 void RingBell(Terminal& terminal) {

@@ -12,11 +12,13 @@ namespace {
 struct SignalFlags {
   volatile sig_atomic_t stop = 0;       ///< number of the stop signal that came, or 0
   volatile sig_atomic_t continued = 0;  ///< SIGCONT came
+  volatile sig_atomic_t resized = 0;    ///< SIGWINCH came
 };
 SignalFlags gSignalFlags;
 
 void RecordStopSignal(int signal) { gSignalFlags.stop = signal; }
 void RecordContinued(int) { gSignalFlags.continued = 1; }
+void RecordResized(int) { gSignalFlags.resized = 1; }
 
 // What a fault handler needs to give the terminal back. A handler cannot be handed data, so
 // this is written once at start-up (and disarmed at the end), and only read there.
@@ -83,15 +85,18 @@ sigset_t HandledSignalSet() {
   sigemptyset(&set);
   for (int signal : StopSignals()) sigaddset(&set, signal);
   sigaddset(&set, SIGCONT);
+  sigaddset(&set, SIGWINCH);
   return set;
 }
 
 void InstallSignalHandlers(SavedSignalActions& saved) {
   gSignalFlags.stop = 0;
   gSignalFlags.continued = 0;
+  gSignalFlags.resized = 0;
   saved.previous.clear();
   for (int signal : StopSignals()) Install(saved, signal, RecordStopSignal);
   Install(saved, SIGCONT, RecordContinued);
+  Install(saved, SIGWINCH, RecordResized);
   for (int signal : kFaultSignals) Install(saved, signal, RestoreAfterFault);
 }
 
@@ -105,6 +110,12 @@ int ReceivedStopSignal() { return gSignalFlags.stop; }
 bool TakeContinued() {
   if (!gSignalFlags.continued) return false;
   gSignalFlags.continued = 0;
+  return true;
+}
+
+bool TakeResized() {
+  if (!gSignalFlags.resized) return false;
+  gSignalFlags.resized = 0;
   return true;
 }
 

@@ -20,7 +20,8 @@ std::vector<int> StopSignals();
 /// signal ends the process as it would have.
 std::vector<int> FaultSignals();
 
-/// The stop signals and SIGCONT: the set a wait blocks outside its sleep and unblocks inside it.
+/// The stop signals, SIGCONT and SIGWINCH: the set a wait blocks outside its sleep and unblocks
+/// inside it.
 sigset_t HandledSignalSet();
 
 /// The actions that were in place before InstallSignalHandlers, put back by RestoreSignalHandlers.
@@ -28,7 +29,7 @@ struct SavedSignalActions {
   std::vector<std::pair<int, struct sigaction>> previous;
 };
 
-/// Handlers for the stop signals, SIGCONT and the fault signals; clears the flags.
+/// Handlers for the stop signals, SIGCONT, SIGWINCH and the fault signals; clears the flags.
 void InstallSignalHandlers(SavedSignalActions& saved);
 void RestoreSignalHandlers(SavedSignalActions& saved);
 
@@ -36,6 +37,8 @@ void RestoreSignalHandlers(SavedSignalActions& saved);
 int ReceivedStopSignal();
 /// Whether the process was continued (SIGCONT) since the last call; clears the flag.
 bool TakeContinued();
+/// Whether the window changed size (SIGWINCH) since the last call; clears the flag.
+bool TakeResized();
 
 /// Arms the fault path: on a fault, `shellModes` go back on `fd`, then `resetText` is written
 /// and unread input is discarded. Texts longer than the room kept for them are cut.

@@ -57,7 +57,7 @@ int RunMain() {
   Program program;
   program.directory = ".";
   try {
-    program.console.terminal.tty = StartTty();
+    program.console.terminal.tty = StartTty(program.console.terminal.palette);
   } catch (const ProgramEnd& end) {
     std::fprintf(stderr, "keyform: %s\n", end.report.c_str());
     return 1;
