@@ -124,7 +124,7 @@ std::optional<FileError> PrepareSkeletonFiles(Program& program) {
   if (dataMissing) program.field.faultLine = kDataTestLine;
   if (!namesMissing && !dataMissing) return std::nullopt;
 
-  RunField(program, "24010116Ow", "", 0);
+  RunField(program, "24010116Ow");
   if (namesMissing) {
     if (auto error = ReplaceFile(NamesPath(program), FormatNamesFile(DefaultNames()))) {
       return error;
@@ -135,7 +135,7 @@ std::optional<FileError> PrepareSkeletonFiles(Program& program) {
 }
 
 std::optional<FileError> ReadSkeletonNames(Program& program) {
-  RunField(program, "24010107Ow", "", 0);
+  RunField(program, "24010107Ow");
   std::string bytes;
   if (auto error = ReadWholeFile(NamesPath(program), bytes)) return error;
   std::array<std::string, kSkeletons> names;
@@ -154,7 +154,7 @@ std::optional<FileError> LoadSkeleton(Program& program, int number) {
   store.number = number;
   store.firstRecord = kRecordsPerSkeleton * number - (kRecordsPerSkeleton - 1);
   store.lastRecord = kRecordsPerSkeleton * number;
-  RunField(program, "24010109Ow", "", 0);
+  RunField(program, "24010109Ow");
   std::string bytes;
   if (auto error = ReadDataFile(program, bytes)) return error;
   CopySkeletonRecords(store, bytes);
@@ -175,7 +175,7 @@ void CopySkeletonRecords(Store& store, std::string_view dataBytes) {
 }
 
 std::optional<FileError> SaveSkeleton(Program& program) {
-  RunField(program, "24010112Ow", "", 0);
+  RunField(program, "24010112Ow");
   return WriteSkeletonRecords(program);
 }
 
