@@ -416,7 +416,8 @@ TtyKeyWait TtyWaitKey(TtyTerminal& tty, const Screen& screen, long limitMillisec
   if (tty.keys.empty()) TtyPresent(tty, screen);
   for (;;) {
     // While the "make the terminal bigger" notice is up the user sees no field or skeleton, so
-    // keys are refused with the bell instead of acting blind.
+    // keys are refused with the bell instead of acting blind. A resize back comes first.
+    if (!tty.keys.empty() && tty.frame.notice) FollowResize(tty, screen);
     while (!tty.keys.empty() && tty.frame.notice) {
       tty.keys.pop_front();
       TtyBell(tty);
