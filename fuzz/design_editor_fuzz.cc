@@ -146,7 +146,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t flags = data[0];
   size_t position = 1;
   Program program;
-  LoadFieldTables(program.field.tables);
   Store& store = program.store;
   for (int i = 0; i < kRows; ++i) {
     for (int j = 0; j < 80; ++j) store.rows[i][j] = static_cast<char>('A' + (i * 80 + j) % 26);

@@ -19,7 +19,6 @@ using namespace keyform;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
   Program program;
-  LoadFieldTables(program.field.tables);
   size_t controlLength = std::min<size_t>(data[0] % 24, size - 2);
   int slot = data[1] % 81;
   size_t position = 2;

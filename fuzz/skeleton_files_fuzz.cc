@@ -172,7 +172,6 @@ void CheckFiles(const Input& input) {
 
   Program program;
   program.directory = directory;
-  LoadFieldTables(program.field.tables);
   if (Row24Cut(input)) program.store.rows[kSkeletonRows - 1].resize(kRecordLength - 1);
   FUZZ_CHECK(!PrepareSkeletonFiles(program));
   std::string namesNow = Contents(names);

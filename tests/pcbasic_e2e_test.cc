@@ -14,7 +14,6 @@
 namespace keyform {
 namespace {
 
-using testing::MakeProgram;
 using testing::TempDirectory;
 
 std::string Inside(std::string_view text) {
@@ -67,12 +66,9 @@ TEST(PcBasicRoundTrip, TheGeneratedSubroutinePaintsTheSkeleton) {
     SCOPED_TRACE(std::string("start ") + std::to_string(c.start) + ", colours " +
                  std::to_string(c.foreground) + " on " + std::to_string(c.background));
     TempDirectory dir;
-    auto program = MakeProgram(dir.path(), std::string(c.colourKeys) + c.startKeys);
-    LoadFieldTables(program->field.tables);
-    Store& store = program->store;
-    store.rows = SampleRows();
-    store.number = 1;
-    store.loaded = true;
+    testing::SkeletonSetup skeleton;
+    skeleton.rows = SampleRows();
+    auto program = testing::LoadedSkeleton(dir.path(), std::string(c.colourKeys) + c.startKeys, skeleton);
     if (*c.colourKeys) RunColourScreen(*program);
     ASSERT_FALSE(RunBasicWriter(*program));
     ASSERT_TRUE(program->console.terminal.script.empty());

@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "console/cp437.h"
 #include "console/key_codes.h"
 #include "field/field.h"
 #include "program.h"
@@ -13,7 +12,7 @@
 namespace keyform {
 namespace {
 
-// Rows 1 to 23 as they appear; each is filled with blanks to 80 columns and row 24 is 79 blanks.
+// Rows 1 to 23 as they appear; row 24 is blank.
 constexpr std::array<std::string_view, 23> kColourScreen = {
     "╔══════════════════════════╗  ╔═════════════════════╗  ╔═══════════════════════╗",
     "║     Foreground Colors    ║  ║  Background Colors  ║  ║     Border Colors     ║",
@@ -41,14 +40,7 @@ constexpr std::array<std::string_view, 23> kColourScreen = {
 };
 
 
-void DrawColourScreen(Console& console) {
-  for (std::string_view row : kColourScreen) {
-    std::string text = Cp437FromUtf8(row);
-    text.resize(80, ' ');
-    PrintText(console, text);
-  }
-  PrintText(console, std::string(79, ' '));
-}
+void DrawColourScreen(Console& console) { PrintPanel(console, kColourScreen); }
 
 // Right-aligned in two characters, a blank before a single digit: the colour record's form and,
 // plus 1, the form the prompts offer.
@@ -73,7 +65,7 @@ bool AskColours(Program& program) {
     if (!AskColour(program, "14500206NwM", store.foreground)) return false;
     if (!AskColour(program, "15500207NwM", store.background)) return false;
     if (store.background != store.foreground) break;
-    RunField(program, "24010118Ow", "", 0);
+    RunField(program, "24010118Ow");
   }
   return AskColour(program, "16500206NwM", store.border);
 }
@@ -83,13 +75,8 @@ void ShowPreview(Program& program) {
   const Store& store = program.store;
   SetColor(console, store.foreground, store.background, store.border);
   ClearScreen(console);
-  for (int r = 0; r < kSkeletonRows; ++r) {
-    std::string row = store.rows[r];
-    // The 80th cell of row 24 is never written, so the screen does not scroll.
-    row.resize(r + 1 < kSkeletonRows ? 80 : 79, ' ');
-    PrintText(console, row);
-  }
-  RunField(program, "25010119OBwP", "", 0);
+  PrintScreenRows(console, store.rows, RowStart::kAfterThePrevious);
+  RunField(program, "25010119OBwP");
 }
 
 }  // namespace

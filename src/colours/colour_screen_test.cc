@@ -11,24 +11,15 @@
 namespace keyform {
 namespace {
 
-using testing::MakeProgram;
+using testing::LoadedSkeleton;
 using testing::TempDirectory;
 
-// A loaded skeleton whose row r is filled with the letter 'A' + r - 1, its colours set from
-// `colours` and the matching current colour numbers.
-std::unique_ptr<Program> ColourProgram(const TempDirectory& dir, std::string_view script,
-                                       std::string_view colours, int fg, int bg, int border) {
-  auto program = MakeProgram(dir.path(), script);
-  LoadFieldTables(program->field.tables);
-  Store& store = program->store;
-  for (int r = 0; r < kSkeletonRows; ++r) store.rows[r] = std::string(80, 'A' + r);
-  store.colourRecord = std::string(colours) + std::string(74, '.');
-  store.foreground = fg;
-  store.background = bg;
-  store.border = border;
-  store.number = 1;
-  store.loaded = true;
-  return program;
+// Row r filled with the letter 'A' + r - 1, and dots after the colour record's first six
+// characters, so that a change to any other character shows.
+testing::SkeletonSetup Lettered(std::string_view colours) {
+  testing::SkeletonSetup skeleton{.colours = std::string(colours) + std::string(74, '.')};
+  for (int r = 0; r < kSkeletonRows; ++r) skeleton.rows[r] = std::string(80, 'A' + r);
+  return skeleton;
 }
 
 std::string Defaults(const Screen& screen) {
@@ -38,7 +29,7 @@ std::string Defaults(const Screen& screen) {
 
 TEST(ColourScreen, DrawsItsRowsInWhiteOnBlackWithTheCurrentColoursAsDefaults) {
   TempDirectory dir;
-  auto program = ColourProgram(dir, "<snap><esc>", "15 1 4", 15, 1, 4);
+  auto program = LoadedSkeleton(dir.path(), "<snap><esc>", Lettered("15 1 4"));
   program->console.screen.border = 5;
   RunColourScreen(*program);
   const Screen& screen = program->console.terminal.snapshots.at(0);
@@ -81,8 +72,8 @@ TEST(ColourScreen, DrawsItsRowsInWhiteOnBlackWithTheCurrentColoursAsDefaults) {
 TEST(ColourScreen, StoresTheAnswersPreviewsAndComesBack) {
   TempDirectory dir;
   // ESC during the preview's wait only ends the wait.
-  auto program = ColourProgram(dir, "15<enter>2<del><enter>1<del><enter><snap><esc><snap><esc>",
-                               " 7 0 0", 7, 0, 0);
+  auto program = LoadedSkeleton(
+      dir.path(), "15<enter>2<del><enter>1<del><enter><snap><esc><snap><esc>", Lettered(" 7 0 0"));
   RunColourScreen(*program);
   const Store& store = program->store;
   EXPECT_EQ("14 1 0" + std::string(74, '.'), store.colourRecord);
@@ -117,8 +108,8 @@ TEST(ColourScreen, StoresTheAnswersPreviewsAndComesBack) {
 TEST(ColourScreen, RefusesABackgroundEqualToTheForeground) {
   TempDirectory dir;
   // A never-coloured record: 0, 0, 0, so every default is " 1" and two ENTERs give black on black.
-  auto program = ColourProgram(dir, "<enter><enter><snap>3<del><enter><snap><esc>", "      ",
-                               0, 0, 0);
+  auto program =
+      LoadedSkeleton(dir.path(), "<enter><enter><snap>3<del><enter><snap><esc>", Lettered("      "));
   RunColourScreen(*program);
   const Screen& refused = program->console.terminal.snapshots.at(0);
   const std::string dump = ScreenDump(refused);
@@ -147,7 +138,7 @@ TEST(ColourScreen, TypingOverTheDefaultReplacesItFromTheFirstCharacter) {
   for (const Case& c : {Case{"3<enter><snap>3<del><enter><esc>", 2}, Case{"03<enter><esc>", 2},
                         Case{"<snap><enter><esc>", 7}, Case{"9<del><enter><esc>", 8}}) {
     TempDirectory dir;
-    auto program = ColourProgram(dir, c.keys, " 7 0 0", 7, 0, 0);
+    auto program = LoadedSkeleton(dir.path(), c.keys, Lettered(" 7 0 0"));
     RunColourScreen(*program);
     EXPECT_EQ(c.foreground, program->store.foreground) << c.keys;
     EXPECT_TRUE(program->console.terminal.script.empty()) << c.keys;
@@ -159,7 +150,7 @@ TEST(ColourScreen, TypingOverTheDefaultReplacesItFromTheFirstCharacter) {
 
 TEST(ColourScreen, EscapeKeepsTheAnswersGivenAsTheNextDefaults) {
   TempDirectory dir;
-  auto program = ColourProgram(dir, "15<enter>2<del><enter><esc>", " 7 0 0", 7, 0, 0);
+  auto program = LoadedSkeleton(dir.path(), "15<enter>2<del><enter><esc>", Lettered(" 7 0 0"));
   RunColourScreen(*program);
   EXPECT_EQ(" 7 0 0", program->store.colourRecord.substr(0, 6));
   QueueKeys(program->console.terminal, "<enter><enter><snap><esc>");
@@ -170,7 +161,7 @@ TEST(ColourScreen, EscapeKeepsTheAnswersGivenAsTheNextDefaults) {
 
 TEST(ColourScreen, OffersTheCurrentColoursNotTheRecordAfterAFill) {
   TempDirectory dir;
-  auto program = ColourProgram(dir, "<enter><enter><snap><esc>", "14 1 0", 14, 1, 0);
+  auto program = LoadedSkeleton(dir.path(), "<enter><enter><snap><esc>", Lettered("14 1 0"));
   FillWithBlanks(*program);
   ASSERT_EQ(" 70000", program->store.colourRecord.substr(0, 6));
   RunColourScreen(*program);

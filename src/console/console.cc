@@ -1,7 +1,9 @@
 #include "console/console.h"
 
 #include <cassert>
+#include <vector>
 
+#include "console/cp437.h"
 #include "console/key_codes.h"
 #include "console/program_end.h"
 
@@ -154,6 +156,22 @@ void PrintText(Console& console, std::string_view text) {
 void PrintLine(Console& console, std::string_view text) {
   PrintText(console, text);
   NewLine(console);
+}
+
+void PrintScreenRows(Console& console, std::span<const std::string> rows, RowStart start) {
+  assert(rows.size() <= kScreenRows - 1);
+  for (int row = 1; row < kScreenRows; ++row) {
+    std::string text = row <= static_cast<int>(rows.size()) ? rows[row - 1] : std::string();
+    text.resize(row == kScreenRows - 1 ? kScreenColumns - 1 : kScreenColumns, ' ');
+    if (start == RowStart::kLocated && row < kScreenRows - 1) Locate(console, row, 1);
+    PrintText(console, text);
+  }
+}
+
+void PrintPanel(Console& console, std::span<const std::string_view> utf8Rows) {
+  std::vector<std::string> rows;
+  for (std::string_view row : utf8Rows) rows.push_back(Cp437FromUtf8(row));
+  PrintScreenRows(console, rows, RowStart::kAfterThePrevious);
 }
 
 void PrintGlyphs(Console& console, std::string_view text) {

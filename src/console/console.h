@@ -2,6 +2,7 @@
 // Console and keyboard operations on the program's own model of the PC text screen.
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,10 @@ struct Console {
   Terminal terminal;
 };
 
+/// The character that fields and the design editor draw as their cursor (CP437 inverse bullet):
+/// the hardware cursor is never shown.
+inline constexpr char kCursorGlyph = '\x08';
+
 /// Milliseconds a key-less poll waits before it gives up; ten such passes make a field's blink.
 constexpr int kPollMilliseconds = 50;
 
@@ -44,6 +49,18 @@ void SetCursorShape(Console& console, int startLine, int stopLine);
 void PrintText(Console& console, std::string_view text);
 /// PrintText, then a new line.
 void PrintLine(Console& console, std::string_view text);
+/// How PrintScreenRows starts each row after the first.
+enum class RowStart {
+  kAfterThePrevious,  ///< one after the other, as PRINT leaves the cursor
+  kLocated,           ///< rows 1 to 23 each from column 1 of its own row (row 24 follows row 23)
+};
+/// Prints up to 24 rows of CP437 text (each with PrintText) from the cursor on: rows 1 to 23
+/// filled with blanks or cut to 80 characters, row 24 to 79, so that the cell at row 24, column
+/// 80 is never written and the screen never scrolls. Missing rows print as blanks.
+void PrintScreenRows(Console& console, std::span<const std::string> rows, RowStart start);
+/// A fixed screen: its rows in UTF-8 as they appear, printed with PrintScreenRows one after the
+/// other.
+void PrintPanel(Console& console, std::span<const std::string_view> utf8Rows);
 /// Writes every byte of `text` as its glyph, control codes included, at the cursor in the
 /// current colours, up to column 80 of the cursor's row; the cursor moves on past it. For
 /// names: a names file written by other means may hold tabs, new lines or clears, which must

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "console/cp437.h"
 #include "console/key_codes.h"
 #include "console/key_names.h"
@@ -9,6 +12,46 @@
 
 namespace keyform {
 namespace {
+
+// Rows fill the screen exactly: short rows filled with blanks, row 24 cut to 79 so that its
+// 80th cell is never written and the screen does not scroll. A line feed inside a row moves the
+// rest on as PRINT does, unless each row is located.
+TEST(PrintScreenRows, FillsTheScreenWithoutScrolling) {
+  struct Case {
+    const char* name;
+    RowStart start;
+    const char* row5;
+    bool topKept;
+  };
+  const Case cases[] = {
+      {"plain rows", RowStart::kAfterThePrevious, "plain", true},
+      {"plain rows, located", RowStart::kLocated, "plain", true},
+      {"a line feed, located", RowStart::kLocated, "A\nB", true},
+      {"a line feed, one after the other", RowStart::kAfterThePrevious, "A\nB", false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> rows(24, std::string(80, 'x'));
+    rows[0] = "top";
+    rows[4] = c.row5;
+    rows[23] = std::string(90, 'z');
+    Console console;
+    CellAt(console.screen, 24, 80).code = '#';
+    PrintScreenRows(console, rows, c.start);
+    const Screen& screen = console.screen;
+    EXPECT_EQ(c.topKept, RowText(screen, 1) == "top" + std::string(77, ' '))
+        << c.name << "\n" << ScreenDump(screen);
+    if (!c.topKept) continue;
+    EXPECT_EQ(std::string(80, 'x'), RowText(screen, 6)) << c.name << "\n" << ScreenDump(screen);
+    EXPECT_EQ(std::string(79, 'z') + "#", RowText(screen, 24)) << c.name;
+    EXPECT_EQ(24, console.cursorRow) << c.name;
+    EXPECT_EQ(80, console.cursorColumn) << c.name;
+  }
+  Console panel;
+  const std::string_view utf8[] = {"╔═╗"};
+  PrintPanel(panel, utf8);
+  EXPECT_EQ(Cp437FromUtf8("╔═╗") + std::string(77, ' '), RowText(panel.screen, 1));
+  EXPECT_EQ(std::string(79, ' '), RowText(panel.screen, 24).substr(0, 79)) << "missing rows are blank";
+}
 
 TEST(PrintText, WrapScrollAndControls) {
   struct Case {
@@ -30,11 +73,14 @@ TEST(PrintText, WrapScrollAndControls) {
       {"carriage return is a new line", 3, 5, "A\rB", 4, 2, 4, 1, 'B'},
       {"28 moves right", 3, 5, "\x1c" "B", 3, 7, 3, 6, 'B'},
       {"29 moves left", 3, 5, "A\x1d" "B", 3, 6, 3, 5, 'B'},
+      {"a line feed on row 25 stays on row 25", 25, 5, "A\nB", 25, 2, 25, 1, 'B'},
   };
   for (const Case& c : cases) {
     Console console;
+    CellAt(console.screen, 1, 1).code = '*';  // moves if anything scrolls
     Locate(console, c.row, c.column);
     PrintText(console, c.text);
+    EXPECT_EQ('*', CellAt(console.screen, 1, 1).code) << c.name << ": the screen scrolled";
     EXPECT_EQ(c.expectRow, console.cursorRow) << c.name;
     EXPECT_EQ(c.expectColumn, console.cursorColumn) << c.name;
     EXPECT_EQ(c.expectCode, static_cast<char>(CellAt(console.screen, c.checkRow, c.checkColumn).code))

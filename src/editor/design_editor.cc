@@ -192,7 +192,7 @@ void EnterDesignEditor(Program& program) {
   Console& console = program.console;
   ClearScreen(console);
   ShowEditorHelp(program);
-  RunField(program, "24010101OwBP", "", 0);
+  RunField(program, "24010101OwBP");
   RedrawSkeleton(program);
   program.editor.cursorRow = 1;
   program.editor.cursorColumn = 1;

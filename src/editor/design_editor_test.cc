@@ -14,20 +14,8 @@ namespace {
 
 const std::string kBlanks(80, ' ');
 
-// A program holding skeleton 3 (blank rows, white on blue, green border) with `script` queued.
-std::unique_ptr<Program> MakeEditor(const testing::TempDirectory& directory, std::string_view script) {
-  auto program = testing::MakeProgram(directory.path(), script);
-  LoadFieldTables(program->field.tables);
-  Store& store = program->store;
-  for (std::string& row : store.rows) row = kBlanks;
-  store.colourRecord = " 7 1 2" + std::string(74, ' ');
-  store.number = 3;
-  store.firstRecord = 51;
-  store.lastRecord = 75;
-  store.names[2] = "Test screen";
-  store.loaded = true;
-  return program;
-}
+// Skeleton 3: blank rows, white on blue, green border.
+const testing::SkeletonSetup kSkeleton3{.number = 3, .colours = " 7 1 2"};
 
 // Runs the editor: true when it was left with ESC, false when the script ran out inside it.
 bool Edit(Program& program) {
@@ -91,7 +79,7 @@ TEST(DesignEditorTest, KeysStoreMoveOrChangeNothing) {
   };
   for (const Case& c : cases) {
     testing::TempDirectory directory;
-    auto program = MakeEditor(directory, std::string("<enter>") + c.keys);
+    auto program = testing::LoadedSkeleton(directory.path(), std::string("<enter>") + c.keys, kSkeleton3);
     EXPECT_FALSE(Edit(*program)) << c.keys;
     std::string expected = std::string(24 * 80, ' ');
     for (auto [row, column, character] : c.stored) expected[(row - 1) * 80 + column - 1] = character;
@@ -104,7 +92,7 @@ TEST(DesignEditorTest, KeysStoreMoveOrChangeNothing) {
 
 TEST(DesignEditorTest, EntryShowsHelpThenPauseThenTheSkeletonWithTheKeyLine) {
   testing::TempDirectory directory;
-  auto program = MakeEditor(directory, "<snap><f10><snap>");
+  auto program = testing::LoadedSkeleton(directory.path(), "<snap><f10><snap>", kSkeleton3);
   program->store.rows[0].replace(0, 5, "Hello");
   SetFunctionKey(program->console, 1, Cp437FromUtf8("╔"));
   SetFunctionKey(program->console, 10, "xyz");  // its whole string ends the pause
@@ -148,7 +136,7 @@ TEST(DesignEditorTest, IdlePassesBlinkTheCursorCellAndNeverStoreTheGlyph) {
   testing::TempDirectory directory;
   std::string script = "<enter>";
   for (int i = 0; i < 12; ++i) script += "<idle><snap>";
-  auto program = MakeEditor(directory, script);
+  auto program = testing::LoadedSkeleton(directory.path(), script, kSkeleton3);
   program->store.rows[0][0] = 'M';
   EXPECT_FALSE(Edit(*program));
   std::string shown;
@@ -169,7 +157,7 @@ TEST(DesignEditorTest, IdlePassesBlinkTheCursorCellAndNeverStoreTheGlyph) {
 
 TEST(DesignEditorTest, BlinkStateCarriesOverAndTypingDoesNotAdvanceIt) {
   testing::TempDirectory directory;
-  auto program = MakeEditor(directory, "<enter><idle*3><esc>");
+  auto program = testing::LoadedSkeleton(directory.path(), "<enter><idle*3><esc>", kSkeleton3);
   program->store.rows[0][0] = 'M';
   EXPECT_TRUE(Edit(*program));
   EXPECT_EQ(3, program->editor.blinkCount);
@@ -197,7 +185,7 @@ TEST(DesignEditorTest, StatusLineShowsPositionAndTheNameCutOrPaddedTo21) {
   };
   for (const Case& c : cases) {
     testing::TempDirectory directory;
-    auto program = MakeEditor(directory, "<enter>" + c.keys + "<snap>");
+    auto program = testing::LoadedSkeleton(directory.path(), "<enter>" + c.keys + "<snap>", kSkeleton3);
     program->store.names[2] = c.name;
     program->editor.cursorPositionDisplay = true;
     SetFunctionKey(program->console, 1, "A");
@@ -212,7 +200,7 @@ TEST(DesignEditorTest, StatusLineShowsPositionAndTheNameCutOrPaddedTo21) {
 
 TEST(DesignEditorTest, EscLeavesKeyLineOffWhiteOnBlackAndTheSkeletonBorder) {
   testing::TempDirectory directory;
-  auto program = MakeEditor(directory, "<enter>Hi<snap><esc>");
+  auto program = testing::LoadedSkeleton(directory.path(), "<enter>Hi<snap><esc>", kSkeleton3);
   SetFunctionKey(program->console, 1, "A");
   EXPECT_TRUE(Edit(*program));
   EXPECT_EQ('1', CellAt(program->console.terminal.snapshots.at(0), 25, 1).code);
@@ -236,8 +224,9 @@ TEST(DesignEditorTest, LineOperationsKeepTheCursorAndTheBlink) {
   };
   for (const Case& c : cases) {
     testing::TempDirectory directory;
-    auto program = MakeEditor(directory, std::string("<enter><down><down>abcdefg<left><left><idle*2><snap>") +
-                                             c.keys + "<snap>");
+    auto program = testing::LoadedSkeleton(
+        directory.path(), std::string("<enter><down><down>abcdefg<left><left><idle*2><snap>") + c.keys + "<snap>",
+        kSkeleton3);
     EXPECT_FALSE(Edit(*program)) << c.keys;
     const auto& snapshots = program->console.terminal.snapshots;
     ASSERT_EQ(2u, snapshots.size());
@@ -258,7 +247,7 @@ TEST(DesignEditorTest, APastedScreenIsStoredWithoutWaitsInTheLoop) {
     if (c == '"' || c == '<') c = '.';
   }
   testing::TempDirectory directory;
-  auto program = MakeEditor(directory, "<enter><snap>");
+  auto program = testing::LoadedSkeleton(directory.path(), "<enter><snap>", kSkeleton3);
   program->editor.cursorPositionDisplay = true;
   EXPECT_FALSE(Edit(*program));
   long pausedAtEntry = program->console.terminal.pausedMilliseconds;

@@ -1,10 +1,9 @@
 #pragma once
 #include <string>
 
-namespace keyform {
+#include "console/console.h"
 
-/// The code of the editor's cursor glyph (CP437 inverse bullet).
-constexpr char kCursorGlyph = '\x08';
+namespace keyform {
 
 /// The design editor's state; savedLine, cursorPositionDisplay, keyCode, blinkCount and
 /// cursorText carry over between entries for the whole run.

@@ -7,7 +7,7 @@
 namespace keyform {
 
 void FillWithBlanks(Program& program) {
-  RunField(program, "24010114Ow", "", 0);
+  RunField(program, "24010114Ow");
   Store& store = program.store;
   std::string& lastRow = store.rows[kSkeletonRows - 1];
   if (lastRow.size() > kRecordLength - 1) lastRow.resize(kRecordLength - 1);

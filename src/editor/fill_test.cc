@@ -13,16 +13,11 @@ namespace {
 TEST(FillWithBlanksTest, BlanksRowsCutsRow24AndResetsOnlyTheColourRecord) {
   for (size_t row24Length : {80u, 79u}) {
     testing::TempDirectory directory;
-    auto program = testing::MakeProgram(directory.path(), "");
-    LoadFieldTables(program->field.tables);
+    testing::SkeletonSetup skeleton{.colours = "14 1 3" + std::string(34, ' ') + "Z"};
+    skeleton.rows.fill(std::string(80, '#'));
+    skeleton.rows[23].resize(row24Length);
+    auto program = testing::LoadedSkeleton(directory.path(), "", skeleton);
     Store& store = program->store;
-    for (std::string& row : store.rows) row = std::string(80, '#');
-    store.rows[23].resize(row24Length);
-    store.colourRecord = "14 1 3" + std::string(74, ' ');
-    store.colourRecord[40] = 'Z';
-    store.foreground = 14;
-    store.background = 1;
-    store.border = 3;
     SaveLine(*program, 5);  // a saved row survives the fill
 
     FillWithBlanks(*program);

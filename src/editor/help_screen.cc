@@ -2,13 +2,12 @@
 
 #include <string>
 
-#include "console/cp437.h"
 #include "program.h"
 
 namespace keyform {
 namespace {
 
-constexpr const char* kHelpRows[] = {
+constexpr std::string_view kHelpRows[] = {
     "",
     "╔═════════╗  1.  Use CURSOR CONTROL Keys on numeric keypad to move cursor",
     "║ SOME    ║      to any ROW and/or COLUMN (except Row 24, Column 80).",
@@ -38,16 +37,8 @@ constexpr const char* kHelpRows[] = {
 }  // namespace
 
 void ShowEditorHelp(Program& program) {
-  Console& console = program.console;
-  SetColor(console, 7, 0, 0);
-  int row = 1;
-  for (const char* text : kHelpRows) {
-    std::string line = Cp437FromUtf8(text);
-    // Row 24 stops at 79 so that its last cell is not written and the screen does not scroll.
-    line.resize(row == 24 ? 79 : 80, ' ');
-    PrintText(console, line);
-    ++row;
-  }
+  SetColor(program.console, 7, 0, 0);
+  PrintPanel(program.console, kHelpRows);
 }
 
 }  // namespace keyform

@@ -68,12 +68,8 @@ void RedrawSkeleton(Program& program) {
   }
   SetColor(console, store.foreground, store.background, store.border);
   ClearScreen(console);
-  for (int i = 1; i < kSkeletonRows; ++i) {
-    Locate(console, i, 1);
-    PrintText(console, std::string_view(Row(program, i)).substr(0, kRecordLength));
-  }
-  // Row 23 has left the cursor at row 24, column 1; the 80th cell is never written.
-  PrintText(console, std::string_view(Row(program, kSkeletonRows)).substr(0, kRecordLength - 1));
+  // Each row from its own first column, so control codes in one row cannot move the next.
+  PrintScreenRows(console, store.rows, RowStart::kLocated);
 }
 
 }  // namespace keyform

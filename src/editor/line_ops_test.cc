@@ -13,14 +13,13 @@ namespace {
 
 // Row i is 79 copies of the i-th capital and the i-th small letter in column 80, so that
 // where each row's body and each 80th character went can be read back at a glance.
-void FillLettered(Store& store, size_t row24Length) {
+testing::SkeletonSetup Lettered(size_t row24Length) {
+  testing::SkeletonSetup skeleton{.colours = " 7 1 0"};
   for (int i = 0; i < kSkeletonRows; ++i) {
-    store.rows[i] = std::string(79, static_cast<char>('A' + i)) + static_cast<char>('a' + i);
+    skeleton.rows[i] = std::string(79, static_cast<char>('A' + i)) + static_cast<char>('a' + i);
   }
-  store.rows[23].resize(row24Length);
-  store.colourRecord = " 7 1 0" + std::string(74, ' ');
-  store.number = 1;
-  store.loaded = true;
+  skeleton.rows[23].resize(row24Length);
+  return skeleton;
 }
 
 // Bodies then 80th characters of the 24 rows ('|' for a row 24 of 79, '?' for a mixed body).
@@ -95,39 +94,36 @@ TEST(LineOperationsTest, MoveRowsAndTheHiddenCellAsTheirRowCopiesSay) {
        "ABCDEFGHI JKLMNOPQRSTUVW/abcdefghi jklmnopqrstuv|"},
   };
   for (const Case& c : cases) {
-    Program program;
-    FillLettered(program.store, c.row24Length);
-    c.run(program);
-    EXPECT_EQ(c.expected, Layout(program.store)) << c.name;
-    EXPECT_EQ(c.row24Length, program.store.rows[23].size()) << c.name;
-    for (int i = 0; i < 23; ++i) EXPECT_EQ(80u, program.store.rows[i].size()) << c.name;
+    auto program = testing::LoadedSkeleton({}, "", Lettered(c.row24Length));
+    c.run(*program);
+    EXPECT_EQ(c.expected, Layout(program->store)) << c.name;
+    EXPECT_EQ(c.row24Length, program->store.rows[23].size()) << c.name;
+    for (int i = 0; i < 23; ++i) EXPECT_EQ(80u, program->store.rows[i].size()) << c.name;
   }
 }
 
 TEST(LineOperationsTest, SaveLineKeepsEightyCharactersAndLeavesTheScreenAlone) {
   for (size_t length : {80u, 79u}) {
-    Program program;
-    FillLettered(program.store, length);
-    Screen before = program.console.screen;
-    SaveLine(program, 24);
-    EXPECT_EQ(std::string(79, 'X') + (length == 80 ? "x" : " "), program.editor.savedLine);
-    EXPECT_EQ(before, program.console.screen);
+    auto program = testing::LoadedSkeleton({}, "", Lettered(length));
+    Screen before = program->console.screen;
+    SaveLine(*program, 24);
+    EXPECT_EQ(std::string(79, 'X') + (length == 80 ? "x" : " "), program->editor.savedLine);
+    EXPECT_EQ(before, program->console.screen);
   }
 }
 
 TEST(RedrawSkeletonTest, ShowsRowsInTheColourRecordsColoursWithoutTheHiddenCell) {
-  Program program;
-  FillLettered(program.store, 80);
-  program.store.colourRecord.replace(0, 6, "14 1 3");
-  program.store.foreground = 7;  // as after a fill: the numbers differ from the record
-  SaveLine(program, 1);          // leaves the screen as it was
-  RedrawSkeleton(program);
-  const Screen& screen = program.console.screen;
-  EXPECT_EQ(14, program.store.foreground);
-  EXPECT_EQ(1, program.store.background);
-  EXPECT_EQ(3, program.store.border);
+  auto program = testing::LoadedSkeleton({}, "", Lettered(80));
+  program->store.colourRecord.replace(0, 6, "14 1 3");
+  program->store.foreground = 7;  // as after a fill: the numbers differ from the record
+  SaveLine(*program, 1);          // leaves the screen as it was
+  RedrawSkeleton(*program);
+  const Screen& screen = program->console.screen;
+  EXPECT_EQ(14, program->store.foreground);
+  EXPECT_EQ(1, program->store.background);
+  EXPECT_EQ(3, program->store.border);
   EXPECT_EQ(3, screen.border);
-  for (int row = 1; row <= 23; ++row) EXPECT_EQ(program.store.rows[row - 1], RowText(screen, row));
+  for (int row = 1; row <= 23; ++row) EXPECT_EQ(program->store.rows[row - 1], RowText(screen, row));
   EXPECT_EQ(std::string(79, 'X') + " ", RowText(screen, 24)) << ScreenDump(screen);
   EXPECT_EQ(std::string(80, ' '), RowText(screen, 25));
   EXPECT_EQ(MakeAttribute(14, 1), CellAt(screen, 12, 40).attribute);
@@ -137,25 +133,23 @@ TEST(RedrawSkeletonTest, ShowsRowsInTheColourRecordsColoursWithoutTheHiddenCell)
 
 TEST(RedrawSkeletonTest, ReadsEachTwoCharacterColourField) {
   for (const testing::ColourReading& c : testing::kColourReadings) {
-    Program program;
-    FillLettered(program.store, 80);
-    program.store.colourRecord.replace(0, 6, c.record);
-    RedrawSkeleton(program);
-    EXPECT_EQ(c.foreground, program.store.foreground) << c.record;
-    EXPECT_EQ(c.background, program.store.background) << c.record;
-    EXPECT_EQ(c.border, program.store.border) << c.record;
-    EXPECT_EQ(MakeAttribute(c.foreground, c.background), CellAt(program.console.screen, 1, 1).attribute)
+    auto program = testing::LoadedSkeleton({}, "", Lettered(80));
+    program->store.colourRecord.replace(0, 6, c.record);
+    RedrawSkeleton(*program);
+    EXPECT_EQ(c.foreground, program->store.foreground) << c.record;
+    EXPECT_EQ(c.background, program->store.background) << c.record;
+    EXPECT_EQ(c.border, program->store.border) << c.record;
+    EXPECT_EQ(MakeAttribute(c.foreground, c.background), CellAt(program->console.screen, 1, 1).attribute)
         << c.record;
   }
 }
 
 TEST(RedrawSkeletonTest, ColoursNoScreenCanShowEndTheRunWithAReport) {
   for (const char* record : {"99 0 0", " 7 9 0", " 7 016", "-1 0 0"}) {
-    Program program;
-    FillLettered(program.store, 80);
-    program.store.colourRecord.replace(0, 6, record);
+    auto program = testing::LoadedSkeleton({}, "", Lettered(80));
+    program->store.colourRecord.replace(0, 6, record);
     try {
-      RedrawSkeleton(program);
+      RedrawSkeleton(*program);
       ADD_FAILURE() << record << " was drawn";
     } catch (const ProgramEnd& end) {
       EXPECT_EQ(1, end.status) << record;

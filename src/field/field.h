@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/console.h"
 #include "field/field_tables.h"
 
 namespace keyform {
@@ -47,12 +48,12 @@ struct FieldResult {
 
 /// The field routine's state for the whole run: tables, field colours, answers, last result.
 struct FieldState {
-  FieldTables tables;
+  FieldTables tables = FixedFieldTables();  ///< filled from the start, so messages always show
   int fieldForeground = 0;
   int fieldBackground = 0;
   std::array<std::string, 80> answers;  ///< answer slots 1 to 79
   FieldResult result;
-  int cursorGlyph = 8;
+  int cursorGlyph = kCursorGlyph;
   int blinkCounter = 0;  ///< 0 to 9, advanced once per key-less pass
   int faultLine = 0;  ///< where the last caught and survived fault happened, for the report
 };
@@ -69,6 +70,6 @@ bool IsValidControlString(const FieldSpec& control);
 /// Shows a message (letter "O") or runs an input field; returns the last input field's result.
 /// An invalid control string shows the "KEYFORM ERROR" report and ends the run.
 const FieldResult& RunField(Program& program, std::string_view controlString,
-                            std::string_view defaultText, int slot);
+                            std::string_view defaultText = "", int slot = 0);
 
 }  // namespace keyform

@@ -10,8 +10,8 @@ std::string Padded(std::string text, size_t width) {
 
 }  // namespace
 
-void LoadFieldTables(FieldTables& tables) {
-  tables = FieldTables{};
+FieldTables FixedFieldTables() {
+  FieldTables tables;
   tables.ranges[1] = {0, 0};
   tables.ranges[2] = {1, 10};
   tables.ranges[3] = {1, 81};
@@ -66,6 +66,9 @@ void LoadFieldTables(FieldTables& tables) {
   // Status messages are as wide as one another so each covers what the previous one left.
   for (int n = 2; n <= 19; ++n) tables.messages[n] = Padded(kMessages[n - 1], 62);
   tables.messages[20] = Padded(kMessages[19], 47);
+  return tables;
 }
+
+void LoadFieldTables(FieldTables& tables) { tables = FixedFieldTables(); }
 
 }  // namespace keyform

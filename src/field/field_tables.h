@@ -21,7 +21,10 @@ struct FieldTables {
   std::array<std::string, kTableEntries + 1> messages;
 };
 
-/// Fills all five tables with their fixed entries.
+/// The five tables with their fixed entries.
+FieldTables FixedFieldTables();
+/// Fills all five tables with their fixed entries (start-up does, although a FieldState starts
+/// with them filled).
 void LoadFieldTables(FieldTables& tables);
 
 }  // namespace keyform

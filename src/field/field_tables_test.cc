@@ -2,8 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include "field/field.h"
+
 namespace keyform {
 namespace {
+
+// A field state that nobody prepared still shows its messages.
+TEST(FieldTables, AFreshFieldStateHoldsTheFixedTables) {
+  FieldState state;
+  EXPECT_EQ(FixedFieldTables().messages, state.tables.messages);
+  EXPECT_EQ(FixedFieldTables().masks, state.tables.masks);
+  EXPECT_EQ("Please press the ENTER key", state.tables.messages[1]);
+  EXPECT_EQ(64400, state.tables.ranges[5].high);
+}
 
 TEST(FieldTables, CharacterSetOneIsWhatNameFieldsAccept) {
   FieldTables tables;

@@ -11,17 +11,12 @@
 #include "console/program_end.h"
 #include "field/number.h"
 #include "program.h"
+#include "testing/test_support.h"
 
 namespace keyform {
 namespace {
 
-// A fresh headless program with the tables loaded, as start-up leaves them, and `keys` queued.
-std::unique_ptr<Program> NewProgram(std::string_view keys = "") {
-  auto program = std::make_unique<Program>();
-  LoadFieldTables(program->field.tables);
-  QueueKeys(program->console.terminal, keys);
-  return program;
-}
+using testing::MakeProgram;
 
 // Runs one field; a field that is still waiting when the keys run out is a failure here.
 const FieldResult& Finish(Program& program, std::string_view control, std::string_view defaultText = "",
@@ -122,14 +117,14 @@ TEST(RunField, InvalidControlStringShowsTheReportAndEndsTheRun) {
   };
   for (const Case& c : cases) {
     const std::string& control = c.control;
-    auto program = NewProgram("x");
+    auto program = MakeProgram({}, "x");
     program->field.faultLine = c.faultLine;
     Locate(program->console, 3, 1);
     PrintText(program->console, "left over");
     ProgramEnd end;
     bool ended = false;
     try {
-      RunField(*program, control, "", 0);
+      RunField(*program, control);
     } catch (const ProgramEnd& thrown) {
       end = thrown;
       ended = true;
@@ -159,39 +154,43 @@ TEST(RunField, TypingAndEditingKeys) {
     int lastKey;
   };
   const Case cases[] = {
-      {"a third digit is refused; Left then 5", "10100201N", "", "123<left>5<enter>", "15", 1, 13},
-      {"Backspace on the first cell deletes it", "10100501A", "ABC", "<bs>X<enter>", "XC", 0, 13},
-      {"Backspace moves left, then deletes", "10100501A", "ABC", "<end><bs><enter>", "AB", 0, 13},
-      {"Backspace and Del on an empty text are silent", "10100501A", "", "<bs><del><enter>", "", 0, 13},
-      {"Ins puts one blank at the cursor", "10100501A", "AB", "<ins><enter>", " AB", 0, 13},
-      {"the cursor stays on the inserted blank", "10100501A", "AB", "<ins>X<enter>", "XAB", 0, 13},
-      {"Ins on a full text beeps", "10100201A", "AB", "<ins><enter>", "AB", 1, 13},
-      {"Del takes the character under the cursor", "10100501A", "ABC", "<right><del><enter>", "AC", 0, 13},
-      {"typing replaces the character under the cursor", "10100501A", "ABC", "<right>X<enter>", "AXC", 0, 13},
-      {"Right stops after the last character", "10100501A", "AB", "<end><right><right>X<enter>", "ABX", 0, 13},
-      {"Left stops on the first cell", "10100501A", "AB", "<left>X<enter>", "XB", 0, 13},
-      {"Ctrl-Right moves two cells", "10100501A", "ABC", "<c-right>X<enter>", "ABX", 0, 13},
-      {"Ctrl-Right stops after the last character", "10100501A", "A", "<c-right>X<enter>", "AX", 0, 13},
-      {"Ctrl-Left moves two cells", "10100501A", "ABCD", "<end><c-left>X<enter>", "ABXD", 0, 13},
-      {"Home and End", "10100501A", "ABC", "<end>D<home>X<enter>", "XBCD", 0, 13},
-      {"a full field refuses one more character", "10100201A", "", "ABC<enter>", "AB", 1, 13},
-      {"ESC is ignored with D", "10100501AD", "", "AB<esc><enter>", "AB", 0, 13},
-      {"ESC ends the field with what was typed", "10100501A", "", "AB<esc>", "AB", 0, 27},
+      {"a third digit is refused; Left then 5", "10100201N", "", "123<left>5<enter>", "15", 1, kEnterCode},
+      {"Backspace on the first cell deletes it", "10100501A", "ABC", "<bs>X<enter>", "XC", 0, kEnterCode},
+      {"Backspace moves left, then deletes", "10100501A", "ABC", "<end><bs><enter>", "AB", 0, kEnterCode},
+      {"Backspace and Del on an empty text are silent", "10100501A", "", "<bs><del><enter>", "", 0, kEnterCode},
+      {"Ins puts one blank at the cursor", "10100501A", "AB", "<ins><enter>", " AB", 0, kEnterCode},
+      {"the cursor stays on the inserted blank", "10100501A", "AB", "<ins>X<enter>", "XAB", 0, kEnterCode},
+      {"Ins on a full text beeps", "10100201A", "AB", "<ins><enter>", "AB", 1, kEnterCode},
+      {"Del takes the character under the cursor", "10100501A", "ABC", "<right><del><enter>", "AC", 0, kEnterCode},
+      {"typing replaces the character under the cursor", "10100501A", "ABC", "<right>X<enter>", "AXC", 0, kEnterCode},
+      {"Right stops after the last character", "10100501A", "AB", "<end><right><right>X<enter>", "ABX", 0, kEnterCode},
+      {"Left stops on the first cell", "10100501A", "AB", "<left>X<enter>", "XB", 0, kEnterCode},
+      {"Ctrl-Right moves two cells", "10100501A", "ABC", "<c-right>X<enter>", "ABX", 0, kEnterCode},
+      {"Ctrl-Right stops after the last character", "10100501A", "A", "<c-right>X<enter>", "AX", 0, kEnterCode},
+      {"Ctrl-Left moves two cells", "10100501A", "ABCD", "<end><c-left>X<enter>", "ABXD", 0, kEnterCode},
+      {"Home and End", "10100501A", "ABC", "<end>D<home>X<enter>", "XBCD", 0, kEnterCode},
+      {"a full field refuses one more character", "10100201A", "", "ABC<enter>", "AB", 1, kEnterCode},
+      {"ESC is ignored with D", "10100501AD", "", "AB<esc><enter>", "AB", 0, kEnterCode},
+      {"ESC ends the field with what was typed", "10100501A", "", "AB<esc>", "AB", 0, kEscapeCode},
       {"Shift and Ctrl function keys are silent, Alt-F1 beeps", "10100501A", "",
-       "<s-f3><c-f3>A<a-f1><enter>", "A", 1, 13},
-      {"other extended keys beep", "10100501A", "", "<up><unknown>A<enter>", "A", 2, 13},
-      {"characters outside set 1 beep", "10100501A", "", "A~\"_|\\^`B<enter>", "AB", 7, 13},
-      {"character set 6 refuses 5 and 7", "10100506S", "", "51723<enter>", "123", 2, 13},
-      {"an empty character set accepts nothing", "10100508S", "", "1A<enter>", "", 2, 13},
-      {"no type letter: nothing is accepted", "10100501w", "", "A1<enter>", "", 2, 13},
-      {"letters add up: S takes set 5, K the list's characters", "10100505KS", "", "A29<esc>", "A2", 1, 27},
-      {"a choice list's characters, dots included", "10100301K", "", "YX.N<esc>", "Y.N", 1, 27},
-      {"a default text longer than the field is ignored", "10100201A", "ABC", "<enter>", "", 0, 13},
+       "<s-f3><c-f3>A<a-f1><enter>", "A", 1, kEnterCode},
+      {"both ends of the Shift range are silent", "10100501A", "", "<s-f1><s-f10>A<enter>", "A", 0, kEnterCode},
+      {"both ends of the Ctrl range are silent", "10100501A", "", "<c-f1><c-f10>A<enter>", "A", 0, kEnterCode},
+      {"Del just below the Shift range and Alt-F1 just above the Ctrl range are not ignored",
+       "10100501A", "AB", "<del><a-f1><enter>", "B", 1, kEnterCode},
+      {"other extended keys beep", "10100501A", "", "<up><unknown>A<enter>", "A", 2, kEnterCode},
+      {"characters outside set 1 beep", "10100501A", "", "A~\"_|\\^`B<enter>", "AB", 7, kEnterCode},
+      {"character set 6 refuses 5 and 7", "10100506S", "", "51723<enter>", "123", 2, kEnterCode},
+      {"an empty character set accepts nothing", "10100508S", "", "1A<enter>", "", 2, kEnterCode},
+      {"no type letter: nothing is accepted", "10100501w", "", "A1<enter>", "", 2, kEnterCode},
+      {"letters add up: S takes set 5, K the list's characters", "10100505KS", "", "A29<esc>", "A2", 1, kEscapeCode},
+      {"a choice list's characters, dots included", "10100301K", "", "YX.N<esc>", "Y.N", 1, kEscapeCode},
+      {"a default text longer than the field is ignored", "10100201A", "ABC", "<enter>", "", 0, kEnterCode},
       {"a field of 80 cells takes 80 characters", "10018001A", "", std::string(80, 'x') + "y<enter>",
-       std::string(80, 'x'), 1, 13},
+       std::string(80, 'x'), 1, kEnterCode},
   };
   for (const Case& c : cases) {
-    auto program = NewProgram(c.keys);
+    auto program = MakeProgram({}, c.keys);
     const FieldResult& result = Finish(*program, c.control, c.defaultText);
     EXPECT_EQ(c.text, result.text) << c.name;
     EXPECT_EQ(c.text.empty(), result.isEmpty) << c.name;
@@ -202,7 +201,7 @@ TEST(RunField, TypingAndEditingKeys) {
 }
 
 TEST(RunField, FunctionKeysTypeTheirText) {
-  auto program = NewProgram("<f1><f2><enter>");
+  auto program = MakeProgram({}, "<f1><f2><enter>");
   SetFunctionKey(program->console, 1, "XY");
   const FieldResult& result = Finish(*program, "10100501A");
   EXPECT_EQ("XY", result.text);
@@ -229,7 +228,7 @@ TEST(RunField, BlinkCycle) {
     std::string keys = c.typed;
     for (int pass = 0; pass < 20; ++pass) keys += "<idle><snap>";
     keys += "<esc>";
-    auto program = NewProgram(keys);
+    auto program = MakeProgram({}, keys);
     const FieldResult& result = Finish(*program, c.control, c.defaultText);
     const auto& snapshots = program->console.terminal.snapshots;
     ASSERT_EQ(20u, snapshots.size()) << c.name;
@@ -245,7 +244,7 @@ TEST(RunField, BlinkCycle) {
 TEST(RunField, DrawingAndEndOfField) {
   // The empty field is drawn as "-"; at the end the dashes become blanks and the cell after
   // the field gets code 0, wiping a blinking cursor there.
-  auto program = NewProgram("<snap>AB<idle*4><snap><enter>");
+  auto program = MakeProgram({}, "<snap>AB<idle*4><snap><enter>");
   const FieldResult& result = Finish(*program, "10100201AwR");
   const auto& snapshots = program->console.terminal.snapshots;
   const Screen& screen = program->console.screen;
@@ -259,13 +258,13 @@ TEST(RunField, DrawingAndEndOfField) {
   EXPECT_EQ(7, program->console.foreground) << "the field's colours stay in force";
   EXPECT_EQ(7, program->console.background);
 
-  program = NewProgram("A<enter>");
+  program = MakeProgram({}, "A<enter>");
   Finish(*program, "10100501A");
   EXPECT_EQ("A    ", Cells(program->console.screen, 10, 10, 5));
   EXPECT_EQ(0, CodeAt(program->console.screen, 10, 15));
 
   // A field ending in column 80 has no cell after it on its row: the next row is left alone.
-  program = NewProgram("AB<enter>");
+  program = MakeProgram({}, "AB<enter>");
   Locate(program->console, 11, 1);
   PrintText(program->console, "Z");
   Finish(*program, "10790201A");
@@ -284,24 +283,24 @@ TEST(RunField, Masks) {
     const char* firstSnapshot;  // cells 10 to 24 of row 10 at the first <snap>, if any
   };
   const Case cases[] = {
-      {"literals go in by themselves", "10100501F", "555<snap>1234567<enter>", "(555) 123-4567", 0, 13,
+      {"literals go in by themselves", "10100501F", "555<snap>1234567<enter>", "(555) 123-4567", 0, kEnterCode,
        "(555) -------- "},
-      {"the length is the mask's whatever the pair says", "10107701F", "<snap><esc>", "(", 0, 27,
+      {"the length is the mask's whatever the pair says", "10107701F", "<snap><esc>", "(", 0, kEscapeCode,
        "(------------- "},
-      {"a letter at # is refused", "10100501F", "a5<esc>", "(5", 1, 27, nullptr},
-      {"unless another letter takes it", "10100501FA", "a5<esc>", "(a5", 0, 27, nullptr},
+      {"a letter at # is refused", "10100501F", "a5<esc>", "(5", 1, kEscapeCode, nullptr},
+      {"unless another letter takes it", "10100501FA", "a5<esc>", "(a5", 0, kEscapeCode, nullptr},
       {"Home re-enters ( and leaves the cursor on the second cell", "10100501F", "555<home>9<esc>",
-       "(955) ", 0, 27, nullptr},
-      {"Left never rests on a literal", "10100501F", "555<left><left>1<esc>", "(555) 1", 0, 27, nullptr},
-      {"ENTER needs the whole mask and starts over", "10100501F", "555<enter><snap><esc>", "(", 0, 27,
+       "(955) ", 0, kEscapeCode, nullptr},
+      {"Left never rests on a literal", "10100501F", "555<left><left>1<esc>", "(555) 1", 0, kEscapeCode, nullptr},
+      {"ENTER needs the whole mask and starts over", "10100501F", "555<enter><snap><esc>", "(", 0, kEscapeCode,
        "(------------- "},
-      {"an empty text is refused even without M", "10100502F", "<enter><esc>", "", 0, 27, nullptr},
-      {"% takes set 1, # takes set 2", "10100503F", "123x5!999<enter>", "SA123-x5!-999", 0, 13, nullptr},
-      {"% refuses what set 1 lacks", "10100503F", "123~<esc>", "SA123-", 1, 27, nullptr},
-      {"an empty mask makes the length 0", "10100520FA", "x<enter>", "", 1, 13, nullptr},
+      {"an empty text is refused even without M", "10100502F", "<enter><esc>", "", 0, kEscapeCode, nullptr},
+      {"% takes set 1, # takes set 2", "10100503F", "123x5!999<enter>", "SA123-x5!-999", 0, kEnterCode, nullptr},
+      {"% refuses what set 1 lacks", "10100503F", "123~<esc>", "SA123-", 1, kEscapeCode, nullptr},
+      {"an empty mask makes the length 0", "10100520FA", "x<enter>", "", 1, kEnterCode, nullptr},
   };
   for (const Case& c : cases) {
-    auto program = NewProgram(c.keys);
+    auto program = MakeProgram({}, c.keys);
     const FieldResult& result = Finish(*program, c.control);
     EXPECT_EQ(c.text, result.text) << c.name;
     EXPECT_EQ(c.lastKey, result.lastKey) << c.name;
@@ -339,7 +338,7 @@ TEST(RunField, ChoiceLists) {
       {"10100505KM", "", false, 0},
   };
   for (const Case& c : cases) {
-    auto program = NewProgram(std::string(c.typed) + "<enter>" + (c.taken ? "" : "<esc>"));
+    auto program = MakeProgram({}, std::string(c.typed) + "<enter>" + (c.taken ? "" : "<esc>"));
     program->field.result.choice = 99;
     const FieldResult& result = Finish(*program, c.control);
     std::string label = std::string(c.control) + " \"" + c.typed + "\"";
@@ -396,7 +395,7 @@ TEST(RunField, NumbersAndRanges) {
       {"10101012NA", "1E3x", true, 1000, 1000, 1000},
   };
   for (const Case& c : cases) {
-    auto program = NewProgram(std::string(c.typed) + "<enter>" + (c.taken ? "" : "<esc>"));
+    auto program = MakeProgram({}, std::string(c.typed) + "<enter>" + (c.taken ? "" : "<esc>"));
     program->field.result.choice = 99;
     const FieldResult& result = Finish(*program, c.control);
     std::string label = std::string(c.control) + " \"" + c.typed + "\"";
@@ -411,7 +410,7 @@ TEST(RunField, NumbersAndRanges) {
 }
 
 TEST(RunField, PackedResults) {
-  auto program = NewProgram("07<enter>64400<enter>1000000<enter>-1<enter>");
+  auto program = MakeProgram({}, "07<enter>64400<enter>1000000<enter>-1<enter>");
   FieldResult result = Finish(*program, "24700204NwMD");
   EXPECT_EQ(std::string("\x07\x00", 2), result.packedInt);
   EXPECT_EQ(std::string("\x00\x00\x60\x83", 4), result.packedSingle);
@@ -432,7 +431,7 @@ TEST(RunField, PackedResults) {
 }
 
 TEST(RunField, RefusedEnterStartsOverWithTheDefaultText) {
-  auto program = NewProgram("<home>21<enter><snap><enter>");
+  auto program = MakeProgram({}, "<home>21<enter><snap><enter>");
   const FieldResult& result = Finish(*program, "10100204NwM", "05");
   ASSERT_EQ(1u, program->console.terminal.snapshots.size());
   EXPECT_EQ("05", Cells(program->console.terminal.snapshots[0], 10, 10, 2));
@@ -441,13 +440,13 @@ TEST(RunField, RefusedEnterStartsOverWithTheDefaultText) {
   EXPECT_EQ(0, program->console.terminal.bells);
 
   // The skeleton-number prompt: ESC is ignored, so only a good number gets out.
-  program = NewProgram("0<esc>7<enter>");
+  program = MakeProgram({}, "0<esc>7<enter>");
   EXPECT_EQ(7, Finish(*program, "24700204NwMD").intValue);
   EXPECT_EQ(kEnterCode, program->field.result.lastKey);
 }
 
 TEST(RunField, EscAndEmptyEnterSkipTheChecks) {
-  auto program = NewProgram("07<enter>2<enter>AB<esc><enter>");
+  auto program = MakeProgram({}, "07<enter>2<enter>AB<esc><enter>");
   Finish(*program, "24700204NwMD");
   Finish(*program, "24110105KwMD");
   ASSERT_EQ(2, program->field.result.choice);
@@ -483,7 +482,7 @@ TEST(RunField, ResultBeforeTheFirstCallHoldsBlanks) {
 }
 
 TEST(RunField, AnswerSlots) {
-  auto program = NewProgram("AB<enter><enter>X<esc><enter><enter>Q<enter><enter>");
+  auto program = MakeProgram({}, "AB<enter><enter>X<esc><enter><enter>Q<enter><enter>");
   FieldState& field = program->field;
   Finish(*program, "10100501A", "", 5);
   EXPECT_EQ("AB", field.answers[5]);
@@ -522,7 +521,7 @@ TEST(Messages, PlacementColoursAndPause) {
       {"24010103OwF", "", 24, 1, 3, 7, 650},  // "F": the pause follows mask 3's length
   };
   for (const Case& c : cases) {
-    auto program = NewProgram(c.keys);
+    auto program = MakeProgram({}, c.keys);
     const std::string& message = program->field.tables.messages[c.message];
     Finish(*program, c.control);
     const Screen& screen = program->console.screen;
@@ -534,7 +533,7 @@ TEST(Messages, PlacementColoursAndPause) {
     EXPECT_EQ(0, program->field.fieldForeground) << c.control;
   }
 
-  auto program = NewProgram();
+  auto program = MakeProgram({}, "");
   Finish(*program, "23600108Ow");
   EXPECT_EQ(std::string(80, ' '), RowText(program->console.screen, 23)) << "nothing stays on row 23";
   EXPECT_EQ(60, program->console.cursorColumn) << "the cursor goes back where the message was asked for";
@@ -547,7 +546,7 @@ TEST(Messages, WaitForAnyKey) {
   };
   const Case cases[] = {{"<enter>", 0}, {"x", 0}, {"<up>", 0}, {"<idle*3><up>", 3}, {"<f1>", 0}};
   for (const Case& c : cases) {
-    auto program = NewProgram(c.keys);
+    auto program = MakeProgram({}, c.keys);
     SetFunctionKey(program->console, 1, "AB");
     Finish(*program, "24050101OwBP");
     EXPECT_TRUE(program->console.terminal.script.empty()) << c.keys;
@@ -556,13 +555,13 @@ TEST(Messages, WaitForAnyKey) {
   }
 
   // The message is on the screen while the wait goes on.
-  auto program = NewProgram("<idle><snap><up>");
+  auto program = MakeProgram({}, "<idle><snap><up>");
   Finish(*program, "24050101OwBP");
   ASSERT_EQ(1u, program->console.terminal.snapshots.size());
   EXPECT_EQ("Please press the ENTER key", Cells(program->console.terminal.snapshots[0], 24, 5, 26));
 
   // Without "P" no key is read: a waiting key stays for whoever reads next.
-  program = NewProgram("x");
+  program = MakeProgram({}, "x");
   Finish(*program, "23010115Ow");
   EXPECT_EQ(1u, program->console.terminal.script.size());
 }
@@ -574,7 +573,7 @@ TEST(Messages, EraseInThePreviousFieldsColours) {
   };
   const Case cases[] = {{nullptr, 0, 0}, {"10100501AwR", 7, 7}};
   for (const Case& c : cases) {
-    auto program = NewProgram("<enter>");
+    auto program = MakeProgram({}, "<enter>");
     if (c.previousField != nullptr) Finish(*program, c.previousField);
     Finish(*program, "24054020OwE");
     const Screen& screen = program->console.screen;
@@ -591,14 +590,14 @@ TEST(Messages, EraseInThePreviousFieldsColours) {
   }
 
   // The erase follows the message to the next row when it did not fit.
-  auto program = NewProgram();
+  auto program = MakeProgram({}, "");
   Finish(*program, "23600108OwE");
   EXPECT_EQ(std::string(80, ' '), RowText(program->console.screen, 24));
   EXPECT_EQ(MakeAttribute(0, 0), CellAt(program->console.screen, 24, 1).attribute);
 }
 
 TEST(Messages, EmptyMessageStillPausesAndWaits) {
-  auto program = NewProgram("x");
+  auto program = MakeProgram({}, "x");
   Locate(program->console, 24, 1);
   PrintText(program->console, "untouched");
   Finish(*program, "24010125OwPE");
@@ -608,7 +607,7 @@ TEST(Messages, EmptyMessageStillPausesAndWaits) {
 }
 
 TEST(Messages, OutputOnlyCallsLeaveTheResultAlone) {
-  auto program = NewProgram("2<enter>07<enter>x");
+  auto program = MakeProgram({}, "2<enter>07<enter>x");
   Finish(*program, "24110105KwMD");
   const FieldResult before = Finish(*program, "24700204NwMD");
   ASSERT_EQ(2, before.choice);

@@ -57,8 +57,8 @@ void DrawChart(Console& console) {
 
 // Shows the message, then asks for the number; 0 on ESC.
 int AskNumber(Program& program, std::string_view messageString, std::string_view fieldString) {
-  RunField(program, messageString, "", 0);
-  const FieldResult& result = RunField(program, fieldString, "", 0);
+  RunField(program, messageString);
+  const FieldResult& result = RunField(program, fieldString);
   if (result.lastKey == kEscapeCode) return 0;
   return static_cast<int>(RoundHalfAway(result.value));
 }

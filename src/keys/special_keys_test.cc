@@ -20,7 +20,6 @@ const std::array<std::string, 10> kStartUpKeys = {"\xC9", "\xBB", "\xC8", "\xBC"
 
 std::unique_ptr<Program> KeysProgram(const TempDirectory& dir, std::string_view script) {
   auto program = MakeProgram(dir.path(), script);
-  LoadFieldTables(program->field.tables);
   for (int n = 1; n <= 10; ++n) SetFunctionKey(program->console, n, kStartUpKeys[n - 1]);
   return program;
 }

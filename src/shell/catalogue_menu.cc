@@ -71,8 +71,8 @@ std::string NameControlString(int n) {
 }
 
 void ChangeSkeletonNames(Program& program) {
-  RunField(program, "23010115Ow", "", 0);
-  RunField(program, "24010113Ow", "", 0);
+  RunField(program, "23010115Ow");
+  RunField(program, "24010113Ow");
   auto& names = program.store.names;
   program.store.renaming = true;
   for (int n = 1; n <= kSkeletons; ++n) {
@@ -86,9 +86,9 @@ void ChangeSkeletonNames(Program& program) {
 }
 
 void SelectSkeleton(Program& program) {
-  RunField(program, "24010103Ow", "", 0);
+  RunField(program, "24010103Ow");
   // Range 4 admits only 1 to 20, and two characters hold no fraction within it.
-  int number = static_cast<int>(RoundHalfAway(RunField(program, "24700204NwMD", "", 0).value));
+  int number = static_cast<int>(RoundHalfAway(RunField(program, "24700204NwMD").value));
   assert(number >= 1 && number <= kSkeletons);
   EndOnFileError(LoadSkeleton(program, number));
 }
@@ -99,8 +99,8 @@ Place RunCatalogueMenu(Program& program) {
     ClearScreen(console);
     SetColor(console, 7, 0);
     ShowCatalogueScreen(program);
-    RunField(program, "23600108Ow", "", 0);
-    switch (RunField(program, "24110105KwMD", "", 0).choice) {
+    RunField(program, "23600108Ow");
+    switch (RunField(program, "24110105KwMD").choice) {
       case 1:
         ChangeSkeletonNames(program);
         break;

@@ -2,7 +2,6 @@
 
 #include "colours/colour_screen.h"
 #include "console/console.h"
-#include "console/cp437.h"
 #include "editor/design_editor.h"
 #include "editor/fill.h"
 #include "field/field.h"
@@ -48,7 +47,7 @@ constexpr std::string_view kMenuRows[] = {
 std::span<const std::string_view> FunctionMenuRows() { return kMenuRows; }
 
 void ShowFunctionMenuScreen(Program& program) {
-  for (std::string_view row : kMenuRows) PrintText(program.console, Cp437FromUtf8(row));
+  PrintPanel(program.console, kMenuRows);
 }
 
 Place SaveAndReturn(Program& program) {
@@ -60,7 +59,7 @@ Place SaveAndReturn(Program& program) {
 Place ExitProgram(Program& program) {
   Console& console = program.console;
   ClearScreen(console);
-  PrintLine(console, "Skeleton Generator Program Ended");
+  PrintLine(console, kEndedLine);
   SetCursorShape(console, 1, 9);
   return Place::kEnd;
 }
@@ -69,8 +68,8 @@ Place RunFunctionMenu(Program& program) {
   for (;;) {
     ClearScreen(program.console);
     ShowFunctionMenuScreen(program);
-    RunField(program, "24010117Ow", "", 0);
-    switch (RunField(program, "24600102KwMD", "", 0).choice) {
+    RunField(program, "24010117Ow");
+    switch (RunField(program, "24600102KwMD").choice) {
       case 1:
         RunSpecialCharacterKeys(program);
         break;

@@ -13,8 +13,6 @@
 namespace keyform {
 namespace {
 
-constexpr const char* kEndedLine = "Skeleton Generator Program Ended";
-
 void FollowMenus(Program& program) {
   Place place = RunStartUp(program);
   while (place != Place::kEnd) {
@@ -66,7 +64,7 @@ int RunMain() {
     std::fprintf(stderr, "%s\n", end.report.c_str());
     return end.status != 0 ? end.status : 1;
   }
-  if (!end.inputEnded) std::printf("%s\n", kEndedLine);
+  if (!end.inputEnded) std::printf("%.*s\n", static_cast<int>(kEndedLine.size()), kEndedLine.data());
   return end.status;
 }
 

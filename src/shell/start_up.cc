@@ -1,7 +1,6 @@
 #include "shell/start_up.h"
 
 #include "console/console.h"
-#include "console/cp437.h"
 #include "field/field.h"
 #include "program.h"
 #include "store/skeleton_files.h"
@@ -95,12 +94,9 @@ constexpr std::string_view kTitleRows[] = {
 // F1 to F10 type these box-drawing characters until the user assigns others.
 constexpr unsigned char kStartFunctionKeys[10] = {201, 187, 200, 188, 205, 186, 174, 175, 223, 220};
 
-// Each row but the last fills its screen row and carries the cursor on; the last is one
-// short, so the screen does not scroll after it.
 void DrawBanner(Program& program, std::span<const std::string_view> rows) {
-  Console& console = program.console;
-  SetColor(console, 7, 0, 0);
-  for (std::string_view row : rows) PrintText(console, Cp437FromUtf8(row));
+  SetColor(program.console, 7, 0, 0);
+  PrintPanel(program.console, rows);
 }
 
 }  // namespace
@@ -126,11 +122,11 @@ Place RunStartUp(Program& program) {
   }
   program.editor.savedLine = std::string(80, ' ');
   LoadFieldTables(program.field.tables);
-  RunField(program, "24054020OwE", "", 0);
+  RunField(program, "24054020OwE");
   ShowNoticeScreen(program);
-  RunField(program, "24050101OwBP", "", 0);
+  RunField(program, "24050101OwBP");
   ShowTitleScreen(program);
-  RunField(program, "24050101OwBP", "", 0);
+  RunField(program, "24050101OwBP");
 
   Store& store = program.store;
   store.names = BlankTexts<kSkeletons>(30);

@@ -113,14 +113,13 @@ TEST(StartUpTest, BannerLayouts) {
 TEST(StartUpTest, NoticeRisesFromTheBottomAndReplacesTheCreditScreen) {
   TempDirectory directory;
   auto program = MakeProgram(directory.path(), "");
-  LoadFieldTables(program->field.tables);
   Console& console = program->console;
   ShowCreditScreen(*program);
   ExpectRows(console.screen, CreditScreenRows());
   EXPECT_EQ(std::string(80, ' '), RowText(console.screen, 25));
   EXPECT_EQ(24, console.cursorRow);
 
-  RunField(*program, "24054020OwE", "", 0);
+  RunField(*program, "24054020OwE");
   EXPECT_EQ(std::string(80, ' '), RowText(console.screen, 24)) << "message 20 erased";
   EXPECT_EQ(52, console.cursorColumn);
   // Halfway: the first rows of the notice stand at the bottom, the credit screen's lower

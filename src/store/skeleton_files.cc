@@ -123,7 +123,7 @@ std::optional<FileError> PrepareSkeletonFiles(Program& program) {
   if (dataMissing) program.field.faultLine = kDataTestLine;
   if (!namesMissing && !dataMissing) return std::nullopt;
 
-  RunField(program, "24010116Ow", "", 0);
+  RunField(program, "24010116Ow");
   if (namesMissing) {
     if (auto error = ReplaceFile(NamesPath(program), FormatNamesFile(DefaultNames()))) {
       return error;
@@ -134,7 +134,7 @@ std::optional<FileError> PrepareSkeletonFiles(Program& program) {
 }
 
 std::optional<FileError> ReadSkeletonNames(Program& program) {
-  RunField(program, "24010107Ow", "", 0);
+  RunField(program, "24010107Ow");
   std::string bytes;
   if (auto error = ReadWholeFile(NamesPath(program), bytes)) return error;
   std::array<std::string, kSkeletons> names;
@@ -153,7 +153,7 @@ std::optional<FileError> LoadSkeleton(Program& program, int number) {
   store.number = number;
   store.firstRecord = kRecordsPerSkeleton * number - (kRecordsPerSkeleton - 1);
   store.lastRecord = kRecordsPerSkeleton * number;
-  RunField(program, "24010109Ow", "", 0);
+  RunField(program, "24010109Ow");
   std::string bytes;
   if (auto error = ReadDataFile(program, bytes)) return error;
   CopySkeletonRecords(store, bytes);
@@ -174,7 +174,7 @@ void CopySkeletonRecords(Store& store, std::string_view dataBytes) {
 }
 
 std::optional<FileError> SaveSkeleton(Program& program) {
-  RunField(program, "24010112Ow", "", 0);
+  RunField(program, "24010112Ow");
   return WriteSkeletonRecords(program);
 }
 

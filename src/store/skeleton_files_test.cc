@@ -19,12 +19,6 @@ using testing::ReadFile;
 using testing::TempDirectory;
 using testing::WriteFile;
 
-std::unique_ptr<Program> TablesProgram(const TempDirectory& directory) {
-  auto program = testing::MakeProgram(directory.path(), "");
-  LoadFieldTables(program->field.tables);
-  return program;
-}
-
 std::string DefaultNamesBytes() {
   std::string bytes;
   for (int n = 1; n <= 20; ++n) bytes += "MENU ENTRY  " + std::to_string(n) + "\r\n";
@@ -49,7 +43,7 @@ std::string Row24(const Program& program) { return RowText(program.console.scree
 
 TEST(SkeletonFilesTest, FirstUseCreatesBothFilesAndShowsTheCounterInBlack) {
   TempDirectory directory;
-  auto program = TablesProgram(directory);
+  auto program = testing::MakeProgram(directory.path(), "");
   ASSERT_FALSE(PrepareSkeletonFiles(*program));
 
   std::string names = ReadFile(directory / "SKELETON.MNU");
@@ -73,7 +67,7 @@ TEST(SkeletonFilesTest, SecondStartChangesNothingAndShowsNothing) {
   std::string data = PatternData(std::string(64, '\0'));
   WriteFile(directory / "SKELETON.MNU", names);
   WriteFile(directory / "SKELETON.DAT", data);
-  auto program = TablesProgram(directory);
+  auto program = testing::MakeProgram(directory.path(), "");
   Screen before = program->console.screen;
 
   ASSERT_FALSE(PrepareSkeletonFiles(*program));
@@ -94,7 +88,7 @@ TEST(SkeletonFilesTest, OnlyTheMissingFileIsCreated) {
     TempDirectory directory;
     if (std::string(c.missing) != "SKELETON.MNU") WriteFile(directory / "SKELETON.MNU", userNames);
     if (std::string(c.missing) != "SKELETON.DAT") WriteFile(directory / "SKELETON.DAT", userData);
-    auto program = TablesProgram(directory);
+    auto program = testing::MakeProgram(directory.path(), "");
     ASSERT_FALSE(PrepareSkeletonFiles(*program)) << c.missing;
 
     bool namesMade = std::string(c.missing) == "SKELETON.MNU";
@@ -111,7 +105,7 @@ TEST(SkeletonFilesTest, ATestOpenThatFailsForAnotherReasonStopsWithoutSetUp) {
   {
     TempDirectory directory;
     std::filesystem::create_directory(directory / "SKELETON.MNU");
-    auto program = TablesProgram(directory);
+    auto program = testing::MakeProgram(directory.path(), "");
     std::optional<FileError> error = PrepareSkeletonFiles(*program);
     ASSERT_TRUE(error);
     EXPECT_EQ("SKELETON.MNU", error->fileName);
@@ -123,7 +117,7 @@ TEST(SkeletonFilesTest, ATestOpenThatFailsForAnotherReasonStopsWithoutSetUp) {
     WriteFile(directory / "SKELETON.MNU", DefaultNamesBytes());
     WriteFile(directory / "SKELETON.DAT", "x");
     ::chmod((directory / "SKELETON.DAT").c_str(), 0);
-    auto program = TablesProgram(directory);
+    auto program = testing::MakeProgram(directory.path(), "");
     std::optional<FileError> error = PrepareSkeletonFiles(*program);
     ASSERT_TRUE(error);
     EXPECT_EQ("SKELETON.DAT", error->fileName);
@@ -170,7 +164,7 @@ TEST(SkeletonFilesTest, NamesFileReading) {
 
 TEST(SkeletonFilesTest, NamesRoundTripThroughTheFile) {
   TempDirectory directory;
-  auto program = TablesProgram(directory);
+  auto program = testing::MakeProgram(directory.path(), "");
   ASSERT_FALSE(PrepareSkeletonFiles(*program));
   std::array<std::string, 20> names = DefaultNames();
   names[0] = "Accounts, 1989";
@@ -180,7 +174,7 @@ TEST(SkeletonFilesTest, NamesRoundTripThroughTheFile) {
   ASSERT_FALSE(WriteSkeletonNames(*program));
   EXPECT_EQ(FormatNamesFile(names), ReadFile(directory / "SKELETON.MNU"));
 
-  auto second = TablesProgram(directory);
+  auto second = testing::MakeProgram(directory.path(), "");
   ASSERT_FALSE(ReadSkeletonNames(*second));
   EXPECT_EQ(names, second->store.names);
   EXPECT_EQ("Reading Skeleton Menu ...", Row24(*second).substr(0, 25));
@@ -203,7 +197,7 @@ TEST(SkeletonFilesTest, LoadingSkeleton20ReadsRecords476To500Only) {
   std::string data = PatternData(std::string(64, '\x1a'));
   data.replace(499 * 80, 6, "14 1 0");
   WriteFile(directory / "SKELETON.DAT", data);
-  auto program = TablesProgram(directory);
+  auto program = testing::MakeProgram(directory.path(), "");
   ASSERT_FALSE(LoadSkeleton(*program, 20));
 
   const Store& store = program->store;
@@ -224,7 +218,7 @@ TEST(SkeletonFilesTest, SavingWrites25RecordsAndLeavesTheRestAndTheFillerAlone) 
   TempDirectory directory;
   std::string data = PatternData(std::string(64, '\x1a'));
   WriteFile(directory / "SKELETON.DAT", data);
-  auto program = TablesProgram(directory);
+  auto program = testing::MakeProgram(directory.path(), "");
   ASSERT_FALSE(LoadSkeleton(*program, 3));
   Store& store = program->store;
   for (int k = 0; k < 24; ++k) store.rows[k] = std::string(80, static_cast<char>('a' + k));
@@ -249,18 +243,18 @@ TEST(SkeletonFilesTest, Row24KeepsItsLengthWhenLoaded) {
   std::string data = PatternData();
   WriteFile(directory / "SKELETON.DAT", data);
   for (size_t length : {80u, 79u}) {
-    auto program = TablesProgram(directory);
+    auto program = testing::MakeProgram(directory.path(), "");
     program->store.rows[23].resize(length, ' ');
     ASSERT_FALSE(LoadSkeleton(*program, 1));
     EXPECT_EQ(PatternRecord(24).substr(0, length), program->store.rows[23]);
   }
 
   // A row 24 saved with 79 characters loads, in a later run, with a blank 80th character.
-  auto cut = TablesProgram(directory);
+  auto cut = testing::MakeProgram(directory.path(), "");
   ASSERT_FALSE(LoadSkeleton(*cut, 1));
   cut->store.rows[23] = std::string(79, 'z');
   ASSERT_FALSE(SaveSkeleton(*cut));
-  auto later = TablesProgram(directory);
+  auto later = testing::MakeProgram(directory.path(), "");
   ASSERT_FALSE(LoadSkeleton(*later, 1));
   EXPECT_EQ(std::string(79, 'z') + ' ', later->store.rows[23]);
 }
@@ -269,7 +263,7 @@ TEST(SkeletonFilesTest, AShortDataFileIsAnErrorAndIsLeftAlone) {
   TempDirectory directory;
   std::string data = PatternData().substr(0, 39999);
   WriteFile(directory / "SKELETON.DAT", data);
-  auto program = TablesProgram(directory);
+  auto program = testing::MakeProgram(directory.path(), "");
   std::optional<FileError> error = LoadSkeleton(*program, 1);
   ASSERT_TRUE(error);
   EXPECT_EQ("SKELETON.DAT", error->fileName);
@@ -293,7 +287,7 @@ TEST(SkeletonFilesTest, ASaveOnAFullDiskLeavesTheOldFile) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     std::signal(SIGXFSZ, SIG_IGN);
-    auto program = TablesProgram(directory);
+    auto program = testing::MakeProgram(directory.path(), "");
     bool loaded = !LoadSkeleton(*program, 2);
     program->store.rows[0] = std::string(80, '#');
     rlimit limit{1000, 1000};
@@ -318,7 +312,7 @@ TEST(SkeletonFilesTest, WriteProtectionIsAnError) {
     std::string data = PatternData();
     WriteFile(directory / "SKELETON.DAT", data);
     WriteFile(directory / "SKELETON.MNU", DefaultNamesBytes());
-    auto program = TablesProgram(directory);
+    auto program = testing::MakeProgram(directory.path(), "");
     ASSERT_FALSE(LoadSkeleton(*program, 1));
     program->store.rows[0] = std::string(80, '#');
     program->store.names[0] = "changed";

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -12,6 +13,8 @@
 
 #include "console/key_names.h"
 #include "program.h"
+#include "store/skeleton_files.h"
+#include "store/store.h"
 
 namespace keyform::testing {
 
@@ -62,6 +65,32 @@ inline std::unique_ptr<Program> MakeProgram(const std::filesystem::path& directo
   auto program = std::make_unique<Program>();
   program->directory = directory;
   QueueKeys(program->console.terminal, script);
+  return program;
+}
+
+/// What LoadedSkeleton puts in memory: the skeleton's number, the first characters of its
+/// colour record (filled with blanks to 80) and its 24 rows.
+struct SkeletonSetup {
+  int number = 1;
+  std::string colours;
+  std::array<std::string, kSkeletonRows> rows = BlankTexts<kSkeletonRows>(kRecordLength);
+};
+
+/// A headless program in `directory` with `script` queued and a skeleton in memory as
+/// LoadSkeleton leaves it: rows, colour record, record range, current colours, loaded.
+inline std::unique_ptr<Program> LoadedSkeleton(const std::filesystem::path& directory,
+                                               std::string_view script,
+                                               const SkeletonSetup& skeleton = {}) {
+  auto program = MakeProgram(directory, script);
+  Store& store = program->store;
+  store.rows = skeleton.rows;
+  store.colourRecord = skeleton.colours;
+  store.colourRecord.resize(kRecordLength, ' ');
+  store.number = skeleton.number;
+  store.firstRecord = (skeleton.number - 1) * kRecordsPerSkeleton + 1;
+  store.lastRecord = skeleton.number * kRecordsPerSkeleton;
+  SetColoursFromRecord(store);
+  store.loaded = true;
   return program;
 }
 

@@ -32,8 +32,8 @@ std::optional<long> AskStartingNumber(Program& program) {
 }  // namespace
 
 std::optional<FileError> RunBasicWriter(Program& program) {
-  RunField(program, "23010110Ow", "", 0);
-  RunField(program, "24010111Ow", "", 0);
+  RunField(program, "23010110Ow");
+  RunField(program, "24010111Ow");
   std::optional<long> start = AskStartingNumber(program);
   if (!start) return std::nullopt;
 

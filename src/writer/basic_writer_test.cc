@@ -14,27 +14,15 @@
 namespace keyform {
 namespace {
 
-using testing::MakeProgram;
+using testing::LoadedSkeleton;
 using testing::ReadFile;
 using testing::TempDirectory;
 using testing::WriteFile;
 
 const std::string kBlankRow(80, ' ');
 
-// A loaded skeleton of blank rows with the given colour record start, ready for the writer.
-std::unique_ptr<Program> WriterProgram(const TempDirectory& dir, std::string_view script,
-                                       std::string_view colours = "14 1 0") {
-  auto program = MakeProgram(dir.path(), script);
-  LoadFieldTables(program->field.tables);
-  Store& store = program->store;
-  store.rows.fill(kBlankRow);
-  store.colourRecord = std::string(colours) + std::string(80 - colours.size(), ' ');
-  store.number = 1;
-  store.firstRecord = 1;
-  store.lastRecord = 25;
-  store.loaded = true;
-  return program;
-}
+// Blank rows, yellow on blue.
+const testing::SkeletonSetup kSkeleton{.colours = "14 1 0"};
 
 // The file's lines without their CR LF; the part after the last CR LF is returned in `tail`.
 std::vector<std::string> SplitLines(const std::string& file, std::string& tail) {
@@ -49,7 +37,7 @@ std::vector<std::string> SplitLines(const std::string& file, std::string& tail) 
 
 TEST(BasicWriter, WritesTheWorkedExampleByteForByte) {
   TempDirectory dir;
-  auto program = WriterProgram(dir, "<enter>");
+  auto program = LoadedSkeleton(dir.path(), "<enter>", kSkeleton);
   program->store.rows[0].replace(35, 9, "MAIN MENU");
   EXPECT_FALSE(RunBasicWriter(*program));
 
@@ -68,7 +56,7 @@ TEST(BasicWriter, WritesTheWorkedExampleByteForByte) {
 
 TEST(BasicWriter, ShowsItsMessagesFieldAndProgress) {
   TempDirectory dir;
-  auto program = WriterProgram(dir, "<snap><enter>");
+  auto program = LoadedSkeleton(dir.path(), "<snap><enter>", kSkeleton);
   EXPECT_FALSE(RunBasicWriter(*program));
   const Screen& asked = program->console.terminal.snapshots.at(0);
   EXPECT_EQ("Creating BASIC Program Lines ...", RowText(asked, 23).substr(0, 32));
@@ -93,7 +81,7 @@ TEST(BasicWriter, NumbersTheLinesFromTheStartingNumber) {
   for (const Case& c : {Case{"2<del><del><del><del><enter>", 2}, Case{"64400<enter>", 64400},
                         Case{"2<enter>", 20000}, Case{"500<del><del><enter>", 500}}) {
     TempDirectory dir;
-    auto program = WriterProgram(dir, c.keys);
+    auto program = LoadedSkeleton(dir.path(), c.keys, kSkeleton);
     EXPECT_FALSE(RunBasicWriter(*program));
     std::string tail;
     std::vector<std::string> lines = SplitLines(ReadFile(dir / "SKELETON.BAS"), tail);
@@ -116,7 +104,7 @@ TEST(BasicWriter, WritesTheColourLineFromTheColourRecord) {
   for (const Case& c : {Case{" 70000", "10000COLOR  7,00,00"}, Case{"15 1 4", "10000COLOR 15, 1, 4"},
                         Case{"      ", "10000COLOR  0, 0, 0"}, Case{" 7    ", "10000COLOR  7, 0, 0"}}) {
     TempDirectory dir;
-    auto program = WriterProgram(dir, "<enter>", c.record);
+    auto program = LoadedSkeleton(dir.path(), "<enter>", {.colours = c.record});
     EXPECT_FALSE(RunBasicWriter(*program));
     std::string file = ReadFile(dir / "SKELETON.BAS");
     EXPECT_EQ(std::string(c.line) + "\r\n", file.substr(0, file.find('\n') + 1)) << c.record;
@@ -126,7 +114,7 @@ TEST(BasicWriter, WritesTheColourLineFromTheColourRecord) {
 
 TEST(BasicWriter, CutsRowTwentyFourInTheFileAndInMemory) {
   TempDirectory dir;
-  auto program = WriterProgram(dir, "<enter>");
+  auto program = LoadedSkeleton(dir.path(), "<enter>", kSkeleton);
   std::string row24 = std::string(78, '\xC4') + "YX";
   program->store.rows[23] = row24;
   EXPECT_FALSE(RunBasicWriter(*program));
@@ -148,7 +136,7 @@ TEST(BasicWriter, LeavesThePreviousFileWhenNothingIsGenerated) {
                         Case{"100.5<enter><esc>", "fraction, then ESC"}}) {
     TempDirectory dir;
     WriteFile(dir / "SKELETON.BAS", "old lines\r\n\x1A");
-    auto program = WriterProgram(dir, c.keys);
+    auto program = LoadedSkeleton(dir.path(), c.keys, kSkeleton);
     std::string row24 = kBlankRow;
     row24[79] = 'X';
     program->store.rows[23] = row24;
@@ -165,7 +153,7 @@ TEST(BasicWriter, LeavesThePreviousFileWhenNothingIsGenerated) {
 
 TEST(BasicWriter, AsksAgainAfterAFractionAndThenWrites) {
   TempDirectory dir;
-  auto program = WriterProgram(dir, "100.5<enter><snap><enter>");
+  auto program = LoadedSkeleton(dir.path(), "100.5<enter><snap><enter>", kSkeleton);
   EXPECT_FALSE(RunBasicWriter(*program));
   EXPECT_EQ("10000", RowText(program->console.terminal.snapshots.at(0), 24).substr(64, 5));
   std::string file = ReadFile(dir / "SKELETON.BAS");
@@ -175,13 +163,13 @@ TEST(BasicWriter, AsksAgainAfterAFractionAndThenWrites) {
 
 TEST(BasicWriter, GeneratingTwiceKeepsOnlyTheSecondFile) {
   TempDirectory dir;
-  auto program = WriterProgram(dir, "<enter>2<del><del><del><del><enter>");
+  auto program = LoadedSkeleton(dir.path(), "<enter>2<del><del><del><del><enter>", kSkeleton);
   EXPECT_FALSE(RunBasicWriter(*program));
   program->store.rows[0] = std::string(80, 'A');
   EXPECT_FALSE(RunBasicWriter(*program));
 
   TempDirectory fresh;
-  auto alone = WriterProgram(fresh, "2<del><del><del><del><enter>");
+  auto alone = LoadedSkeleton(fresh.path(), "2<del><del><del><del><enter>", kSkeleton);
   alone->store.rows[0] = std::string(80, 'A');
   EXPECT_FALSE(RunBasicWriter(*alone));
   std::string second = ReadFile(dir / "SKELETON.BAS");
@@ -195,7 +183,7 @@ TEST(BasicWriter, AFailedWriteReturnsItsErrorAndKeepsTheOldFile) {
   // A directory in the file's place cannot be replaced by a file, even for root.
   std::filesystem::create_directory(dir / "SKELETON.BAS");
   WriteFile(dir / "SKELETON.BAS" / "inside", "kept");
-  auto program = WriterProgram(dir, "<enter>");
+  auto program = LoadedSkeleton(dir.path(), "<enter>", kSkeleton);
   std::optional<FileError> error = RunBasicWriter(*program);
   ASSERT_TRUE(error) << "the write did not fail";
   EXPECT_NE(std::string::npos, error->fileName.find("SKELETON.BAS")) << error->fileName;
@@ -210,7 +198,7 @@ TEST(BasicWriter, AFailedWriteReturnsItsErrorAndKeepsTheOldFile) {
   WriteFile(readOnly / "SKELETON.BAS", "old");
   std::filesystem::permissions(readOnly.path(), std::filesystem::perms::owner_write,
                                std::filesystem::perm_options::remove);
-  auto blocked = WriterProgram(readOnly, "<enter>");
+  auto blocked = LoadedSkeleton(readOnly.path(), "<enter>", kSkeleton);
   EXPECT_TRUE(RunBasicWriter(*blocked));
   EXPECT_EQ("old", ReadFile(readOnly / "SKELETON.BAS"));
 }
