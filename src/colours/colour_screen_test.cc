@@ -72,7 +72,8 @@ TEST(ColourScreen, DrawsItsRowsInWhiteOnBlackWithTheCurrentColoursAsDefaults) {
 TEST(ColourScreen, StoresTheAnswersPreviewsAndComesBack) {
   TempDirectory dir;
   // ESC during the preview's wait only ends the wait.
-  auto program = LoadedSkeleton(dir.path(), "15<enter>2<del><enter>1<del><enter><snap><esc><snap><esc>", Lettered(" 7 0 0"));
+  auto program = LoadedSkeleton(
+      dir.path(), "15<enter>2<del><enter>1<del><enter><snap><esc><snap><esc>", Lettered(" 7 0 0"));
   RunColourScreen(*program);
   const Store& store = program->store;
   EXPECT_EQ("14 1 0" + std::string(74, '.'), store.colourRecord);
@@ -107,7 +108,8 @@ TEST(ColourScreen, StoresTheAnswersPreviewsAndComesBack) {
 TEST(ColourScreen, RefusesABackgroundEqualToTheForeground) {
   TempDirectory dir;
   // A never-coloured record: 0, 0, 0, so every default is " 1" and two ENTERs give black on black.
-  auto program = LoadedSkeleton(dir.path(), "<enter><enter><snap>3<del><enter><snap><esc>", Lettered("      "));
+  auto program =
+      LoadedSkeleton(dir.path(), "<enter><enter><snap>3<del><enter><snap><esc>", Lettered("      "));
   RunColourScreen(*program);
   const Screen& refused = program->console.terminal.snapshots.at(0);
   const std::string dump = ScreenDump(refused);

@@ -3,15 +3,17 @@
 #include <algorithm>
 
 #include "console/cp437.h"
+#include "console/key_codes.h"
 
 namespace keyform {
 namespace {
 
 constexpr char kEscapeByte = '\033';
-constexpr Key kEscapeKey{false, 27};
-constexpr Key kUnknownKey{true, 0};
+constexpr int kDelCharacter = 127;  // what the Backspace key of most terminals sends
+constexpr Key kEscapeKey{false, kEscapeCode};
+constexpr Key kUnknownKey{true, kUnknownCode};
 // ESC O with no final byte after it was Alt with a capital O, not the start of a sequence.
-constexpr Key kAltShiftO{true, 24};
+constexpr Key kAltShiftO{true, kAltO};
 constexpr std::string_view kPasteEnd = "\033[201~";
 
 // What xterm and tmux send, for keys that a terminal description lacks or spells otherwise.
@@ -20,15 +22,16 @@ struct SequenceKey {
   Key key;
 };
 constexpr SequenceKey kSequenceKeys[] = {
-    {"\033[1~", {true, 71}},  {"\033[H", {true, 71}},  {"\033OH", {true, 71}},
-    {"\033[4~", {true, 79}},  {"\033[F", {true, 79}},  {"\033OF", {true, 79}},
-    {"\033[A", {true, 72}},   {"\033OA", {true, 72}},  {"\033[B", {true, 80}},
-    {"\033OB", {true, 80}},   {"\033[C", {true, 77}},  {"\033OC", {true, 77}},
-    {"\033[D", {true, 75}},   {"\033OD", {true, 75}},  {"\033[2~", {true, 82}},
-    {"\033[3~", {true, 83}},  {"\033[5~", {true, 73}}, {"\033[6~", {true, 81}},
-    {"\033[1;5D", {true, 115}}, {"\033[1;5C", {true, 116}}, {"\033[1;5F", {true, 117}},
-    {"\033[6;5~", {true, 118}}, {"\033[1;5H", {true, 119}}, {"\033[5;5~", {true, 132}},
-    {"\033[Z", {true, 15}},   {"\033OM", {false, 13}},
+    {"\033[1~", {true, kHome}},   {"\033[H", {true, kHome}},    {"\033OH", {true, kHome}},
+    {"\033[4~", {true, kEnd}},    {"\033[F", {true, kEnd}},     {"\033OF", {true, kEnd}},
+    {"\033[A", {true, kUp}},      {"\033OA", {true, kUp}},      {"\033[B", {true, kDown}},
+    {"\033OB", {true, kDown}},    {"\033[C", {true, kRight}},   {"\033OC", {true, kRight}},
+    {"\033[D", {true, kLeft}},    {"\033OD", {true, kLeft}},    {"\033[2~", {true, kInsert}},
+    {"\033[3~", {true, kDelete}}, {"\033[5~", {true, kPageUp}}, {"\033[6~", {true, kPageDown}},
+    {"\033[1;5D", {true, kCtrlLeft}},     {"\033[1;5C", {true, kCtrlRight}},
+    {"\033[1;5F", {true, kCtrlEnd}},      {"\033[6;5~", {true, kCtrlPageDown}},
+    {"\033[1;5H", {true, kCtrlHome}},     {"\033[5;5~", {true, kCtrlPageUp}},
+    {"\033[Z", {true, kBackTab}},  {"\033OM", {false, kEnterCode}},  // the keypad's ENTER
 };
 
 // F1 to F10 as xterm sends them: F1-F4 end in a letter, F5-F10 in a number and "~".
@@ -38,22 +41,8 @@ struct FunctionModifier {
   int parameter;  ///< 1: none
   int firstCode;
 };
-constexpr FunctionModifier kFunctionModifiers[] = {{1, 59}, {2, 84}, {5, 94}, {3, 104}};
-
-// On a PC, Alt with F1 to F10 has codes of its own; other Alt combinations keep the key's code.
-constexpr int kF1 = 59, kF10 = 68, kAltF1 = 104;
-
-// PC scan codes of Alt with the keys of the QWERTY rows, in row order.
-struct AltRow {
-  std::string_view keys;
-  int firstCode;
-};
-constexpr AltRow kAltRows[] = {
-    {"qwertyuiop", 16},
-    {"asdfghjkl", 30},
-    {"zxcvbnm", 44},
-    {"1234567890-=", 120},
-};
+constexpr FunctionModifier kFunctionModifiers[] = {
+    {1, PlainF(1)}, {2, ShiftF(1)}, {5, CtrlF(1)}, {3, AltF(1)}};
 
 std::string FunctionKeySequence(int n, int parameter) {
   std::string end = kFunctionKeyEnds[n];
@@ -63,29 +52,28 @@ std::string FunctionKeySequence(int n, int parameter) {
   return letter ? "\033[1;" + modifier + end : "\033[" + end + ";" + modifier + "~";
 }
 
+// Only the PC keyboard's own keys: a wide character must not pass for the ASCII of its low byte.
 Key AltKey(char32_t character) {
   if (character >= 'A' && character <= 'Z') character += 'a' - 'A';
-  if (character >= 128) return kUnknownKey;
-  for (const AltRow& row : kAltRows) {
-    size_t index = row.keys.find(static_cast<char>(character));
-    if (index != std::string_view::npos) return Key{true, row.firstCode + static_cast<int>(index)};
-  }
+  if (character == 0 || character > 127) return kUnknownKey;
+  if (std::optional<int> code = AltCode(static_cast<char>(character))) return Key{true, *code};
   return kUnknownKey;
 }
 
+// On a PC, Alt with F1 to F10 has codes of its own; other Alt combinations keep the key's code.
 Key AltOf(Key key) {
-  if (key.extended && key.code >= kF1 && key.code <= kF10) key.code += kAltF1 - kF1;
+  if (key.extended && IsPlainF(key.code)) key.code = AltF(FunctionKeyNumber(key.code));
   return key;
 }
 
 Key CharacterKey(char32_t value) {
   switch (value) {
     case 0:
-      return Key{true, 3};  // Ctrl-2 (NUL) is an extended key on a PC
-    case 10:
-      return Key{false, 13};  // a line feed (Ctrl-J, a pasted line end) acts as ENTER
-    case 127:
-      return Key{false, 8};  // the Backspace key of most terminals
+      return Key{true, kCtrl2};  // Ctrl-2 (NUL) is an extended key on a PC
+    case '\n':
+      return Key{false, kEnterCode};  // a line feed (Ctrl-J, a pasted line end) acts as ENTER
+    case kDelCharacter:
+      return Key{false, kBackspaceCode};
   }
   if (std::optional<uint8_t> code = UnicodeToCp437(value)) return Key{false, *code};
   return kUnknownKey;
@@ -300,7 +288,7 @@ bool TakeInPaste(Pass& pass) {
   bool lineEnd = rest[0] == '\r' || rest[0] == '\n';
   if (lineEnd) {
     bool secondHalf = rest[0] == '\n' && decoder.pasteLineEnd;
-    if (!secondHalf) pass.keys.push_back(Key{false, 13});
+    if (!secondHalf) pass.keys.push_back(Key{false, kEnterCode});
     decoder.pasteLineEnd = rest[0] == '\r';
     pass.at += 1;
     return true;
@@ -337,14 +325,15 @@ void Add(KeyTable& table, KeySequence sequence) {
 const std::vector<KeyCapability>& KeyCapabilities() {
   static const std::vector<KeyCapability> capabilities = [] {
     std::vector<KeyCapability> list = {
-        {"khome", {true, 71}}, {"kcuu1", {true, 72}}, {"kpp", {true, 73}},   {"kcub1", {true, 75}},
-        {"kcuf1", {true, 77}}, {"kend", {true, 79}},  {"kcud1", {true, 80}}, {"knp", {true, 81}},
-        {"kich1", {true, 82}}, {"kdch1", {true, 83}}, {"kcbt", {true, 15}},
+        {"khome", {true, kHome}},     {"kcuu1", {true, kUp}},      {"kpp", {true, kPageUp}},
+        {"kcub1", {true, kLeft}},     {"kcuf1", {true, kRight}},   {"kend", {true, kEnd}},
+        {"kcud1", {true, kDown}},     {"knp", {true, kPageDown}},  {"kich1", {true, kInsert}},
+        {"kdch1", {true, kDelete}},   {"kcbt", {true, kBackTab}},
         // The keypad's corners in application mode.
-        {"ka1", {true, 71}},   {"ka3", {true, 73}},   {"kc1", {true, 79}},   {"kc3", {true, 81}},
-        {"kent", {false, 13}},
-        {"kLFT5", {true, 115}}, {"kRIT5", {true, 116}}, {"kEND5", {true, 117}},
-        {"kNXT5", {true, 118}}, {"kHOM5", {true, 119}}, {"kPRV5", {true, 132}},
+        {"ka1", {true, kHome}},       {"ka3", {true, kPageUp}},    {"kc1", {true, kEnd}},
+        {"kc3", {true, kPageDown}},   {"kent", {false, kEnterCode}},
+        {"kLFT5", {true, kCtrlLeft}}, {"kRIT5", {true, kCtrlRight}}, {"kEND5", {true, kCtrlEnd}},
+        {"kNXT5", {true, kCtrlPageDown}}, {"kHOM5", {true, kCtrlHome}}, {"kPRV5", {true, kCtrlPageUp}},
     };
     // F1-F10 alone, with Shift, with Ctrl and with Alt, as terminfo numbers them.
     static const char* const kNames[] = {
@@ -353,7 +342,7 @@ const std::vector<KeyCapability>& KeyCapabilities() {
         "kf25", "kf26", "kf27", "kf28", "kf29", "kf30", "kf31", "kf32", "kf33", "kf34",
         "kf49", "kf50", "kf51", "kf52", "kf53", "kf54", "kf55", "kf56", "kf57", "kf58",
     };
-    const int firstCodes[] = {59, 84, 94, 104};
+    const int firstCodes[] = {PlainF(1), ShiftF(1), CtrlF(1), AltF(1)};
     for (int group = 0; group < 4; ++group) {
       for (int n = 0; n < 10; ++n) list.push_back({kNames[group * 10 + n], {true, firstCodes[group] + n}});
     }

@@ -70,6 +70,7 @@ TEST(TtyInput, TurnsBytesIntoPcKeys) {
       {"Alt with Shift is the same key", "\033S\033E", {{true, 31}, {true, 18}}},
       {"Alt digits, minus and equals", "\0331\0330\033-\033=", {{true, 120}, {true, 129}, {true, 130}, {true, 131}}},
       {"Alt with a key the PC has no code for", "\033;a\033é", {unknown, {false, 'a'}, unknown}},
+      {"Alt with a wide character is not Alt with its low byte", "\033\u0173\033\u2161", {unknown, unknown}},
       {"ESC before a sequence: Alt-F1, or the key itself", "\033\033OP\033\033[A", {{true, 104}, {true, 72}}},
       {"an unknown CSI sequence is swallowed whole", "\033[1;9Xa", {unknown, {false, 'a'}}},
       {"CSI with intermediates and a tilde", "\033[2 00~b", {unknown, {false, 'b'}}},
