@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -379,7 +380,19 @@ TEST(TerminalFaultsEndToEnd, ATooSmallWindowShowsTheNoticeAndTheScreenComesBackW
         << capture;
     // Refused with the bell while nothing of the screen shows: the screen must come back as
     // it was, without a typed character or a menu answer taken blind.
-    pane.SendKeys(c.place == ResizePlace::kDesignEditor ? "Q W Enter" : "2 Enter");
+    const std::filesystem::path sent = *directories[i] / "sent";
+    pane.Tmux("pipe-pane -o -t main " +
+              testing::ShellQuote("cat >> " + testing::ShellQuote(sent.string())));
+    const std::string keys = c.place == ResizePlace::kDesignEditor ? "Q W Enter" : "2 Enter";
+    pane.SendKeys(keys);
+    size_t bells = std::count(keys.begin(), keys.end(), ' ') + 1;
+    auto rung = [&] {
+      std::string bytes = ReadFile(sent);
+      return static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\a'));
+    };
+    pane.WaitFor([&](const std::string&) { return rung() >= bells; });
+    pane.Tmux("pipe-pane -t main");
+    EXPECT_EQ(bells, rung()) << "one bell a key";
 
     pane.Tmux("resize-window -t main -x 80 -y 25");
     capture = pane.WaitFor([&](const std::string& text) {
