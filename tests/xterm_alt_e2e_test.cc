@@ -1,8 +1,9 @@
 // End to end: keyform in a real xterm with its default resources, on a private X server
 // (Xvfb), driven by real key events (xdotool). A stock xterm sends Alt+s as the character ó
 // unless the program asks it to send ESC first; the editor's save-line and replace-line keys
-// must work there all the same. Skipped only where the X tools are missing or no X server can
-// start.
+// must work there all the same. An xterm started under LANG=C is not in UTF-8 mode: keyform
+// must refuse it, and take the one started as its report says. Skipped only where the X tools are
+// missing or no X server can start.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -148,16 +149,17 @@ TEST(XtermEndToEnd, AltKeysWorkInAStockXterm) {
   ASSERT_TRUE(focused) << "the xterm window takes no focus";
   // xterm turns a key into bytes when it is pressed: keys go only once keyform has asked for
   // ESC before Alt keys, which it does with its first bytes, the alternate screen among them.
-  // What keyform has drawn shows in xterm's log.
+  // What keyform has drawn shows in xterm's log, in order.
+  auto count = [&](const std::string& text) {
+    std::string bytes = ReadFile(log);
+    size_t found = 0;
+    for (size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + 1)) {
+      ++found;
+    }
+    return found;
+  };
   auto logged = [&](const std::string& text, size_t times) {
-    return WaitUntil([&] {
-      std::string bytes = ReadFile(log);
-      size_t count = 0;
-      for (size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + 1)) {
-        ++count;
-      }
-      return count >= times;
-    });
+    return WaitUntil([&] { return count(text) >= times; });
   };
   ASSERT_TRUE(logged("\033[?1049h", 1)) << "keyform did not take the xterm's screen";
 
@@ -170,8 +172,10 @@ TEST(XtermEndToEnd, AltKeysWorkInAStockXterm) {
   press("2 Return Return");         // the design editor, past its help screen
   press("alt+s Down Down alt+r");   // row 1 saved, then written over row 3
   ASSERT_TRUE(logged("0\xe2\x96\x84", 1)) << "no design editor (its key line ends in 0▄)";
+  // The editor came after the first function menu: that one is in the log now.
+  size_t menus = count("Menu of Functions");
   press("Escape");
-  ASSERT_TRUE(logged("Menu of Functions", 2)) << "no function menu after the editor";
+  ASSERT_TRUE(logged("Menu of Functions", menus + 1)) << "no function menu after the editor";
   press("8 Return");  // saved, back to the catalogue
   press("3 Return");  // the end
   ASSERT_TRUE(xterm.WaitEnded(kPatience)) << "keyform did not end";
@@ -183,6 +187,48 @@ TEST(XtermEndToEnd, AltKeysWorkInAStockXterm) {
   EXPECT_EQ(expected.substr(kRow1, kRecordLength), saved.substr(kRow1, kRecordLength)) << "row 1";
   EXPECT_EQ(expected.substr(kRow3, kRecordLength), saved.substr(kRow3, kRecordLength)) << "row 3";
   EXPECT_EQ(expected, saved);
+}
+
+// Under LC_ALL=C the probe runs: xterm in its 8-bit mode shows é as two characters and is
+// refused with the report; started in UTF-8 as the report says (-u8 alone is not enough there:
+// xterm then converts to the locale's characters) it shows one and keyform takes the screen.
+TEST(XtermEndToEnd, AnXtermNotInUtf8ModeIsRefused) {
+  for (const char* tool : {"Xvfb", "xterm"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  std::unique_ptr<Child> server;
+  std::string display = StartXServer(server);
+  if (display.empty()) GTEST_SKIP() << "no X server could start";
+  for (bool utf8 : {false, true}) {
+    SCOPED_TRACE(utf8 ? "xterm -u8 -xrm 'XTerm*locale: false'" : "xterm");
+    TempDirectory directory;
+    testing::WriteFile(directory / "SKELETON.MNU", FormatNamesFile(DefaultNames()));
+    testing::WriteFile(directory / "SKELETON.DAT", std::string(kDataFileSize, ' '));
+    const std::filesystem::path log = directory / "xterm.log";
+    std::vector<std::string> arguments = {"xterm", "-geometry", "80x25", "-l", "-lf", log.string()};
+    if (utf8) {
+      for (std::string argument : {"-u8", "-xrm", "XTerm*locale: false"}) {
+        arguments.push_back(argument);
+      }
+    }
+    for (std::string argument : {"-e", "sh", "-c"}) arguments.push_back(argument);
+    arguments.push_back("cd " + ShellQuote(directory.path().string()) + " && " +
+                        ShellQuote(KEYFORM_BINARY) + " 2>report; echo $? >status");
+    Child xterm(arguments, {"DISPLAY=" + display, "HOME=" + directory.path().string(),
+                            "LC_ALL=C", "LANG=C", "XENVIRONMENT=/dev/null"});
+    if (!utf8) {
+      ASSERT_TRUE(xterm.WaitEnded(kPatience)) << "keyform was not refused";
+      EXPECT_EQ("1\n", ReadFile(directory / "status"));
+      std::string report = ReadFile(directory / "report");
+      EXPECT_EQ(0u, report.find("keyform: the terminal is not in UTF-8 mode")) << report;
+      EXPECT_EQ(std::string::npos, ReadFile(log).find("\033[?1049h")) << "the screen was taken";
+    } else {
+      EXPECT_TRUE(WaitUntil([&] { return ReadFile(log).find("\033[?1049h") != std::string::npos; }))
+          << "keyform did not take the screen: " << ReadFile(directory / "report");
+      EXPECT_FALSE(std::filesystem::exists(directory / "status"))
+          << "keyform ended: " << ReadFile(directory / "report");
+    }
+  }
 }
 
 }  // namespace

@@ -45,8 +45,8 @@ constexpr size_t kReadSize = 16384;
 constexpr int kProbePatienceMilliseconds = 200;
 constexpr const char* kNotUtf8Report =
     "the terminal is not in UTF-8 mode (one UTF-8 character took two cells), so the screens "
-    "would be garbled; switch it to UTF-8 (xterm -u8, or start the terminal under a UTF-8 "
-    "locale such as LANG=C.UTF-8) and start keyform again";
+    "would be garbled; start the terminal in UTF-8 (under a UTF-8 locale: LANG=C.UTF-8 xterm; "
+    "or xterm -u8 -xrm 'XTerm*locale: false') and keyform in it again";
 
 // While keyform runs: the keypad's keys and Alt keys as sequences (xterm's metaSendsEscape and
 // altSendsEscape), and a paste bracketed so that it is typed text. Terminals that don't know
