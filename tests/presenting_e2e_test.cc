@@ -149,8 +149,8 @@ TEST(PresentingEndToEnd, TheRisingNoticeAndTheWritersProgressAreSentAsTheyHappen
   pane.SendKeys("3 Enter");
   pane.WaitFor("starting Program Line Number");
   pane.SendKeys("Enter");
-  pane.WaitFor(
-      [&](const std::string&) { return std::filesystem::exists(directory / "work" / "SKELETON.BAS"); });
+  const std::filesystem::path written = directory / "work" / "SKELETON.BAS";
+  pane.WaitFor([&](const std::string&) { return std::filesystem::exists(written); });
   pane.SendKeys("8 Enter");
   pane.WaitFor("Menu of SKELETONS");
   pane.SendKeys("3 Enter");

@@ -129,7 +129,7 @@ TEST(Utf8ProbeEndToEnd, ATerminalThatIsNotInUtf8ModeIsRefused) {
       ASSERT_GE(run.status, 0) << "keyform still runs";
       EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status;
       std::string errors = ReadAll(run.errors);
-      EXPECT_NE(std::string::npos, errors.find("keyform: the terminal is not in UTF-8 mode")) << errors;
+      EXPECT_EQ(0u, errors.find("keyform: the terminal is not in UTF-8 mode")) << errors;
       EXPECT_EQ(1u, Count(errors, "\n")) << "one line: " << errors;
       EXPECT_EQ(std::string::npos, run.output.find(kAlternateScreen)) << "the screen was taken";
       // The two cells the character took are blanked, the cursor put back.

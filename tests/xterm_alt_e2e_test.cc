@@ -54,7 +54,9 @@ class Child {
       if (fd != keepFd) close(fd);
     }
     std::vector<char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : arguments) {
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    }
     argv.push_back(nullptr);
     execvp(argv[0], argv.data());
     _exit(127);

@@ -72,7 +72,8 @@ bool ProbeShowsUtf8(int inFd, int outFd, int patienceMilliseconds) {
   WriteAll(outFd, kProbe);
 
   std::string answer;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(patienceMilliseconds);
+  auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(patienceMilliseconds);
   while (CursorReports(answer).size() < 2) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
