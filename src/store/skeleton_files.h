@@ -2,6 +2,7 @@
 // SKELETON.MNU (the 20 names) and SKELETON.DAT (500 records of 80 bytes, 25 per skeleton):
 // their formats, their creation on first use, and moving names and skeletons to and from them.
 #include <array>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,7 +15,11 @@ namespace keyform {
 struct Program;
 
 inline constexpr size_t kDataFileSize = kRecords * kRecordLength;  // 40,000 bytes
+/// The records and the filler up to the next multiple of 128: all of SKELETON.DAT ever read.
+inline constexpr size_t kDataFileReadLimit = (kDataFileSize + 127) / 128 * 128;  // 40,064
 inline constexpr int kMaxNamesLineLength = 255;
+/// All that 20 names can take of SKELETON.MNU: 20 lines of 255 characters and CR LF.
+inline constexpr size_t kNamesFileReadLimit = kSkeletons * (kMaxNamesLineLength + 2);
 
 /// The names file's bytes: each name and CR LF, then the end-of-file byte 26.
 std::string FormatNamesFile(const std::array<std::string, kSkeletons>& names);
@@ -37,6 +42,9 @@ std::optional<FileError> PrepareSkeletonFiles(Program& program);
 std::optional<FileError> ReadSkeletonNames(Program& program);
 /// Replaces SKELETON.MNU with the 20 names as held.
 std::optional<FileError> WriteSkeletonNames(Program& program);
+/// Reads SKELETON.DAT in `directory` (at most its first 40,064 bytes); fewer than 40,000 bytes
+/// is an error.
+std::optional<FileError> ReadDataFile(const std::filesystem::path& directory, std::string& bytes);
 /// Copies the current skeleton's 25 records (firstRecord to lastRecord) out of the bytes of
 /// a SKELETON.DAT of at least 40,000 bytes into the rows and colour record without changing
 /// their lengths, and sets the colours from the colour record.
@@ -46,8 +54,11 @@ void CopySkeletonRecords(Store& store, std::string_view dataBytes);
 std::optional<FileError> LoadSkeleton(Program& program, int number);
 /// Message 12, then WriteSkeletonRecords.
 std::optional<FileError> SaveSkeleton(Program& program);
-/// Writes the current skeleton's 25 records (blank-filled to 80) into SKELETON.DAT, replacing
-/// the file as a whole: on failure the old file stays as it was. Shows nothing.
+/// Writes the current skeleton's 25 records (blank-filled to 80) into SKELETON.DAT. The file is
+/// replaced as a whole (on failure the old file stays as it was), except where that would need
+/// room the disk lacks or a directory the user may not write, would change its owner or cut
+/// its other hard links, or the file is longer than 40,064 bytes: then the 2,000 bytes are
+/// written in place with one write. Shows nothing.
 std::optional<FileError> WriteSkeletonRecords(Program& program);
 
 }  // namespace keyform
