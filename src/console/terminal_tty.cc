@@ -401,7 +401,9 @@ TtyTerminal* StartTty(Palette palette) {
 void StopTty(TtyTerminal*& tty) {
   if (!tty) return;
   gFatalRestore.armed = 0;
-  WriteAll(tty->out, tty->endText);
+  // On a terminal without an alternate screen the shell's prompt then comes below the screen.
+  std::string bottomLeft = tiparm(tty->capabilities.cursorAddress.c_str(), tty->lines - 1, 0);
+  WriteAll(tty->out, bottomLeft + tty->endText);
   if (tty->haveModes) tcsetattr(tty->out, TCSADRAIN, &tty->shellModes);
   RestoreSignalHandlers(*tty);
   if (cur_term) del_curterm(cur_term);
