@@ -185,7 +185,9 @@ void CheckFiles(const Input& input) {
     FUZZ_CHECK(NamesTheFile(error, kNamesFileName));
   } else {
     std::array<std::string, kSkeletons> parsed;
-    FUZZ_CHECK(!ParseNamesFile(namesNow, parsed) && parsed == program.store.names);
+    // Only what 20 names can take of the file is read.
+    FUZZ_CHECK(!ParseNamesFile(std::string_view(namesNow).substr(0, kNamesFileReadLimit), parsed) &&
+               parsed == program.store.names);
   }
 
   error = LoadSkeleton(program, input.number);

@@ -169,11 +169,18 @@ TEST(BadFilesTest, AnythingButARegularFileIsRefused) {
       auto before = Snapshot(directory.path());
       testing::Run run = RunScript(directory.path(), AfterBanners(place.keys));
       std::string what = std::string(place.file) + (fifo ? " as a FIFO" : " as a directory");
-      EXPECT_EQ(1, run.end.status) << what;
-      EXPECT_EQ((fifo ? "Not a regular file in file " : "Is a directory in file ") +
-                    std::string(place.file),
-                run.end.report)
-          << what;
+      std::string report = (fifo ? "Not a regular file in file " : "Is a directory in file ") +
+                           std::string(place.file);
+      if (std::string(place.file) == "SKELETON.BAS") {
+        // A failed generation is reported on row 24 and the run goes on; the input then
+        // ends there, and the skeleton is saved unchanged.
+        EXPECT_TRUE(run.end.inputEnded) << what;
+        EXPECT_EQ("", run.end.report) << what;
+        EXPECT_EQ(report, RowText(run.screen(), 24).substr(0, report.size())) << what;
+      } else {
+        EXPECT_EQ(1, run.end.status) << what;
+        EXPECT_EQ(report, run.end.report) << what;
+      }
       EXPECT_EQ("", Changes(before, Snapshot(directory.path()))) << what;
     }
   }
@@ -200,7 +207,8 @@ TEST(BadFilesTest, ALinkedNamesFileKeepsItsLink) {
   }
 }
 
-// What a run in a child process reported: its status and report line.
+// What a run in a child process reported: its status and report line, then row 24 (without
+// its trailing blanks) of each screen taken with <snap>, each after a "|".
 std::string RunWithFileSizeLimit(const std::filesystem::path& directory, std::string_view keys,
                                  rlim_t limit) {
   int pipeEnds[2];
@@ -214,6 +222,10 @@ std::string RunWithFileSizeLimit(const std::filesystem::path& directory, std::st
     ::setrlimit(RLIMIT_FSIZE, &fileSize);
     testing::Run run = RunScript(directory, AfterBanners(keys));
     std::string outcome = std::to_string(run.end.status) + " " + run.end.report;
+    for (const Screen& screen : run.program->console.terminal.snapshots) {
+      std::string row = RowText(screen, 24);
+      outcome += "|" + row.substr(0, row.find_last_not_of(' ') + 1);
+    }
     (void)!::write(pipeEnds[1], outcome.data(), outcome.size());
     ::_exit(0);
   }
@@ -228,23 +240,48 @@ std::string RunWithFileSizeLimit(const std::filesystem::path& directory, std::st
   return outcome;
 }
 
+// kData with skeleton n blanked by the fill: 24 blank rows, and " 70000" over the start of
+// the colour record.
+std::string FilledData(int n) {
+  std::string data = kData;
+  size_t first = static_cast<size_t>(n - 1) * 25 * 80;
+  data.replace(first, 24 * 80, std::string(24 * 80, ' '));
+  data.replace(first + 24 * 80, 6, " 70000");
+  return data;
+}
+
 // A full disk for real, at every write the program makes: files may not grow past a limit
-// below the size of the file being written.
-TEST(BadFilesTest, AFullDiskAtEveryWriteKeepsTheOldFiles) {
+// below the size of the file being written. Where nothing is lost yet (a start-up) the run
+// ends; a failed save, renaming or generation is reported on row 24 until a key and the user
+// is back in the menu; a save whose new copy finds no room writes the records in place.
+TEST(BadFilesTest, AFullDiskAtEveryWriteKeepsTheOldFilesOrTheWork) {
+  // Row 24 of the two menus, their answer fields drawn.
+  const std::string catalogue = "Function: - 1-Change Skeleton Names  2-Select Skeleton  3-Exit";
+  const std::string functions = "Type your selection and press ENTER" + std::string(24, ' ') + "-";
   struct Case {
     const char* write;
     bool namesThere, dataThere;
     std::string keys;
     rlim_t limit;
-    const char* report;
+    std::string outcome;
+    std::string data = kData;  // SKELETON.DAT afterwards
   } cases[] = {
       {"first use: names", false, false, "", 100, "1 Disk full in file SKELETON.MNU"},
       {"first use: data", true, false, "", 20000, "1 Disk full in file SKELETON.DAT"},
-      {"renaming", true, true, "1<enter>x<enter><esc>", 100, "1 Disk full in file SKELETON.MNU"},
-      {"choice 8", true, true, "2<enter>2<enter>6<enter>8<enter>", 20000,
-       "1 Disk full in file SKELETON.DAT"},
-      {"SKELETON.BAS", true, true, "2<enter>2<enter>3<enter><enter>", 500,
-       "1 Disk full in file SKELETON.BAS"},
+      // The end of input after the report tries the names once more.
+      {"renaming", true, true, "1<enter>x<enter><esc><snap><enter><snap>", 100,
+       "1 Disk full in file SKELETON.MNU: the skeleton names not saved"
+       "|Disk full in file SKELETON.MNU|" + catalogue},
+      // No room for a new copy of 40,000 bytes; the 2,000 at offset 2,000 go in place.
+      {"choice 8", true, true, "2<enter>2<enter>6<enter>8<enter><snap>", 20000,
+       "0 |" + catalogue, FilledData(2)},
+      {"choice 8 past the room", true, true, "2<enter>20<enter>6<enter>8<enter><snap><enter><snap>",
+       20000,
+       "1 Disk full in file SKELETON.DAT: skeleton 20 not saved"
+       "|Disk full in file SKELETON.DAT|" + functions},
+      {"SKELETON.BAS", true, true, "2<enter>2<enter>3<enter><enter><snap><enter><snap>", 500,
+       "1 Disk full in file SKELETON.DAT: skeleton 2 not saved"
+       "|Disk full in file SKELETON.BAS|" + functions},
   };
   for (const Case& c : cases) {
     TempDirectory directory;
@@ -252,7 +289,8 @@ TEST(BadFilesTest, AFullDiskAtEveryWriteKeepsTheOldFiles) {
     if (c.dataThere) WriteFile(directory / "SKELETON.DAT", kData);
     if (std::string(c.write) == "SKELETON.BAS") WriteFile(directory / "SKELETON.BAS", "old");
     auto before = Snapshot(directory.path());
-    EXPECT_EQ(c.report, RunWithFileSizeLimit(directory.path(), c.keys, c.limit)) << c.write;
+    if (c.dataThere) before["SKELETON.DAT"] = c.data;
+    EXPECT_EQ(c.outcome, RunWithFileSizeLimit(directory.path(), c.keys, c.limit)) << c.write;
     EXPECT_EQ("", Changes(before, Snapshot(directory.path()))) << c.write;
   }
 }
@@ -319,8 +357,8 @@ TEST(BadFilesTest, AKillAtAnyMomentLeavesCompleteFiles) {
     for (const auto& entry : std::filesystem::directory_iterator(directory.path())) {
       std::string name = entry.path().filename();
       // A kill between creating the new file and renaming it leaves that file behind.
-      bool unfinished = name.size() == 19 && (name.starts_with("SKELETON.MNU.") ||
-                                              name.starts_with("SKELETON.DAT."));
+      bool unfinished = name.size() == 35 && (name.starts_with("SKELETON.MNU.keyform-unsaved-") ||
+                                              name.starts_with("SKELETON.DAT.keyform-unsaved-"));
       ASSERT_TRUE(name == "SKELETON.MNU" || name == "SKELETON.DAT" || unfinished) << name;
       if (unfinished) std::filesystem::remove(entry.path());
     }

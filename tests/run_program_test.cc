@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "store/skeleton_files.h"
+#include "testing/ordinary_user.h"
 #include "testing/test_support.h"
 #include "tests/whole_run.h"
 
@@ -88,17 +89,52 @@ TEST(RunProgramTest, AnyKeyPassesTheBannersAndIsNotPassedOn) {
   EXPECT_EQ("Skeleton Generator Program Ended", RowText(run.screen(), 1).substr(0, 32));
 }
 
-TEST(RunProgramTest, AReadOnlyDirectoryEndsTheRenamingWithAReport) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes in read-only directories (the full disk covers it)";
-  TempDirectory directory;
-  Files files;
-  Write(directory, files);
-  ::chmod(directory.path().c_str(), 0555);
-  testing::Run run = RunScript(directory.path(), AfterBanners("1<enter>x<enter><esc>"));
-  ::chmod(directory.path().c_str(), 0755);
-  EXPECT_EQ(1, run.end.status);
-  EXPECT_EQ("Permission denied (write-protected) in file SKELETON.MNU", run.end.report);
-  ExpectUnchanged(directory, files);
+// Run by an ordinary user: each failed write is reported on row 24 until a key, the work stays
+// in memory and the user goes on; a writable SKELETON.DAT is saved even in a directory they
+// may not write.
+TEST(RunProgramTest, WriteProtectionIsReportedAndTheWorkKept) {
+  const std::string denied = "Permission denied (write-protected) in file ";
+  struct Case {
+    const char* what;
+    bool directoryReadOnly;
+    std::string outcome;  // the end, row 24 at each report, name 1 in memory
+  } cases[] = {{"read-only directory", true,
+                "0|" + denied + "SKELETON.MNU|" + denied + "SKELETON.BAS|xENU ENTRY  1"},
+               {"read-only SKELETON.BAS", false, "0|" + denied + "SKELETON.BAS|xENU ENTRY  1"}};
+  for (const Case& c : cases) {
+    TempDirectory directory;
+    Files files;
+    Write(directory, files);
+    WriteFile(directory / "SKELETON.BAS", "old");
+    std::string outcome = testing::OutcomeAsOrdinaryUser(directory.path(), [&] {
+      ::chmod((directory / "SKELETON.BAS").c_str(), 0444);
+      if (c.directoryReadOnly) ::chmod(directory.path().c_str(), 0555);
+      // Rename entry 1 (<snap> at the report, if any), then blank skeleton 3, generate
+      // (<snap> at the report), save and end.
+      testing::Run run = RunScript(
+          directory.path(),
+          AfterBanners(std::string("1<enter>x<enter><esc>") + (c.directoryReadOnly ? "<snap><enter>" : "") +
+                       "2<enter>3<enter>6<enter>3<enter><enter><snap><enter>8<enter>3<enter>"));
+      ::chmod(directory.path().c_str(), 0755);
+      std::string text = std::to_string(run.end.status) + run.end.report + "|";
+      for (const Screen& screen : run.program->console.terminal.snapshots) {
+        std::string row = RowText(screen, 24);
+        text += row.substr(0, row.find_last_not_of(' ') + 1) + "|";
+      }
+      return text + run.program->store.names[0];
+    });
+    EXPECT_EQ(c.outcome, outcome) << c.what;
+    std::string data = files.data;
+    data.replace(50 * 80, 24 * 80, std::string(24 * 80, ' '));
+    data.replace(74 * 80, 6, " 70000");
+    EXPECT_EQ(data, ReadFile(directory / "SKELETON.DAT")) << c.what;
+    std::string names = files.names;
+    if (!c.directoryReadOnly) names[0] = 'x';
+    EXPECT_EQ(names, ReadFile(directory / "SKELETON.MNU")) << c.what;
+    EXPECT_EQ("old", ReadFile(directory / "SKELETON.BAS")) << c.what;
+    EXPECT_EQ(3, std::distance(std::filesystem::directory_iterator(directory.path()), {}))
+        << c.what << ": something was left behind";
+  }
 }
 
 }  // namespace

@@ -158,6 +158,12 @@ void PrintLine(Console& console, std::string_view text) {
   NewLine(console);
 }
 
+void PrintTextAsGlyphs(Console& console, std::string_view text) {
+  int room = kScreenColumns - console.cursorColumn + 1;
+  if (console.cursorColumn != 1 && static_cast<int>(text.size()) > room) NewLine(console);
+  for (char c : text) PutGlyph(console, static_cast<uint8_t>(c));
+}
+
 void PrintScreenRows(Console& console, std::span<const std::string> rows, RowStart start) {
   assert(rows.size() <= kScreenRows - 1);
   for (int row = 1; row < kScreenRows; ++row) {

@@ -67,7 +67,7 @@ void RedrawEntry(Program& program, Entry& entry) {
   entry.cursor = std::clamp(entry.cursor, 0, static_cast<int>(entry.text.size()));
   Locate(console, entry.control.row, entry.control.column);
   int dashes = std::max(0, entry.control.length - static_cast<int>(entry.text.size()));
-  PrintText(console, entry.text + std::string(dashes, '-'));
+  PrintTextAsGlyphs(console, entry.text + std::string(dashes, '-'));
   LocateCell(console, entry.control.row, entry.control.column + entry.cursor);
 }
 
@@ -88,7 +88,7 @@ void BlinkStep(Program& program, Entry& entry) {
     }
   }
   if (LocateCell(program.console, entry.control.row, entry.control.column + entry.cursor)) {
-    PrintText(program.console, std::string_view(&shown, 1));
+    PrintTextAsGlyphs(program.console, std::string_view(&shown, 1));
   }
 }
 
@@ -131,7 +131,7 @@ void OfferCharacter(Program& program, Entry& entry, char mask, char c) {
     return;
   }
   if (LocateCell(console, entry.control.row, entry.control.column + entry.cursor)) {
-    PrintText(console, std::string_view(&c, 1));
+    PrintTextAsGlyphs(console, std::string_view(&c, 1));
   }
   if (entry.cursor < static_cast<int>(entry.text.size())) {
     entry.text[entry.cursor] = c;
@@ -219,7 +219,7 @@ void EndField(Program& program, const Entry& entry, int slot, int lastKey) {
   Locate(console, entry.control.row, entry.control.column);
   int blanks = std::max(0, entry.control.length - static_cast<int>(entry.text.size()));
   std::string shown = entry.text + std::string(blanks, ' ');
-  PrintText(console, shown);
+  PrintTextAsGlyphs(console, shown);
   // A field that ends in column 80 has no cell after it on its row: the code 0 would land on
   // the next row and wipe a character there.
   if (shown.empty() || console.cursorColumn != 1) PrintText(console, std::string_view("\0", 1));

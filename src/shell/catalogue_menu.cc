@@ -9,6 +9,7 @@
 #include "field/number.h"
 #include "shell/function_menu.h"
 #include "program.h"
+#include "shell/file_report.h"
 #include "store/skeleton_files.h"
 
 namespace keyform {
@@ -81,7 +82,12 @@ void ChangeSkeletonNames(Program& program) {
     // An emptied field counts as no change: a name can never become empty.
     if (!result.isEmpty) names[n - 1] = result.text;
   }
-  EndOnFileError(WriteSkeletonNames(program));
+  // The names stay as typed, and unsaved: the end of a run that comes before the next
+  // successful rewrite tries again.
+  if (std::optional<FileError> error = WriteSkeletonNames(program)) {
+    ShowFileErrorUntilKey(program, *error);
+    return;
+  }
   program.store.renaming = false;
 }
 

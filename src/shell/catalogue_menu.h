@@ -24,7 +24,7 @@ int NameColumn(int n);
 std::string NameControlString(int n);
 
 /// Choice 1: offers each name in turn for editing until the last one or ESC, then rewrites
-/// SKELETON.MNU.
+/// SKELETON.MNU; a failed rewrite is reported until a key, the names kept as typed.
 void ChangeSkeletonNames(Program& program);
 /// Choice 2: asks for a number from 1 to 20 and loads that skeleton.
 void SelectSkeleton(Program& program);

@@ -105,6 +105,27 @@ TEST(CatalogueMenuTest, RenamingKeepsChangesBeforeEscAndEmptiedNames) {
   EXPECT_EQ("Function: ", RowText(snapshots[1], 24).substr(0, 10));
 }
 
+// A names file written elsewhere may put clears, new lines and tabs into a name: the field
+// offers them as glyphs, and the screen around it stays as it was.
+TEST(CatalogueMenuTest, ControlBytesInANameAreShownAsGlyphsInItsField) {
+  TempDirectory directory;
+  std::array<std::string, 20> names = DefaultNames();
+  names[0] = "a\x0c" "b\x07\tc\x1b";
+  names[1] = "\x1d\x1c\x0b\x1e\x1f";  // the cursor moves
+  WriteFile(directory / "SKELETON.MNU", FormatNamesFile(names));
+  WriteFile(directory / "SKELETON.DAT", std::string(40000, ' '));
+  testing::Run run = RunScript(directory.path(), AfterBanners("1<enter><enter><snap><esc>"));
+  const Screen& renaming = run.program->console.terminal.snapshots.at(0);
+  EXPECT_EQ(names[0] + std::string(13, ' '), RowText(renaming, 13).substr(5, 20))
+      << ScreenDump(renaming);
+  EXPECT_EQ(names[1] + std::string(15, '-'), RowText(renaming, 14).substr(5, 20))
+      << ScreenDump(renaming);
+  EXPECT_EQ("Menu of SKELETONS", RowText(renaming, 2).substr(5, 17)) << ScreenDump(renaming);
+  EXPECT_EQ(" 12  MENU ENTRY  12", RowText(renaming, 14).substr(41, 19));
+  EXPECT_EQ(0, run.program->console.terminal.bells);
+  EXPECT_EQ(FormatNamesFile(names), ReadFile(directory / "SKELETON.MNU"));
+}
+
 TEST(CatalogueMenuTest, TwentyEntersRewriteTheNamesUnchanged) {
   TempDirectory directory;
   std::string names = FormatNamesFile(DefaultNames()) + std::string(40, '\x1a');

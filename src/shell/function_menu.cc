@@ -7,6 +7,7 @@
 #include "field/field.h"
 #include "keys/special_keys.h"
 #include "program.h"
+#include "shell/file_report.h"
 #include "store/skeleton_files.h"
 #include "writer/basic_writer.h"
 
@@ -51,7 +52,12 @@ void ShowFunctionMenuScreen(Program& program) {
 }
 
 Place SaveAndReturn(Program& program) {
-  EndOnFileError(SaveSkeleton(program));
+  // The skeleton stays in memory and the menu comes back, so the user can make room or
+  // fix the permissions and save again.
+  if (std::optional<FileError> error = SaveSkeleton(program)) {
+    ShowFileErrorUntilKey(program, *error);
+    return Place::kFunctionMenu;
+  }
   program.store.loaded = false;
   return Place::kCatalogueMenu;
 }
@@ -77,7 +83,9 @@ Place RunFunctionMenu(Program& program) {
         RunDesignEditor(program);
         break;
       case 3:
-        EndOnFileError(RunBasicWriter(program));
+        if (std::optional<FileError> error = RunBasicWriter(program)) {
+          ShowFileErrorUntilKey(program, *error);
+        }
         break;
       case 4:
         program.editor.cursorPositionDisplay = true;

@@ -14,7 +14,8 @@ std::span<const std::string_view> FunctionMenuRows();
 /// Draws the 24 rows from the cursor (row 1, column 1 after a clear).
 void ShowFunctionMenuScreen(Program& program);
 
-/// Choice 8: saves the skeleton (message 12) and returns the catalogue menu.
+/// Choice 8: saves the skeleton (message 12) and returns the catalogue menu; after a failed
+/// save, the report until a key and the function menu again, the skeleton still loaded.
 Place SaveAndReturn(Program& program);
 /// The catalogue's "3-Exit": a cleared screen with "Skeleton Generator Program Ended".
 Place ExitProgram(Program& program);

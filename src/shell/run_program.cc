@@ -3,11 +3,13 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "console/terminal_tty.h"
 #include "shell/catalogue_menu.h"
 #include "shell/function_menu.h"
 #include "shell/start_up.h"
+#include "store/directory_lock.h"
 #include "store/skeleton_files.h"
 
 namespace keyform {
@@ -27,21 +29,34 @@ ProgramEnd RunProgram(Program& program) {
     FollowMenus(program);
     return ProgramEnd{};
   } catch (const ProgramEnd& end) {
+    if (!end.inputEnded) return end;
     // The keyboard went away or a stop signal came: keep the user's work as ESC during the
-    // renaming and choice 8 would, but leave the screen as it was.
-    if (end.inputEnded && program.store.renaming) {
+    // renaming and choice 8 would, but leave the screen as it was. Each write is tried even
+    // when the other failed, and the report says what is lost.
+    std::string unsaved;
+    auto note = [&unsaved](const FileError& error, const std::string& what) {
+      unsaved += (unsaved.empty() ? "" : "; ") + FileErrorReport(error) + ": " + what +
+                 " not saved";
+    };
+    if (program.store.renaming) {
       if (auto error = WriteSkeletonNames(program)) {
-        return ProgramEnd::Failure(FileErrorReport(*error));
+        note(*error, "the skeleton names");
+      } else {
+        program.store.renaming = false;
       }
-      program.store.renaming = false;
     }
-    if (end.inputEnded && program.store.loaded) {
+    if (program.store.loaded) {
       if (auto error = WriteSkeletonRecords(program)) {
-        return ProgramEnd::Failure(FileErrorReport(*error));
+        note(*error, "skeleton " + std::to_string(program.store.number));
+      } else {
+        program.store.loaded = false;
       }
-      program.store.loaded = false;
     }
-    return end;
+    if (unsaved.empty()) return end;
+    // A signal's own status stays, so the shell still sees what ended keyform.
+    ProgramEnd failed = ProgramEnd::Failure(unsaved);
+    if (end.status != 0) failed.status = end.status;
+    return failed;
   } catch (const std::exception& failure) {
     return ProgramEnd::Failure(failure.what());
   }
@@ -52,6 +67,17 @@ int RunMain() {
   std::signal(SIGXFSZ, SIG_IGN);
   Program program;
   program.directory = ".";
+  // Before the files are read and before the screen is taken: a second keyform in the same
+  // directory would overwrite this one's saves, or this one its.
+  DirectoryLock lock = LockSkeletonDirectory(program.directory);
+  if (lock.inUse) {
+    std::fprintf(stderr, "keyform: %s\n", InUseReport(program.directory, lock.holder).c_str());
+    return 1;
+  }
+  if (lock.error) {
+    std::fprintf(stderr, "%s\n", FileErrorReport(*lock.error).c_str());
+    return 1;
+  }
   try {
     program.console.terminal.tty = StartTty(program.console.terminal.palette);
   } catch (const ProgramEnd& end) {
@@ -60,6 +86,7 @@ int RunMain() {
   }
   ProgramEnd end = RunProgram(program);
   StopTty(program.console.terminal.tty);
+  ReleaseSkeletonDirectory(lock);
   if (!end.report.empty()) {
     std::fprintf(stderr, "%s\n", end.report.c_str());
     return end.status != 0 ? end.status : 1;

@@ -17,6 +17,7 @@ inline constexpr std::string_view kBasicFileName = "SKELETON.BAS";
 struct FileError {
   std::string fileName;
   std::string cause;
+  int errorNumber = 0;  ///< the errno behind it, 0 when the cause is the file's content
 };
 
 /// The report line for an unhandled file failure.

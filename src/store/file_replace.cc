@@ -1,9 +1,12 @@
 #include "store/file_replace.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -84,7 +87,7 @@ FileError FileErrorFromErrno(const std::filesystem::path& path, int error) {
                       : error == EACCES || error == EPERM || error == EROFS
                           ? "Permission denied (write-protected)"
                           : nullptr;
-  return FileError{path.filename().string(), cause ? cause : std::strerror(error)};
+  return FileError{path.filename().string(), cause ? cause : std::strerror(error), error};
 }
 
 std::string FileErrorReport(const FileError& error) {
@@ -104,7 +107,8 @@ std::optional<FileError> ReplaceFile(const std::filesystem::path& named, std::st
     // A file its owner has made read-only is not replaced behind their back.
     if (::access(path.c_str(), W_OK) != 0) return ErrorFor(named, errno);
   }
-  std::string pattern = (directory / (path.filename().string() + ".XXXXXX")).string();
+  std::string pattern =
+      (directory / (path.filename().string() + std::string(kTemporaryInfix) + "XXXXXX")).string();
   int fd = ::mkstemp(pattern.data());
   if (fd < 0) return ErrorFor(named, errno);
   if (!WriteAll(fd, contents) || ::fsync(fd) != 0) {
@@ -135,15 +139,57 @@ std::optional<FileError> ReplaceFile(const std::filesystem::path& named, std::st
   return std::nullopt;
 }
 
-std::optional<FileError> ReadWholeFile(const std::filesystem::path& path, std::string& contents) {
+std::optional<FileError> WriteInPlace(const std::filesystem::path& path, off_t offset,
+                                      std::string_view bytes) {
+  // No O_CREAT: the file must be the one there, or nothing is written.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return ErrorFor(path, errno);
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    int error = errno;
+    ::close(fd);
+    return ErrorFor(path, error);
+  }
+  if (!S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return NotRegularFileError(path, status.st_mode);
+  }
+  // A write that can only partly succeed must not start: past the file-size limit, or into
+  // holes of a sparse file on a full disk, whose blocks are claimed first.
+  rlimit limit {};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      static_cast<rlim_t>(offset) + bytes.size() > limit.rlim_cur) {
+    ::close(fd);
+    return ErrorFor(path, EFBIG);
+  }
+  if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, offset, static_cast<off_t>(bytes.size())) != 0 &&
+      errno != EOPNOTSUPP && errno != ENOSYS) {
+    int error = errno;
+    ::close(fd);
+    return ErrorFor(path, error);
+  }
+  ssize_t written;
+  do {
+    written = ::pwrite(fd, bytes.data(), bytes.size(), offset);
+  } while (written < 0 && errno == EINTR);
+  // A short write has stored part of the records; the rest is reported as a full disk.
+  int error = written < 0 ? errno : static_cast<size_t>(written) < bytes.size() ? ENOSPC : 0;
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) return ErrorFor(path, error);
+  return std::nullopt;
+}
+
+std::optional<FileError> ReadFileStart(const std::filesystem::path& path, size_t limit,
+                                       std::string& contents) {
   OpenedFile opened = OpenRegularFile(path);
   if (opened.missing) return ErrorFor(path, ENOENT);
   if (opened.error) return opened.error;
   int fd = opened.fd;
   contents.clear();
   char buffer[8192];
-  for (;;) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
+  while (contents.size() < limit) {
+    ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, limit - contents.size()));
     if (got < 0) {
       if (errno == EINTR) continue;
       int error = errno;
@@ -155,6 +201,23 @@ std::optional<FileError> ReadWholeFile(const std::filesystem::path& path, std::s
   }
   ::close(fd);
   return std::nullopt;
+}
+
+void RemoveUnfinishedReplacements(const std::filesystem::path& directory,
+                                  std::string_view fileName) {
+  std::string prefix = std::string(fileName) + std::string(kTemporaryInfix);
+  std::error_code failure;
+  for (const auto& entry : std::filesystem::directory_iterator(directory, failure)) {
+    std::string name = entry.path().filename().string();
+    // mkstemp's six characters are letters and digits.
+    bool ours = name.size() == prefix.size() + 6 && name.starts_with(prefix) &&
+                std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(),
+                            [](unsigned char c) { return std::isalnum(c) != 0; });
+    std::error_code ignored;
+    if (ours && entry.is_regular_file(ignored) && !entry.is_symlink(ignored)) {
+      std::filesystem::remove(entry.path(), ignored);
+    }
+  }
 }
 
 }  // namespace keyform

@@ -51,7 +51,7 @@ std::optional<FileError> CreateDataFile(Program& program) {
 
 std::optional<FileError> ReadDataFile(const Program& program, std::string& bytes) {
   std::filesystem::path path = DataPath(program);
-  if (auto error = ReadWholeFile(path, bytes)) return error;
+  if (auto error = ReadFileStart(path, kDataFileReadLimit, bytes)) return error;
   if (bytes.size() < kDataFileSize) {
     return FileError{path.filename().string(),
                      "Input past end (" + std::to_string(bytes.size()) + " bytes, " +
@@ -85,19 +85,21 @@ std::array<std::string, kSkeletons> DefaultNames() {
 std::optional<FileError> ParseNamesFile(std::string_view bytes,
                                         std::array<std::string, kSkeletons>& names) {
   std::string_view text = bytes.substr(0, bytes.find(kEndOfFile));
+  // A file edited where lines end in LF alone holds no CR at all; its LFs end the lines.
+  char lineEnd = text.find('\r') == std::string_view::npos ? '\n' : '\r';
   size_t position = 0;
   for (std::string& name : names) {
     if (position >= text.size()) {
       return FileError{std::string(kNamesFileName), "Input past end (fewer than 20 names)"};
     }
-    size_t end = std::min(text.find('\r', position), text.size());
+    size_t end = std::min(text.find(lineEnd, position), text.size());
     // A line longer than a text can hold goes on as the next line.
     end = std::min(end, position + kMaxNamesLineLength);
     name = std::string(text.substr(position, end - position));
     position = end;
-    if (position < text.size() && text[position] == '\r') {
+    if (position < text.size() && text[position] == lineEnd) {
       ++position;
-      if (position < text.size() && text[position] == '\n') ++position;
+      if (lineEnd == '\r' && position < text.size() && text[position] == '\n') ++position;
     }
   }
   return std::nullopt;
@@ -136,7 +138,7 @@ std::optional<FileError> PrepareSkeletonFiles(Program& program) {
 std::optional<FileError> ReadSkeletonNames(Program& program) {
   RunField(program, "24010107Ow");
   std::string bytes;
-  if (auto error = ReadWholeFile(NamesPath(program), bytes)) return error;
+  if (auto error = ReadFileStart(NamesPath(program), kNamesFileReadLimit, bytes)) return error;
   std::array<std::string, kSkeletons> names;
   if (auto error = ParseNamesFile(bytes, names)) return error;
   program.store.names = names;
@@ -181,15 +183,36 @@ std::optional<FileError> SaveSkeleton(Program& program) {
 std::optional<FileError> WriteSkeletonRecords(Program& program) {
   Store& store = program.store;
   assert(store.number >= 1 && store.number <= kSkeletons);
-  std::string bytes;
-  if (auto error = ReadDataFile(program, bytes)) return error;
+  std::string records;
   for (int index = 0; index < kRecordsPerSkeleton; ++index) {
     std::string record = LineOf(store, index).substr(0, kRecordLength);
     record.resize(kRecordLength, ' ');
-    bytes.replace(static_cast<size_t>(store.firstRecord - 1 + index) * kRecordLength,
-                  kRecordLength, record);
+    records += record;
   }
-  return ReplaceFile(DataPath(program), bytes);
+  size_t offset = static_cast<size_t>(store.firstRecord - 1) * kRecordLength;
+
+  std::filesystem::path path = DataPath(program);
+  std::string bytes;
+  if (auto error = ReadDataFile(program, bytes)) return error;
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return FileErrorFromErrno(path, errno);
+  // A new copy would be owned by whoever runs keyform, would leave the file's other names
+  // with the old contents, and would drop whatever follows the first 40,064 bytes.
+  bool inPlace = static_cast<size_t>(status.st_size) > kDataFileReadLimit ||
+                 status.st_nlink > 1 || status.st_uid != ::geteuid() ||
+                 status.st_gid != ::getegid();
+  if (!inPlace) {
+    bytes.replace(offset, records.size(), records);
+    std::optional<FileError> error = ReplaceFile(path, bytes);
+    if (!error) return std::nullopt;
+    // No room for the copy, or no leave to make one in the directory: the records' own
+    // bytes need neither.
+    int number = error->errorNumber;
+    bool noRoom = number == ENOSPC || number == EDQUOT || number == EFBIG;
+    bool noLeave = number == EACCES || number == EPERM;
+    if (!noRoom && !noLeave) return error;
+  }
+  return WriteInPlace(path, static_cast<off_t>(offset), records);
 }
 
 }  // namespace keyform

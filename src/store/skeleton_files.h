@@ -14,7 +14,11 @@ namespace keyform {
 struct Program;
 
 inline constexpr size_t kDataFileSize = kRecords * kRecordLength;  // 40,000 bytes
+/// The records and the filler up to the next multiple of 128: all of SKELETON.DAT ever read.
+inline constexpr size_t kDataFileReadLimit = (kDataFileSize + 127) / 128 * 128;  // 40,064
 inline constexpr int kMaxNamesLineLength = 255;
+/// All that 20 names can take of SKELETON.MNU: 20 lines of 255 characters and CR LF.
+inline constexpr size_t kNamesFileReadLimit = kSkeletons * (kMaxNamesLineLength + 2);
 
 /// The names file's bytes: each name and CR LF, then the end-of-file byte 26.
 std::string FormatNamesFile(const std::array<std::string, kSkeletons>& names);
@@ -46,8 +50,11 @@ void CopySkeletonRecords(Store& store, std::string_view dataBytes);
 std::optional<FileError> LoadSkeleton(Program& program, int number);
 /// Message 12, then WriteSkeletonRecords.
 std::optional<FileError> SaveSkeleton(Program& program);
-/// Writes the current skeleton's 25 records (blank-filled to 80) into SKELETON.DAT, replacing
-/// the file as a whole: on failure the old file stays as it was. Shows nothing.
+/// Writes the current skeleton's 25 records (blank-filled to 80) into SKELETON.DAT. The file is
+/// replaced as a whole (on failure the old file stays as it was), except where that would need
+/// room the disk lacks or a directory the user may not write, would change its owner or cut
+/// its other hard links, or the file is longer than 40,064 bytes: then the 2,000 bytes are
+/// written in place with one write. Shows nothing.
 std::optional<FileError> WriteSkeletonRecords(Program& program);
 
 }  // namespace keyform

@@ -1,6 +1,7 @@
 #include "store/skeleton_files.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 
 #include "console/console.h"
 #include "field/field.h"
+#include "testing/ordinary_user.h"
 #include "testing/test_support.h"
 
 namespace keyform {
@@ -112,16 +114,19 @@ TEST(SkeletonFilesTest, ATestOpenThatFailsForAnotherReasonStopsWithoutSetUp) {
     EXPECT_EQ("Is a directory in file SKELETON.MNU", FileErrorReport(*error));
     EXPECT_FALSE(std::filesystem::exists(directory / "SKELETON.DAT"));
   }
-  if (geteuid() != 0) {
+  {
+    // A file its user may not read is not first use either (as nobody: root reads anything).
     TempDirectory directory;
     WriteFile(directory / "SKELETON.MNU", DefaultNamesBytes());
     WriteFile(directory / "SKELETON.DAT", "x");
-    ::chmod((directory / "SKELETON.DAT").c_str(), 0);
-    auto program = testing::MakeProgram(directory.path(), "");
-    std::optional<FileError> error = PrepareSkeletonFiles(*program);
-    ASSERT_TRUE(error);
-    EXPECT_EQ("SKELETON.DAT", error->fileName);
-    ::chmod((directory / "SKELETON.DAT").c_str(), 0600);
+    std::string outcome = testing::OutcomeAsOrdinaryUser(directory.path(), [&] {
+      ::chmod((directory / "SKELETON.DAT").c_str(), 0);
+      auto program = testing::MakeProgram(directory.path(), "");
+      std::optional<FileError> error = PrepareSkeletonFiles(*program);
+      ::chmod((directory / "SKELETON.DAT").c_str(), 0600);
+      return error ? error->fileName : std::string("no error");
+    });
+    EXPECT_EQ("SKELETON.DAT", outcome);
     EXPECT_EQ("x", ReadFile(directory / "SKELETON.DAT"));
   }
 }
@@ -146,7 +151,11 @@ TEST(SkeletonFilesTest, NamesFileReading) {
       {"a line of 300 characters is read as two",
        std::string(300, 'L') + "\r\n" + nineteen.substr(0, nineteen.size() - 5), true,
        std::string(255, 'L'), "N18"},
+      {"LF alone ends the lines where the file holds no CR",
+       std::string("one\ntwo\n") + std::string(18, '\n') + "\x1a", true, "one", ""},
+      {"a CR anywhere keeps LF inside a name", "a\nb\r\n" + nineteen, true, "a\nb", "N19"},
       {"nineteen lines", nineteen + "\x1a", false, "", ""},
+      {"nineteen LF lines", std::string(19, '\n'), false, "", ""},
       {"twenty lines, the mark first", "\x1a" + nineteen + "x\r\n", false, "", ""},
   };
   for (const Case& c : cases) {
@@ -279,59 +288,162 @@ TEST(SkeletonFilesTest, AShortDataFileIsAnErrorAndIsLeftAlone) {
 
 // Runs a save of skeleton 2 in a child process whose files may grow to 1000 bytes only, the
 // way a full disk refuses a write.
+// Runs a save of skeleton 2 (bytes 2,000 to 3,999) in a child process whose files may grow to
+// `limit` bytes only, the way a full disk refuses a write: neither the new copy nor the
+// records in place fit, even where the first 1,000 of them would.
 TEST(SkeletonFilesTest, ASaveOnAFullDiskLeavesTheOldFile) {
-  TempDirectory directory;
-  std::string data = PatternData();
-  WriteFile(directory / "SKELETON.DAT", data);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    auto program = testing::MakeProgram(directory.path(), "");
-    bool loaded = !LoadSkeleton(*program, 2);
-    program->store.rows[0] = std::string(80, '#');
-    rlimit limit{1000, 1000};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    std::optional<FileError> error = SaveSkeleton(*program);
-    _exit(loaded && error && FileErrorReport(*error) == "Disk full in file SKELETON.DAT" ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(child, waitpid(child, &status, 0));
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(0, WEXITSTATUS(status));
-  EXPECT_EQ(data, ReadFile(directory / "SKELETON.DAT"));
-  for (const auto& entry : std::filesystem::directory_iterator(directory.path())) {
-    EXPECT_EQ("SKELETON.DAT", entry.path().filename()) << "left behind: " << entry.path();
+  for (rlim_t size : {1000, 3000}) {
+    TempDirectory directory;
+    std::string data = PatternData();
+    WriteFile(directory / "SKELETON.DAT", data);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      auto program = testing::MakeProgram(directory.path(), "");
+      bool loaded = !LoadSkeleton(*program, 2);
+      program->store.rows[0] = std::string(80, '#');
+      rlimit limit{size, size};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      std::optional<FileError> error = SaveSkeleton(*program);
+      _exit(loaded && error && FileErrorReport(*error) == "Disk full in file SKELETON.DAT" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status)) << size;
+    EXPECT_TRUE(data == ReadFile(directory / "SKELETON.DAT")) << "changed with limit " << size;
+    for (const auto& entry : std::filesystem::directory_iterator(directory.path())) {
+      EXPECT_EQ("SKELETON.DAT", entry.path().filename()) << "left behind: " << entry.path();
+    }
   }
 }
 
-TEST(SkeletonFilesTest, WriteProtectionIsAnError) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes through file and directory permissions";
+// Run by an ordinary user. In a directory they may not write, a writable SKELETON.DAT is
+// saved in place; SKELETON.MNU, which is only ever replaced, is not. A file made read-only
+// is written by neither way.
+TEST(SkeletonFilesTest, WriteProtection) {
   for (bool directoryProtected : {true, false}) {
     TempDirectory directory;
     std::string data = PatternData();
     WriteFile(directory / "SKELETON.DAT", data);
     WriteFile(directory / "SKELETON.MNU", DefaultNamesBytes());
-    auto program = testing::MakeProgram(directory.path(), "");
-    ASSERT_FALSE(LoadSkeleton(*program, 1));
-    program->store.rows[0] = std::string(80, '#');
-    program->store.names[0] = "changed";
+    std::string outcome = testing::OutcomeAsOrdinaryUser(directory.path(), [&] {
+      auto program = testing::MakeProgram(directory.path(), "");
+      if (LoadSkeleton(*program, 2)) return std::string("not loaded");
+      program->store.rows[0] = std::string(80, '#');
+      program->store.names[0] = "changed";
+      if (directoryProtected) {
+        ::chmod(directory.path().c_str(), 0555);
+      } else {
+        ::chmod((directory / "SKELETON.DAT").c_str(), 0444);
+        ::chmod((directory / "SKELETON.MNU").c_str(), 0444);
+      }
+      std::optional<FileError> saveError = SaveSkeleton(*program);
+      std::optional<FileError> namesError = WriteSkeletonNames(*program);
+      ::chmod(directory.path().c_str(), 0755);
+      return (saveError ? FileErrorReport(*saveError) : "saved") + std::string(", ") +
+             (namesError ? FileErrorReport(*namesError) : "names written");
+    });
+    const char* what = directoryProtected ? "directory" : "files";
+    std::string saved = data;
+    saved.replace(25 * 80, 80, std::string(80, '#'));
     if (directoryProtected) {
-      ::chmod(directory.path().c_str(), 0555);
+      EXPECT_EQ("saved, Permission denied (write-protected) in file SKELETON.MNU", outcome);
+      EXPECT_EQ(saved, ReadFile(directory / "SKELETON.DAT")) << what;
     } else {
-      ::chmod((directory / "SKELETON.DAT").c_str(), 0444);
-      ::chmod((directory / "SKELETON.MNU").c_str(), 0444);
+      EXPECT_EQ("Permission denied (write-protected) in file SKELETON.DAT, "
+                "Permission denied (write-protected) in file SKELETON.MNU",
+                outcome);
+      EXPECT_EQ(data, ReadFile(directory / "SKELETON.DAT")) << what;
     }
-    std::optional<FileError> saveError = SaveSkeleton(*program);
-    std::optional<FileError> namesError = WriteSkeletonNames(*program);
-    ::chmod(directory.path().c_str(), 0755);
-    ASSERT_TRUE(saveError);
-    ASSERT_TRUE(namesError);
-    EXPECT_EQ("Permission denied (write-protected) in file SKELETON.DAT", FileErrorReport(*saveError));
-    EXPECT_EQ("SKELETON.MNU", namesError->fileName);
-    EXPECT_EQ(data, ReadFile(directory / "SKELETON.DAT"));
-    EXPECT_EQ(DefaultNamesBytes(), ReadFile(directory / "SKELETON.MNU"));
+    EXPECT_EQ(DefaultNamesBytes(), ReadFile(directory / "SKELETON.MNU")) << what;
+    EXPECT_EQ(2u, static_cast<size_t>(std::distance(
+                      std::filesystem::directory_iterator(directory.path()), {})))
+        << what << ": something was left behind";
   }
+}
+
+// Where a new copy of SKELETON.DAT would not be the user's file any more, the records are
+// written into the file itself: its inode, owner, other names and bytes past 40,064 stay.
+TEST(SkeletonFilesTest, ASaveThatMustNotReplaceTheFileWritesTheRecordsInPlace) {
+  struct Case {
+    const char* what;
+    bool inPlace;
+  } cases[] = {{"an ordinary file is replaced", false},
+               {"a second hard link", true},
+               {"a file longer than 40,064 bytes", true},
+               {"another user's file", true}};
+  for (const Case& c : cases) {
+    std::string what = c.what;
+    if (what == "another user's file" && geteuid() != 0) continue;  // only root can make one
+    TempDirectory directory;
+    std::filesystem::path path = directory / "SKELETON.DAT";
+    std::string data = PatternData(what == "a file longer than 40,064 bytes"
+                                       ? std::string(65, 'T')
+                                       : std::string(64, '\x1a'));
+    WriteFile(path, data);
+    if (what == "a second hard link") std::filesystem::create_hard_link(path, directory / "OTHER");
+    if (what == "another user's file") {
+      ASSERT_EQ(0, ::chown(path.c_str(), 65534, 65534));
+    }
+    ino_t inode = testing::Inode(path);
+    auto program = testing::MakeProgram(directory.path(), "");
+    ASSERT_FALSE(LoadSkeleton(*program, 20)) << what;
+    program->store.rows[23] = std::string(79, '$');
+    program->store.colourRecord.replace(0, 6, "14 1 0");
+    ASSERT_FALSE(SaveSkeleton(*program)) << what;
+
+    std::string expected = data;
+    expected.replace(499 * 80 - 80, 80, std::string(79, '$') + ' ');
+    expected.replace(499 * 80, 6, "14 1 0");
+    EXPECT_EQ(expected, ReadFile(path)) << what;
+    EXPECT_EQ(c.inPlace, inode == testing::Inode(path)) << what;
+    if (what == "a second hard link") {
+      EXPECT_EQ(expected, ReadFile(directory / "OTHER"));
+    }
+    struct stat status {};
+    ::stat(path.c_str(), &status);
+    if (what == "another user's file") {
+      EXPECT_EQ(65534u, status.st_uid);
+    }
+  }
+}
+
+// A SKELETON.DAT and a SKELETON.MNU grown to 1 GB (holes, nearly no disk): only their first
+// bytes are read, the save writes 2,000 bytes into the file, and nothing is copied.
+TEST(SkeletonFilesTest, HugeSparseFilesAreReadOnlyAsFarAsNeeded) {
+  constexpr off_t kHuge = off_t{1} << 30;
+  TempDirectory directory;
+  std::string data = PatternData();
+  WriteFile(directory / "SKELETON.DAT", data);
+  WriteFile(directory / "SKELETON.MNU", DefaultNamesBytes().substr(0, 311));  // no mark
+  ASSERT_EQ(0, ::truncate((directory / "SKELETON.DAT").c_str(), kHuge));
+  ASSERT_EQ(0, ::truncate((directory / "SKELETON.MNU").c_str(), kHuge));
+  rusage before {};
+  ::getrusage(RUSAGE_SELF, &before);
+
+  auto program = testing::MakeProgram(directory.path(), "");
+  ASSERT_FALSE(ReadSkeletonNames(*program));
+  EXPECT_EQ(DefaultNames(), program->store.names);
+  ASSERT_FALSE(LoadSkeleton(*program, 7));
+  EXPECT_EQ(PatternRecord(151), program->store.rows[0]);
+  program->store.rows[0] = std::string(80, '@');
+  ASSERT_FALSE(SaveSkeleton(*program));
+
+  rusage after {};
+  ::getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kilobytes more at the peak";
+  struct stat status {};
+  ASSERT_EQ(0, ::stat((directory / "SKELETON.DAT").c_str(), &status));
+  EXPECT_EQ(kHuge, status.st_size);
+  EXPECT_LT(status.st_blocks * 512, 1024 * 1024) << "the holes were filled";
+  std::string start(40000, '\0');
+  int fd = ::open((directory / "SKELETON.DAT").c_str(), O_RDONLY);
+  ASSERT_EQ(40000, ::pread(fd, start.data(), start.size(), 0));
+  ::close(fd);
+  data.replace(150 * 80, 80, std::string(80, '@'));
+  EXPECT_EQ(data, start);
 }
 
 }  // namespace

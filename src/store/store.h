@@ -31,7 +31,7 @@ struct Store {
   int background = 0;
   int border = 0;
   bool loaded = false;  ///< a skeleton is in memory and must be saved before the run ends
-  bool renaming = false;  ///< names are being changed and SKELETON.MNU has yet to be rewritten
+  bool renaming = false;  ///< names changed (or being changed) have yet to reach SKELETON.MNU
 };
 
 }  // namespace keyform

@@ -2,6 +2,7 @@
 // The text of SKELETON.BAS for one skeleton: a COLOR line, one PRINT line a row, RETURN.
 // Pure, so the function menu and the command line write the same bytes.
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,9 +10,24 @@
 
 namespace keyform {
 
+/// The longest program line BASIC loads, line number included, CR LF not.
+inline constexpr size_t kMaxBasicLineLength = 255;
+
 /// The 26 numbered lines from `start` (CR LF after each) and the end-of-file byte 26. Row 24
-/// is cut to 79 characters in the output; the rows themselves are not changed.
+/// is cut to 79 characters in the output; the rows themselves are not changed. The bytes 0,
+/// 10, 13, 26 and 34, which would cut, split or end the file or the string, are written as
+/// CHR$(n) (a run of one of them as STRING$(k,n)) beside the quoted text; others as they are.
 std::string FormatBasicProgram(const std::array<std::string, kSkeletonRows>& rows,
                                std::string_view colourRecord, long start);
+
+/// A row whose PRINT line from `start` would be longer than BASIC loads.
+struct OverlongRow {
+  int row = 0;        ///< 1 to 24
+  size_t length = 0;  ///< the line's characters, number included
+};
+
+/// The first row whose line in FormatBasicProgram's text exceeds kMaxBasicLineLength, if any.
+std::optional<OverlongRow> FindOverlongRow(const std::array<std::string, kSkeletonRows>& rows,
+                                           long start);
 
 }  // namespace keyform

@@ -38,17 +38,27 @@ std::optional<FileError> RunBasicWriter(Program& program) {
   if (!start) return std::nullopt;
 
   Store& store = program.store;
-  std::string& lastRow = store.rows[kSkeletonRows - 1];
-  if (lastRow.size() > kLastRowLength) lastRow.resize(kLastRowLength);
-
+  // A line BASIC cannot load would leave a SKELETON.BAS that breaks the user's program.
+  if (std::optional<OverlongRow> overlong = FindOverlongRow(store.rows, *start)) {
+    return FileError{std::string(kBasicFileName),
+                     "Row " + std::to_string(overlong->row) + " needs a line of " +
+                         std::to_string(overlong->length) + " characters (BASIC takes " +
+                         std::to_string(kMaxBasicLineLength) + ")"};
+  }
   for (int r = 1; r <= kSkeletonRows; ++r) {
     Locate(program.console, 23, 58);
     PrintText(program.console, "Writing: ");
     PrintText(program.console, NumberText(r));
   }
+  // The file holds row 24 cut to 79 characters; the skeleton is cut only once the file is
+  // there, so a failed generation leaves it as it was.
   std::string file = FormatBasicProgram(store.rows, store.colourRecord, *start);
-
-  return ReplaceFile(program.directory / kBasicFileName, file);
+  if (std::optional<FileError> error = ReplaceFile(program.directory / kBasicFileName, file)) {
+    return error;
+  }
+  std::string& lastRow = store.rows[kSkeletonRows - 1];
+  if (lastRow.size() > kLastRowLength) lastRow.resize(kLastRowLength);
+  return std::nullopt;
 }
 
 }  // namespace keyform

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/ordinary_user.h"
 #include "testing/test_support.h"
 
 namespace keyform {
@@ -178,6 +179,18 @@ TEST(BasicWriter, GeneratingTwiceKeepsOnlyTheSecondFile) {
   EXPECT_EQ(2338u - 8 * 4 - 18 * 3, second.size());  // lines 2-9 and 10-27 are shorter
 }
 
+TEST(BasicWriter, ARowTooLongForABasicLineRefusesTheGenerationAndKeepsTheOldFile) {
+  TempDirectory dir;
+  WriteFile(dir / "SKELETON.BAS", "old lines\r\n\x1A");
+  auto program = LoadedSkeleton(dir.path(), "<enter>", kSkeleton);
+  for (int i = 0; i < 80; i += 2) program->store.rows[6][i] = '"';  // 40 quotes, each alone
+  std::optional<FileError> error = RunBasicWriter(*program);
+  ASSERT_TRUE(error);
+  EXPECT_EQ("Row 7 needs a line of 534 characters (BASIC takes 255) in file SKELETON.BAS",
+            FileErrorReport(*error));
+  EXPECT_EQ("old lines\r\n\x1A", ReadFile(dir / "SKELETON.BAS"));
+}
+
 TEST(BasicWriter, AFailedWriteReturnsItsErrorAndKeepsTheOldFile) {
   TempDirectory dir;
   // A directory in the file's place cannot be replaced by a file, even for root.
@@ -193,13 +206,17 @@ TEST(BasicWriter, AFailedWriteReturnsItsErrorAndKeepsTheOldFile) {
   for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
   EXPECT_EQ(1, entries) << "a temporary file was left behind";
 
-  if (::geteuid() == 0) return;  // root writes into read-only directories
+  // A directory its user may not write (as nobody: root writes anywhere).
   TempDirectory readOnly;
   WriteFile(readOnly / "SKELETON.BAS", "old");
-  std::filesystem::permissions(readOnly.path(), std::filesystem::perms::owner_write,
-                               std::filesystem::perm_options::remove);
-  auto blocked = LoadedSkeleton(readOnly.path(), "<enter>", kSkeleton);
-  EXPECT_TRUE(RunBasicWriter(*blocked));
+  std::string outcome = testing::OutcomeAsOrdinaryUser(readOnly.path(), [&] {
+    ::chmod(readOnly.path().c_str(), 0555);
+    auto blocked = LoadedSkeleton(readOnly.path(), "<enter>", kSkeleton);
+    std::optional<FileError> error = RunBasicWriter(*blocked);
+    ::chmod(readOnly.path().c_str(), 0755);
+    return error ? FileErrorReport(*error) : std::string("written");
+  });
+  EXPECT_EQ("Permission denied (write-protected) in file SKELETON.BAS", outcome);
   EXPECT_EQ("old", ReadFile(readOnly / "SKELETON.BAS"));
 }
 

@@ -1,0 +1,32 @@
+#include "shell/file_report.h"
+
+#include <string>
+
+#include "console/console.h"
+#include "program.h"
+
+namespace keyform {
+
+namespace {
+// Row 24 up to column 79: the cell in column 80 is never written, so the screen never scrolls.
+constexpr size_t kReportWidth = 79;
+}  // namespace
+
+void ShowFileErrorUntilKey(Program& program, const FileError& error) {
+  Console& console = program.console;
+  int foreground = console.foreground;
+  int background = console.background;
+  std::string report = FileErrorReport(error).substr(0, kReportWidth);
+  report.resize(kReportWidth, ' ');
+  SetColor(console, 7, 0);
+  Locate(console, 24, 1);
+  // The cause may be the system's own text; nothing in it may move or clear the screen.
+  PrintGlyphs(console, report);
+  SetColor(console, foreground, background);
+  while (!ReadKey(console)) {
+  }
+  // The key only ends the wait: the rest of a function key's string is not typed on.
+  console.pendingKeyText.clear();
+}
+
+}  // namespace keyform

@@ -1,0 +1,106 @@
+// A disk that is really full: a small tmpfs mounted in a private mount namespace (root only),
+// filled to the last page before the session starts.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "store/skeleton_files.h"
+#include "testing/test_support.h"
+#include "tests/whole_run.h"
+
+namespace keyform {
+namespace {
+
+using testing::AfterBanners;
+using testing::ReadFile;
+using testing::RunScript;
+using testing::TempDirectory;
+using testing::WriteFile;
+
+// Mounts a 128 KB tmpfs on `directory`, writes the two files, fills every page left and runs
+// `keys`. The mount is seen only by the child, so it describes here what it saw: the run's
+// end, row 24 at each <snap>, and the directory's entries with their sizes.
+std::string SessionOnAFullTmpfs(const std::filesystem::path& directory, const std::string& names,
+                                const std::string& data, const std::string& keys) {
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) return "not run: pipe";
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipeEnds[0]);
+    auto finish = [&](const std::string& text) {
+      (void)!::write(pipeEnds[1], text.data(), text.size());
+      ::_exit(0);
+    };
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", directory.c_str(), "tmpfs", 0, "size=128k") != 0) {
+      finish("not run: " + std::string(std::strerror(errno)));
+    }
+    WriteFile(directory / "SKELETON.MNU", names);
+    WriteFile(directory / "SKELETON.DAT", data);
+    int filler = ::open((directory / "FILLER").c_str(), O_WRONLY | O_CREAT, 0600);
+    std::string page(4096, 'f');
+    while (::write(filler, page.data(), page.size()) > 0) {
+    }
+    ::close(filler);
+    testing::Run run = RunScript(directory, AfterBanners(keys));
+    std::string text = std::to_string(run.end.status) + " " + run.end.report;
+    for (const Screen& screen : run.program->console.terminal.snapshots) {
+      std::string row = RowText(screen, 24);
+      text += "|" + row.substr(0, row.find_last_not_of(' ') + 1);
+    }
+    text += "\n";
+    for (const char* name : {"SKELETON.MNU", "SKELETON.DAT"}) {
+      text += std::string(name) + (ReadFile(directory / name) == (name[9] == 'M' ? names : data)
+                                       ? " unchanged\n"
+                                       : " changed\n");
+    }
+    std::string dataNow = ReadFile(directory / "SKELETON.DAT");
+    text += "skeleton 3: " + dataNow.substr(50 * 80, 5) + "..." + dataNow.substr(74 * 80, 6) + "\n";
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+      std::string name = entry.path().filename().string();
+      if (name != "FILLER" && name != "SKELETON.MNU" && name != "SKELETON.DAT") text += name + "\n";
+    }
+    finish(text);
+  }
+  ::close(pipeEnds[1]);
+  std::string outcome;
+  char buffer[512];
+  for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
+    outcome.append(buffer, static_cast<size_t>(got));
+  }
+  ::close(pipeEnds[0]);
+  ::waitpid(child, nullptr, 0);
+  return outcome;
+}
+
+// The renaming and the generation need new pages and are reported, their work kept; the save
+// writes skeleton 3's records into pages SKELETON.DAT already has. The names typed are still
+// unsaved when the input ends, and that last try is reported too.
+TEST(FullDisk, OnAFullTmpfsTheSaveGoesInPlaceAndTheRestIsReported) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root (the file-size limit tests cover it)";
+  TempDirectory directory;
+  std::string outcome = SessionOnAFullTmpfs(
+      directory.path(), FormatNamesFile(DefaultNames()), testing::NumberedRecords("abc"),
+      "1<enter>x<enter><esc><snap><enter>2<enter>3<enter>6<enter>3<enter><enter><snap><enter>"
+      "8<enter><snap>");
+  if (outcome.starts_with("not run: ")) GTEST_SKIP() << outcome;
+  EXPECT_EQ(
+      "1 Disk full in file SKELETON.MNU: the skeleton names not saved"
+      "|Disk full in file SKELETON.MNU|Disk full in file SKELETON.BAS"
+      "|Function: - 1-Change Skeleton Names  2-Select Skeleton  3-Exit\n"
+      "SKELETON.MNU unchanged\n"
+      "SKELETON.DAT changed\n"
+      "skeleton 3:      ... 70000\n",
+      outcome);
+}
+
+}  // namespace
+}  // namespace keyform
