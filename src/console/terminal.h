@@ -27,13 +27,16 @@ struct Terminal {
   int bells = 0;                  ///< RingBell calls
   long pausedMilliseconds = 0;    ///< time the program asked to wait (waits take no time here)
   int idlePolls = 0;              ///< polls that found no key
+  /// A wait takes as many <idle> steps in a row as it may, as the real terminal sleeps across
+  /// the polls that would change nothing; off, each wait takes one step.
+  bool waitsSpanPolls = false;
 };
 
 /// Shows `screen` (only the cells that changed since the last frame).
 void PresentScreen(Terminal& terminal, const Screen& screen);
 
 /// What a wait over several polls found: a key after `passes` whole key-less polls, or no key
-/// after all of them.
+/// after `passes` of them (all that were asked for, or fewer where the wait was cut short).
 struct KeyWait {
   std::optional<Key> key;
   int passes = 0;
@@ -41,7 +44,9 @@ struct KeyWait {
 
 /// Waits up to `passes` polls of `pollMilliseconds` each in one go (passes < 0: no limit) and
 /// says how many whole polls passed without a key. The headless backend takes one script step
-/// as one poll, so it returns after at most one. Presents the screen first, as PollKey.
+/// as one poll, so it returns after at most one unless waitsSpanPolls; a <snap> step ends a
+/// wait that has passed polls, so it records the screen those polls leave. Presents the screen
+/// first, as PollKey.
 KeyWait WaitForKey(Terminal& terminal, const Screen& screen, int passes, int pollMilliseconds);
 
 /// Whether a wait can last longer than one poll: the real terminal, no key already read. Only
