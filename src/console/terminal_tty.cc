@@ -213,12 +213,18 @@ void RestoreSignalHandlers(TtyTerminal& tty) {
   for (int signal : kFatalSignals) sigaction(signal, &tty.previousActions[index++], nullptr);
 }
 
+// On a terminal without an alternate screen the shell's prompt then comes below the screen.
+std::string BottomLeft(const TtyTerminal& tty) {
+  return tiparm(tty.capabilities.cursorAddress.c_str(), tty.lines - 1, 0);
+}
+
 // Taken before the terminal's modes change, so that a crash can put back the shell's.
 void PrepareFatalRestore(const TtyTerminal& tty) {
   gFatalRestore.fd = tty.out;
   gFatalRestore.shellModes = tty.shellModes;
-  size_t length = std::min(tty.endText.size(), sizeof gFatalRestore.resetText);
-  std::memcpy(gFatalRestore.resetText, tty.endText.data(), length);
+  std::string text = BottomLeft(tty) + tty.endText;
+  size_t length = std::min(text.size(), sizeof gFatalRestore.resetText);
+  std::memcpy(gFatalRestore.resetText, text.data(), length);
   gFatalRestore.resetLength = length;
   gFatalRestore.armed = 1;
 }
@@ -401,9 +407,7 @@ TtyTerminal* StartTty(Palette palette) {
 void StopTty(TtyTerminal*& tty) {
   if (!tty) return;
   gFatalRestore.armed = 0;
-  // On a terminal without an alternate screen the shell's prompt then comes below the screen.
-  std::string bottomLeft = tiparm(tty->capabilities.cursorAddress.c_str(), tty->lines - 1, 0);
-  WriteAll(tty->out, bottomLeft + tty->endText);
+  WriteAll(tty->out, BottomLeft(*tty) + tty->endText);
   if (tty->haveModes) tcsetattr(tty->out, TCSADRAIN, &tty->shellModes);
   RestoreSignalHandlers(*tty);
   if (cur_term) del_curterm(cur_term);
