@@ -52,7 +52,7 @@ std::string SettingName(const ::testing::TestParamInfo<Setting>& info) {
 // keyecho between two marks: the shell's text before it, and its exit status and whether the
 // terminal modes came back unchanged after it.
 std::string KeyechoCommand(const Setting& setting, const std::string& redirection = "") {
-  return std::string("echo BEFORE-KEYECHO; modes=$(stty -g); env LC_ALL=") + setting.locale +
+  return std::string("echo BEFORE-KEYECHO; modes=$(stty -g); env -u COLORTERM LC_ALL=") + setting.locale +
          " TERM=" + setting.term + " " + KEYECHO_BINARY + redirection +
          "; status=$?; [ \"$(stty -g)\" = \"$modes\" ] && echo modes-restored; echo exit=$status; "
          "sleep 60";

@@ -27,7 +27,8 @@ inline std::string KeyformSessionCommand(const std::filesystem::path& directory,
                                          const KeyformTerminal& terminal = {}) {
   std::string environment = "TERM=" + ShellQuote(terminal.term);
   if (!terminal.locale.empty()) environment += " LC_ALL=" + ShellQuote(terminal.locale);
-  return "cd " + ShellQuote(directory.string()) + " && modes=$(stty -g) && env " + environment +
+  // The colours the tests expect are the terminal's own, whatever the caller's terminal offers.
+  return "cd " + ShellQuote(directory.string()) + " && modes=$(stty -g) && env -u COLORTERM " + environment +
          " " + ShellQuote(KEYFORM_BINARY) +
          "; echo EXIT=$?; [ \"$(stty -g)\" = \"$modes\" ] && echo MODES=RESTORED; sleep 60";
 }

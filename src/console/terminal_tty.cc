@@ -128,9 +128,11 @@ std::string Capability(const char* name) {
 
 bool Flag(const char* name) { return tigetflag(name) == 1; }
 
+// A description with RGB numbers its colours as 24-bit values (setaf 9 is a dark blue).
+bool DescribesDirectColour() { return Flag("RGB") || tigetnum("RGB") > 0 || !Capability("RGB").empty(); }
+
 bool HasDirectColour() {
-  int number = tigetnum("RGB");
-  if (Flag("RGB") || number > 0 || !Capability("RGB").empty() || Flag("Tc")) return true;
+  if (DescribesDirectColour() || Flag("Tc")) return true;
   const char* colourTerm = std::getenv("COLORTERM");
   return colourTerm && (std::strcmp(colourTerm, "truecolor") == 0 || std::strcmp(colourTerm, "24bit") == 0);
 }
@@ -157,6 +159,12 @@ TtyCapabilities LoadCapabilities(Palette palette) {
   c.lastColumnGlitch = Flag("xenl");
   c.backColourErase = Flag("bce");
   c.directColour = UsesDirectColour(palette, HasDirectColour());
+  if (!c.directColour && DescribesDirectColour()) {
+    // The terminal's own 16 colours there are the classic SGR codes.
+    c.setForeground = "\033[%?%p1%{8}%<%t3%p1%d%e9%p1%{8}%-%d%;m";
+    c.setBackground = "\033[%?%p1%{8}%<%t4%p1%d%e10%p1%{8}%-%d%;m";
+    c.colours = 16;
+  }
   return c;
 }
 
