@@ -16,6 +16,7 @@ struct Program {
   Store store;
   EditorState editor;
   std::filesystem::path directory;  ///< where SKELETON.MNU, .DAT and .BAS live
+  bool quick = false;  ///< start without the three banner screens and their waits
 };
 
 }  // namespace keyform

@@ -1,3 +1,3 @@
-#include "shell/run_program.h"
+#include "shell/command_line.h"
 
-int main() { return keyform::RunMain(); }
+int main(int argc, char** argv) { return keyform::RunMain(argc, argv); }

@@ -1,6 +1,5 @@
 #include "shell/run_program.h"
 
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -62,11 +61,10 @@ ProgramEnd RunProgram(Program& program) {
   }
 }
 
-int RunMain() {
-  // A write past the file-size limit then fails with EFBIG and is reported like a full disk.
-  std::signal(SIGXFSZ, SIG_IGN);
+int RunScreens(const std::filesystem::path& directory, bool quick) {
   Program program;
-  program.directory = ".";
+  program.directory = directory;
+  program.quick = quick;
   // Before the files are read and before the screen is taken: a second keyform in the same
   // directory would overwrite this one's saves, or this one its.
   DirectoryLock lock = LockSkeletonDirectory(program.directory);

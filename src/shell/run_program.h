@@ -1,4 +1,6 @@
 #pragma once
+#include <filesystem>
+
 #include "console/program_end.h"
 #include "program.h"
 
@@ -12,8 +14,9 @@ namespace keyform {
 /// (status 1 after the end of input, 128 + signal after a signal).
 ProgramEnd RunProgram(Program& program);
 
-/// The whole program on the real terminal, in the current directory. Prints the report on
-/// stderr, or "Skeleton Generator Program Ended" on stdout after "3-Exit"; returns the status.
-int RunMain();
+/// The screens on the real terminal, with the skeleton files in `directory`; `quick` leaves out
+/// the banner screens. Prints the report on stderr, or "Skeleton Generator Program Ended" on
+/// stdout after "3-Exit"; returns the status.
+int RunScreens(const std::filesystem::path& directory, bool quick);
 
 }  // namespace keyform

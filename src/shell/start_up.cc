@@ -116,17 +116,19 @@ Place RunStartUp(Program& program) {
   SetWidth(console, 80);
   SetColor(console, 7, 0);
   SetCursorShape(console, 14, 1);
-  ShowCreditScreen(program);
+  if (!program.quick) ShowCreditScreen(program);
   for (int n = 1; n <= 10; ++n) {
     SetFunctionKey(console, n, std::string(1, static_cast<char>(kStartFunctionKeys[n - 1])));
   }
   program.editor.savedLine = std::string(80, ' ');
   LoadFieldTables(program.field.tables);
-  RunField(program, "24054020OwE");
-  ShowNoticeScreen(program);
-  RunField(program, "24050101OwBP");
-  ShowTitleScreen(program);
-  RunField(program, "24050101OwBP");
+  if (!program.quick) {
+    RunField(program, "24054020OwE");
+    ShowNoticeScreen(program);
+    RunField(program, "24050101OwBP");
+    ShowTitleScreen(program);
+    RunField(program, "24050101OwBP");
+  }
 
   Store& store = program.store;
   store.names = BlankTexts<kSkeletons>(30);

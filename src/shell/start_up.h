@@ -22,7 +22,8 @@ void ShowNoticeScreen(Program& program);
 /// Draws the title screen the same way over the notice screen.
 void ShowTitleScreen(Program& program);
 
-/// The whole start-up; returns the catalogue menu. File failures end the run with a report.
+/// The whole start-up (without the banner screens and their waits when `program.quick`);
+/// returns the catalogue menu. File failures end the run with a report.
 Place RunStartUp(Program& program);
 
 }  // namespace keyform

@@ -192,5 +192,34 @@ TEST(StartUpTest, ASecondStartShowsOnlyMessage7AndChangesNoFile) {
   EXPECT_EQ(data, ReadFile(directory / "SKELETON.DAT"));
 }
 
+TEST(StartUpTest, AQuickStartGoesStraightToTheFilesWithoutBannersOrWaits) {
+  struct Case {
+    const char* what;
+    bool firstUse;
+  } cases[] = {{"first use", true}, {"files present", false}};
+  for (const Case& c : cases) {
+    TempDirectory directory;
+    if (!c.firstUse) {
+      WriteFile(directory / "SKELETON.MNU", FormatNamesFile(DefaultNames()));
+      WriteFile(directory / "SKELETON.DAT", std::string(40000, ' '));
+    }
+    // The one key is left for the catalogue: no banner wait took it.
+    auto program = MakeProgram(directory.path(), "x");
+    program->quick = true;
+    ASSERT_EQ(Place::kCatalogueMenu, RunStartUp(*program)) << c.what;
+    EXPECT_EQ(1u, program->console.terminal.script.size()) << c.what;
+    const Screen& screen = program->console.screen;
+    for (int row = 1; row <= 23; ++row) {
+      std::string expected(80, ' ');
+      if (c.firstUse && row == 10) expected.replace(0, 5, " 500 ");  // the record counter
+      EXPECT_EQ(expected, RowText(screen, row)) << c.what << ", row " << row << "\n"
+                                                << ScreenDump(screen);
+    }
+    EXPECT_EQ("Reading Skeleton Menu ...", RowText(screen, 24).substr(0, 25)) << c.what;
+    EXPECT_EQ(DefaultNames(), program->store.names) << c.what;
+    EXPECT_EQ(std::string(1, '\xC9'), program->console.functionKeys[0]) << "F1 is set as ever";
+  }
+}
+
 }  // namespace
 }  // namespace keyform

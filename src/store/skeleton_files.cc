@@ -49,8 +49,10 @@ std::optional<FileError> CreateDataFile(Program& program) {
   return ReplaceFile(DataPath(program), std::string(kDataFileSize, ' '));
 }
 
-std::optional<FileError> ReadDataFile(const Program& program, std::string& bytes) {
-  std::filesystem::path path = DataPath(program);
+}  // namespace
+
+std::optional<FileError> ReadDataFile(const std::filesystem::path& directory, std::string& bytes) {
+  std::filesystem::path path = directory / kDataFileName;
   if (auto error = ReadFileStart(path, kDataFileReadLimit, bytes)) return error;
   if (bytes.size() < kDataFileSize) {
     return FileError{path.filename().string(),
@@ -59,6 +61,8 @@ std::optional<FileError> ReadDataFile(const Program& program, std::string& bytes
   }
   return std::nullopt;
 }
+
+namespace {
 
 // The skeleton's lines in file order: rows 1 to 24, then the colour record.
 std::string& LineOf(Store& store, int index) {
@@ -157,7 +161,7 @@ std::optional<FileError> LoadSkeleton(Program& program, int number) {
   store.lastRecord = kRecordsPerSkeleton * number;
   RunField(program, "24010109Ow");
   std::string bytes;
-  if (auto error = ReadDataFile(program, bytes)) return error;
+  if (auto error = ReadDataFile(program.directory, bytes)) return error;
   CopySkeletonRecords(store, bytes);
   store.loaded = true;
   return std::nullopt;
@@ -193,7 +197,7 @@ std::optional<FileError> WriteSkeletonRecords(Program& program) {
 
   std::filesystem::path path = DataPath(program);
   std::string bytes;
-  if (auto error = ReadDataFile(program, bytes)) return error;
+  if (auto error = ReadDataFile(program.directory, bytes)) return error;
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) return FileErrorFromErrno(path, errno);
   // A new copy would be owned by whoever runs keyform, would leave the file's other names

@@ -2,6 +2,7 @@
 // SKELETON.MNU (the 20 names) and SKELETON.DAT (500 records of 80 bytes, 25 per skeleton):
 // their formats, their creation on first use, and moving names and skeletons to and from them.
 #include <array>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,9 @@ std::optional<FileError> PrepareSkeletonFiles(Program& program);
 std::optional<FileError> ReadSkeletonNames(Program& program);
 /// Replaces SKELETON.MNU with the 20 names as held.
 std::optional<FileError> WriteSkeletonNames(Program& program);
+/// Reads SKELETON.DAT in `directory` (at most its first 40,064 bytes); fewer than 40,000 bytes
+/// is an error.
+std::optional<FileError> ReadDataFile(const std::filesystem::path& directory, std::string& bytes);
 /// Copies the current skeleton's 25 records (firstRecord to lastRecord) out of the bytes of
 /// a SKELETON.DAT of at least 40,000 bytes into the rows and colour record without changing
 /// their lengths, and sets the colours from the colour record.

@@ -1,0 +1,175 @@
+#include "convert/binary_formats.h"
+
+#include <algorithm>
+
+#include "convert/cell_grid.h"
+#include "convert/sauce.h"
+
+namespace keyform {
+namespace {
+
+constexpr std::string_view kXBinMagic = "XBIN\x1A";
+constexpr size_t kXBinHeaderLength = 11;
+constexpr int kFontHeight = 16;
+constexpr char kEndOfFile = 26;
+
+// XBin flags.
+constexpr int kHasPalette = 1;
+constexpr int kHasFont = 2;
+constexpr int kCompressed = 4;
+constexpr int kNonBlink = 8;
+constexpr int kFont512 = 16;
+
+std::string Cells(const SkeletonImage& image) {
+  std::string cells;
+  char attribute = static_cast<char>(CellAttribute(image.foreground, image.background));
+  for (const std::string& row : image.rows) {
+    for (int column = 0; column < kRecordLength; ++column) {
+      cells += column < static_cast<int>(row.size()) ? row[column] : ' ';
+      cells += attribute;
+    }
+  }
+  return cells;
+}
+
+void AppendWord(std::string& out, int value) {
+  out += static_cast<char>(value & 0xFF);
+  out += static_cast<char>((value >> 8) & 0xFF);
+}
+
+int Word(std::string_view bytes, size_t at) {
+  return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
+}
+
+// Puts one (character, attribute) pair at cell `index` of the grid. In non-blink mode the
+// attribute's top bit brightens the background, which a skeleton cannot show: it is dropped and
+// counted.
+void PutPair(CellGrid& grid, int width, size_t index, uint8_t character, uint8_t attribute,
+             bool nonBlink, int& brightBackgrounds) {
+  Cell cell;
+  cell.character = character;
+  if (nonBlink && (attribute & 0x80) != 0) {
+    ++brightBackgrounds;
+    attribute &= 0x7F;
+  }
+  ColoursOfAttribute(attribute, cell.foreground, cell.background);
+  PutCell(grid, static_cast<int>(index / width), static_cast<int>(index % width), cell);
+}
+
+void NoteBrightBackgrounds(int count, ImportedSkeleton& out) {
+  if (count > 0) {
+    out.notes.push_back(std::to_string(count) +
+                        " cells with a bright background take its dark shade");
+  }
+}
+
+// XBin's run-length scheme: a byte of two type bits and a count of 1 to 64, then the run.
+std::optional<std::string> Decompress(std::string_view data, size_t cellCount, CellGrid& grid,
+                                      int width, bool nonBlink, int& bright, size_t& cell) {
+  size_t at = 0;
+  auto byte = [&](size_t i) { return static_cast<uint8_t>(data[i]); };
+  while (cell < cellCount && at < data.size()) {
+    int type = byte(at) >> 6;
+    size_t count = (byte(at) & 0x3F) + 1u;
+    ++at;
+    size_t need = type == 0 ? 2 * count : type == 3 ? 2 : 1 + count;
+    if (at + need > data.size()) return "compressed data ends inside a run";
+    for (size_t i = 0; i < count && cell < cellCount; ++i, ++cell) {
+      uint8_t character = type == 0 ? byte(at + 2 * i) : type == 2 ? byte(at + 1 + i) : byte(at);
+      uint8_t attribute = type == 0   ? byte(at + 2 * i + 1)
+                          : type == 1 ? byte(at + 1 + i)
+                                      : type == 2 ? byte(at) : byte(at + 1);
+      PutPair(grid, width, cell, character, attribute, nonBlink, bright);
+    }
+    at += need;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string FormatBinaryText(const SkeletonImage& image, std::string_view date) {
+  std::string file = Cells(image);
+  SauceRecord sauce;
+  sauce.title = image.name;
+  sauce.date = std::string(date);
+  sauce.fileSize = static_cast<uint32_t>(file.size());
+  sauce.dataType = 5;
+  sauce.fileType = kRecordLength / 2;
+  sauce.tInfo1 = kRecordLength;
+  sauce.tInfo2 = kSkeletonRows;
+  file += kEndOfFile;
+  file += FormatSauce(sauce);
+  return file;
+}
+
+std::string FormatXBin(const SkeletonImage& image) {
+  std::string file(kXBinMagic);
+  AppendWord(file, kRecordLength);
+  AppendWord(file, kSkeletonRows);
+  file += static_cast<char>(kFontHeight);
+  file += '\0';
+  file += Cells(image);
+  return file;
+}
+
+bool IsXBin(std::string_view file) { return file.substr(0, kXBinMagic.size()) == kXBinMagic; }
+
+std::optional<std::string> ReadBinaryText(std::string_view file, ImportedSkeleton& out) {
+  SauceSplit split = SplitSauce(file);
+  CellGrid grid;
+  int width = kRecordLength;
+  if (split.sauce && split.sauce->dataType == 5 && split.sauce->fileType > 0) {
+    width = split.sauce->fileType * 2;
+  } else if (split.sauce && split.sauce->tInfo1 > 0) {
+    width = split.sauce->tInfo1;
+  }
+  std::string_view data = split.content;
+  if (data.size() % 2 != 0) {
+    out.notes.push_back("the last byte is half a cell and is left out");
+  }
+  int bright = 0;
+  for (size_t cell = 0; cell < data.size() / 2; ++cell) {
+    PutPair(grid, width, cell, static_cast<uint8_t>(data[2 * cell]),
+            static_cast<uint8_t>(data[2 * cell + 1]), false, bright);
+  }
+  TakeCells(grid, out);
+  return std::nullopt;
+}
+
+std::optional<std::string> ReadXBin(std::string_view file, ImportedSkeleton& out) {
+  if (!IsXBin(file)) return "not an XBin file (no XBIN header)";
+  if (file.size() < kXBinHeaderLength) return "the XBin header is cut short";
+  int width = Word(file, 5);
+  int height = Word(file, 7);
+  int fontHeight = static_cast<unsigned char>(file[9]);
+  int flags = static_cast<unsigned char>(file[10]);
+  if (width == 0) return "the XBin header gives a width of 0";
+  size_t at = kXBinHeaderLength;
+  if ((flags & kHasPalette) != 0) at += 48;
+  if ((flags & kHasFont) != 0) at += static_cast<size_t>(fontHeight) * ((flags & kFont512) ? 512 : 256);
+  if (at > file.size()) return "the XBin palette or font is cut short";
+  std::string_view data = SplitSauce(file.substr(at)).content;
+  CellGrid grid;
+  size_t cellCount = static_cast<size_t>(width) * height;
+  bool nonBlink = (flags & kNonBlink) != 0;
+  int bright = 0;
+  size_t read = 0;
+  if ((flags & kCompressed) != 0) {
+    if (auto error = Decompress(data, cellCount, grid, width, nonBlink, bright, read)) return error;
+  } else {
+    for (; read < std::min(cellCount, data.size() / 2); ++read) {
+      PutPair(grid, width, read, static_cast<uint8_t>(data[2 * read]),
+              static_cast<uint8_t>(data[2 * read + 1]), nonBlink, bright);
+    }
+  }
+  if (read < cellCount) {
+    out.notes.push_back("the file holds " + std::to_string(read) + " of its " +
+                        std::to_string(cellCount) + " cells; the rest stay blank");
+  }
+  NoteBrightBackgrounds(bright, out);
+  TakeCells(grid, out);
+  return std::nullopt;
+}
+
+}  // namespace keyform

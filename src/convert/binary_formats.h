@@ -1,0 +1,28 @@
+#pragma once
+// The raw screen of ANSI-art tools (BIN) and XBin: cells of a character byte and an attribute.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "convert/skeleton_image.h"
+
+namespace keyform {
+
+/// The 1,920 cells as (character, attribute) pairs, byte 26 and a SAUCE record dated `date`
+/// (CCYYMMDD) with DataType 5, FileType 40, TInfo1 80, TInfo2 24.
+std::string FormatBinaryText(const SkeletonImage& image, std::string_view date);
+
+/// "XBIN", byte 26, width 80, height 24, font height 16, flags 0, then the 1,920 cells.
+std::string FormatXBin(const SkeletonImage& image);
+
+/// Reads a BIN file (its SAUCE record, when present, gives the width; else 80 columns).
+/// Returns the cause when the bytes cannot be read as one.
+std::optional<std::string> ReadBinaryText(std::string_view file, ImportedSkeleton& out);
+
+/// Reads an XBin file, palette, font and compression included (palette and font are not kept).
+std::optional<std::string> ReadXBin(std::string_view file, ImportedSkeleton& out);
+
+/// Whether `file` starts with the XBin magic.
+bool IsXBin(std::string_view file);
+
+}  // namespace keyform

@@ -1,0 +1,187 @@
+#include "convert/binary_formats.h"
+
+#include <gtest/gtest.h>
+
+#include "convert/sauce.h"
+
+namespace keyform {
+namespace {
+
+SkeletonImage Varied() {
+  SkeletonImage image;
+  for (int r = 0; r < kSkeletonRows; ++r) {
+    for (int c = 0; c < kRecordLength; ++c) image.rows[r][c] = static_cast<char>((r * 80 + c) % 256);
+  }
+  image.foreground = 14;
+  image.background = 1;
+  image.name = "FORM";
+  return image;
+}
+
+TEST(BinaryFormatsTest, TheAttributeIsBackgroundTimes16PlusForeground) {
+  struct Case {
+    int foreground, background;
+    uint8_t attribute;
+  } cases[] = {{7, 0, 0x07}, {14, 1, 0x1E}, {0, 7, 0x70}, {15, 4, 0x4F}, {18, 3, 0xB2}};
+  for (const Case& c : cases) {
+    SkeletonImage image;
+    image.foreground = c.foreground;
+    image.background = c.background;
+    std::string bin = FormatBinaryText(image, "20260101");
+    EXPECT_EQ(static_cast<char>(c.attribute), bin[1]) << c.foreground << " on " << c.background;
+    EXPECT_EQ(static_cast<char>(c.attribute), bin[3839]);
+    int foreground = 0, background = 0;
+    ColoursOfAttribute(c.attribute, foreground, background);
+    EXPECT_EQ(c.foreground, foreground);
+    EXPECT_EQ(c.background, background);
+  }
+}
+
+TEST(BinaryFormatsTest, BinIsTheCellsByte26AndASauceRecordWithTheWidth) {
+  std::string bin = FormatBinaryText(Varied(), "20261222");
+  ASSERT_EQ(3840u + 1 + 128, bin.size());
+  EXPECT_EQ('\x1a', bin[3840]);
+  EXPECT_EQ(static_cast<char>(81 % 256), bin[2 * 81]);  // row 2, column 2
+  EXPECT_EQ(static_cast<char>(1919 % 256), bin[2 * 1919]) << "the 80th cell of row 24";
+  SauceSplit split = SplitSauce(bin);
+  ASSERT_TRUE(split.sauce);
+  EXPECT_EQ(3840u, split.content.size());
+  EXPECT_EQ(3840u, split.sauce->fileSize);
+  EXPECT_EQ(5, split.sauce->dataType);
+  EXPECT_EQ(40, split.sauce->fileType);
+  EXPECT_EQ(80, split.sauce->tInfo1);
+  EXPECT_EQ(24, split.sauce->tInfo2);
+  EXPECT_EQ("FORM" + std::string(31, ' '), split.sauce->title);
+  EXPECT_EQ("20261222", split.sauce->date);
+}
+
+TEST(BinaryFormatsTest, XBinIsItsHeaderThenTheSameCells) {
+  SkeletonImage image = Varied();
+  std::string xb = FormatXBin(image);
+  EXPECT_EQ(std::string("XBIN\x1a\x50\x00\x18\x00\x10\x00", 11), xb.substr(0, 11));
+  EXPECT_EQ(FormatBinaryText(image, "20261222").substr(0, 3840), xb.substr(11));
+}
+
+TEST(BinaryFormatsTest, BothReadBackTheCellsAndTheColours) {
+  SkeletonImage image = Varied();
+  image.foreground = 21;  // blinking
+  image.background = 6;
+  for (bool xbin : {false, true}) {
+    ImportedSkeleton read;
+    std::optional<std::string> error = xbin ? ReadXBin(FormatXBin(image), read)
+                                            : ReadBinaryText(FormatBinaryText(image, "20260101"), read);
+    ASSERT_FALSE(error) << *error;
+    EXPECT_EQ(image.rows, read.rows);
+    EXPECT_TRUE(read.hasColours);
+    EXPECT_EQ(21, read.foreground);
+    EXPECT_EQ(6, read.background);
+    EXPECT_TRUE(read.notes.empty()) << read.notes[0];
+  }
+}
+
+std::string Pairs(std::string_view characters, char attribute) {
+  std::string cells;
+  for (char c : characters) cells += std::string{c, attribute};
+  return cells;
+}
+
+TEST(BinaryFormatsTest, TheColoursAreThePairMostCellsHaveAndTheOthersAreCounted) {
+  std::string cells = Pairs(std::string(1900, 'a'), 0x1F) + Pairs(std::string(20, 'b'), 0x07);
+  ImportedSkeleton read;
+  ASSERT_FALSE(ReadBinaryText(cells, read));
+  EXPECT_EQ(15, read.foreground);
+  EXPECT_EQ(1, read.background);
+  ASSERT_EQ(1u, read.notes.size());
+  EXPECT_NE(std::string::npos, read.notes[0].find("20 cells in other colours")) << read.notes[0];
+  EXPECT_EQ(std::string(60, 'a') + std::string(20, 'b'), read.rows[23]);
+}
+
+TEST(BinaryFormatsTest, AWiderOrTallerPictureIsCutAndNoted) {
+  // 160 columns by 30 rows, as SAUCE gives the width: FileType is half of it.
+  std::string cells;
+  for (int r = 0; r < 30; ++r) cells += Pairs(std::string(80, 'L') + std::string(80, 'R'), 0x07);
+  SauceRecord sauce;
+  sauce.dataType = 5;
+  sauce.fileType = 80;
+  sauce.fileSize = static_cast<uint32_t>(cells.size());
+  ImportedSkeleton read;
+  ASSERT_FALSE(ReadBinaryText(cells + "\x1a" + FormatSauce(sauce), read));
+  EXPECT_EQ(std::string(80, 'L'), read.rows[0]);
+  EXPECT_EQ(std::string(80, 'L'), read.rows[23]);
+  ASSERT_EQ(2u, read.notes.size());
+  EXPECT_EQ("rows 25 to 30 cut: a skeleton has 24 rows", read.notes[0]);
+  EXPECT_EQ("columns 81 to 160 cut: a skeleton has 80 columns", read.notes[1]);
+}
+
+TEST(BinaryFormatsTest, ShortFilesFillWithBlanksAndAHalfCellIsNoted) {
+  ImportedSkeleton read;
+  ASSERT_FALSE(ReadBinaryText(Pairs("hi", 0x07) + "x", read));
+  EXPECT_EQ("hi" + std::string(78, ' '), read.rows[0]);
+  EXPECT_EQ(std::string(80, ' '), read.rows[1]);
+  ASSERT_EQ(1u, read.notes.size());
+  EXPECT_EQ("the last byte is half a cell and is left out", read.notes[0]);
+}
+
+std::string XBinHeader(int width, int height, int flags, int fontHeight = 16) {
+  return std::string("XBIN\x1a") + static_cast<char>(width) + '\0' + static_cast<char>(height) +
+         '\0' + static_cast<char>(fontHeight) + static_cast<char>(flags);
+}
+
+TEST(BinaryFormatsTest, XBinReadsPaletteFontAndCompressedRuns) {
+  // One run of each kind: plain pairs, one character, one attribute, one cell repeated.
+  std::string runs = std::string("\x01" "a\x07" "b\x1f", 5) +   // 2 plain cells
+                     std::string("\x42" "c\x07\x07\x07", 5) +   // 'c' thrice, attributes given
+                     std::string("\x81\x07" "de", 4) +          // attribute 7, 'd' 'e'
+                     std::string("\xC3" "f\x07", 3);            // 'f' on 7, four times
+  struct Case {
+    const char* what;
+    std::string file;
+  } cases[] = {
+      {"compressed", XBinHeader(11, 1, 4) + runs},
+      {"palette and font first", XBinHeader(3, 1, 1 | 2, 1) + std::string(48, 'p') +
+                                     std::string(256, 'f') + Pairs("xyz", 0x07)},
+  };
+  ImportedSkeleton compressed;
+  ASSERT_FALSE(ReadXBin(cases[0].file, compressed));
+  EXPECT_EQ("abcccdeffff", compressed.rows[0].substr(0, 11));
+  EXPECT_EQ(7, compressed.foreground);
+  ImportedSkeleton fonted;
+  ASSERT_FALSE(ReadXBin(cases[1].file, fonted));
+  EXPECT_EQ("xyz ", fonted.rows[0].substr(0, 4));
+  EXPECT_TRUE(fonted.notes.empty());
+}
+
+TEST(BinaryFormatsTest, XBinThatCannotBeReadIsAnErrorAndMissingCellsANote) {
+  struct Case {
+    std::string file;
+    std::string cause;
+  } cases[] = {
+      {"XBIN\x1a\x50", "the XBin header is cut short"},
+      {"XBI", "not an XBin file (no XBIN header)"},
+      {XBinHeader(80, 24, 2) + "font", "the XBin palette or font is cut short"},
+      {XBinHeader(80, 24, 4) + "\x05" "ab", "compressed data ends inside a run"},
+      {XBinHeader(0, 24, 0), "the XBin header gives a width of 0"},
+  };
+  for (const Case& c : cases) {
+    ImportedSkeleton read;
+    std::optional<std::string> error = ReadXBin(c.file, read);
+    ASSERT_TRUE(error) << c.cause;
+    EXPECT_EQ(c.cause, *error);
+  }
+  ImportedSkeleton read;
+  ASSERT_FALSE(ReadXBin(XBinHeader(80, 24, 0) + Pairs("ab", 0x07), read));
+  ASSERT_FALSE(read.notes.empty());
+  EXPECT_EQ("the file holds 2 of its 1920 cells; the rest stay blank", read.notes[0]);
+}
+
+TEST(BinaryFormatsTest, NonBlinkXBinDropsTheBrightBackgroundAndSaysSo) {
+  ImportedSkeleton read;
+  ASSERT_FALSE(ReadXBin(XBinHeader(2, 1, 8) + Pairs("ab", '\x9E'), read));
+  EXPECT_EQ(14, read.foreground) << "not blinking";
+  EXPECT_EQ(1, read.background);
+  ASSERT_FALSE(read.notes.empty());
+  EXPECT_EQ("2 cells with a bright background take its dark shade", read.notes[0]);
+}
+
+}  // namespace
+}  // namespace keyform

@@ -1,0 +1,42 @@
+#pragma once
+// A skeleton as the converters see it, apart from the files it is kept in.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/store.h"
+
+namespace keyform {
+
+/// The 24 rows of 80 CP437 bytes (the 80th cell of row 24 included), the colours, the name and
+/// the colour record the colours were read from.
+struct SkeletonImage {
+  std::array<std::string, kSkeletonRows> rows = BlankTexts<kSkeletonRows>(kRecordLength);
+  int foreground = 7;  ///< 0 to 15, 16 to 31 blinking
+  int background = 0;  ///< 0 to 7
+  int border = 0;      ///< 0 to 15, for a format that draws the screen around the skeleton
+  std::string name;    ///< CP437, as the catalogue holds it
+  std::string colourRecord = std::string(kRecordLength, ' ');  ///< as stored, for the BASIC lines
+};
+
+/// What an importer read out of a file: rows always; colours only from formats that have them.
+struct ImportedSkeleton {
+  std::array<std::string, kSkeletonRows> rows = BlankTexts<kSkeletonRows>(kRecordLength);
+  bool hasColours = false;
+  int foreground = 7;
+  int background = 0;
+  std::vector<std::string> notes;  ///< what did not fit a skeleton, one line each
+};
+
+/// "row 25" or "rows 25 to 30": how a note names what was cut (`plural` for more than one).
+std::string CutRange(std::string_view singular, std::string_view plural, int first, int last);
+
+/// The PC text-mode attribute of a cell: blink bit, background 0-7, foreground 0-15.
+uint8_t CellAttribute(int foreground, int background);
+
+/// The skeleton's foreground (16 to 31 when the blink bit is set) and background of `attribute`.
+void ColoursOfAttribute(uint8_t attribute, int& foreground, int& background);
+
+}  // namespace keyform

@@ -1,0 +1,653 @@
+#include "shell/command_line.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string_view>
+
+#include "console/cp437.h"
+#include "convert/skeleton_image.h"
+#include "convert/utf8_text.h"
+#include "field/field_tables.h"
+#include "program.h"
+#include "shell/run_program.h"
+#include "shell/skeleton_formats.h"
+#include "store/file_replace.h"
+#include "store/skeleton_files.h"
+
+#ifndef KEYFORM_VERSION
+#error "KEYFORM_VERSION comes from the project's version in CMakeLists.txt"
+#endif
+
+namespace keyform {
+namespace {
+
+enum Status { kDone = 0, kFileProblem = 1, kUsageError = 2 };
+
+struct CommandSpec {
+  std::string_view name;
+  Command command;
+  std::string_view operands;  ///< one word per operand
+  std::string_view help;
+};
+
+constexpr CommandSpec kCommands[] = {
+    {"list", Command::kList, "", "the 20 skeleton names, one a line"},
+    {"show", Command::kShow, "N", "skeleton N as 24 lines of 80 characters"},
+    {"export", Command::kExport, "N FORMAT", "skeleton N as FORMAT: "},  // the formats follow
+    {"import", Command::kImport, "N FILE", "skeleton N's rows and colours from FILE"},
+};
+
+struct OptionSpec {
+  std::string_view longName;
+  char shortName;             ///< 0 when there is none
+  std::string_view value;     ///< what its value is called; empty for a flag
+  std::string_view commands;  ///< the commands it belongs to, blank-separated; empty for all
+  std::string_view choices;   ///< the values it takes, blank-separated; empty for any
+  std::string_view help;
+};
+
+// One row per option: parsing, the checks and --help all read this table.
+constexpr OptionSpec kOptions[] = {
+    {"directory", 'C', "DIR", "", "", "work in DIR: its skeleton files, and FILE names"},
+    {"quick", 'q', "", "", "", "open the screens without the three banner screens"},
+    {"help", 'h', "", "", "", "show this help and end"},
+    {"version", 'V', "", "", "", "show the version and end"},
+    {"color", 0, "WHEN", "show", "auto always never", "auto (colours on a terminal), always or never"},
+    {"output", 'o', "FILE", "export", "", "write FILE (replaced whole)"},
+    {"start", 0, "S", "export", "", "bas's first line number, 2 to 64400 (10000)"},
+    {"format", 0, "F", "import", "", "ans, bin, xb or utf8 (else FILE tells)"},
+    {"name", 0, "TEXT", "import", "", "rename skeleton N too (1 to 20 characters)"},
+};
+
+constexpr long kFirstStart = 2;
+constexpr long kLastStart = 64400;
+constexpr long kDefaultStart = 10000;
+constexpr size_t kMaxNameLength = 20;
+// ANSI art of 80 by 24 cells, however elaborate, is a few hundred kilobytes.
+constexpr size_t kImportReadLimit = 16 << 20;
+
+const OptionSpec* FindLongOption(std::string_view name) {
+  for (const OptionSpec& option : kOptions) {
+    if (option.longName == name) return &option;
+  }
+  return nullptr;
+}
+
+const OptionSpec* FindShortOption(char name) {
+  for (const OptionSpec& option : kOptions) {
+    if (option.shortName != 0 && option.shortName == name) return &option;
+  }
+  return nullptr;
+}
+
+const CommandSpec* FindCommand(std::string_view name) {
+  for (const CommandSpec& command : kCommands) {
+    if (command.name == name) return &command;
+  }
+  return nullptr;
+}
+
+const CommandSpec& SpecOf(Command command) {
+  for (const CommandSpec& spec : kCommands) {
+    if (spec.command == command) return spec;
+  }
+  return kCommands[0];
+}
+
+// The words of a table entry such as "auto always never".
+std::vector<std::string_view> Words(std::string_view text) {
+  std::vector<std::string_view> words;
+  while (!text.empty()) {
+    size_t end = std::min(text.find(' '), text.size());
+    if (end > 0) words.push_back(text.substr(0, end));
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+  return words;
+}
+
+bool HasWord(std::string_view text, std::string_view word) {
+  for (std::string_view each : Words(text)) {
+    if (each == word) return true;
+  }
+  return false;
+}
+
+// "a, b or c" from the words a, b and c.
+template <typename Names>
+std::string Alternatives(const Names& names) {
+  std::string list;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) list += i + 1 == names.size() ? " or " : ", ";
+    list += names[i];
+  }
+  return list;
+}
+
+std::string AlternativesOf(std::string_view text) { return Alternatives(Words(text)); }
+
+std::string ExportFormatList() {
+  std::vector<std::string_view> names;
+  for (const ExportFormatEntry& format : ExportFormats()) names.push_back(format.name);
+  return Alternatives(names);
+}
+
+std::string UsageLine() {
+  std::string line = "usage: keyform [-q] [-C DIR] [";
+  for (const CommandSpec& command : kCommands) {
+    if (&command != &kCommands[0]) line += " | ";
+    line += command.name;
+    if (!command.operands.empty()) line += " " + std::string(command.operands);
+  }
+  return line + "]";
+}
+
+std::string OptionName(const OptionSpec& option) {
+  return "--" + std::string(option.longName);
+}
+
+// Reads one option at `arguments[index]` (its value may be the next argument).
+std::optional<std::string> ReadOption(std::span<const std::string> arguments, size_t& index,
+                                      CommandLine& line) {
+  const std::string& argument = arguments[index];
+  auto takeValue = [&](const OptionSpec& option, std::optional<std::string> attached)
+      -> std::optional<std::string> {
+    if (option.value.empty()) {
+      if (attached) return OptionName(option) + " takes no value";
+      line.options[std::string(option.longName)] = "";
+      return std::nullopt;
+    }
+    if (!attached) {
+      if (index + 1 >= arguments.size()) {
+        return OptionName(option) + " needs a value (" + std::string(option.value) + ")";
+      }
+      attached = arguments[++index];
+    }
+    line.options[std::string(option.longName)] = *attached;
+    return std::nullopt;
+  };
+  if (argument.starts_with("--")) {
+    std::string_view body = std::string_view(argument).substr(2);
+    size_t equals = body.find('=');
+    const OptionSpec* option = FindLongOption(body.substr(0, equals));
+    if (!option) return "unknown option --" + std::string(body.substr(0, equals));
+    std::optional<std::string> attached;
+    if (equals != std::string_view::npos) attached = std::string(body.substr(equals + 1));
+    return takeValue(*option, attached);
+  }
+  for (size_t k = 1; k < argument.size(); ++k) {
+    const OptionSpec* option = FindShortOption(argument[k]);
+    if (!option) return "unknown option -" + std::string(1, argument[k]);
+    if (!option->value.empty()) {
+      std::optional<std::string> attached;
+      if (k + 1 < argument.size()) attached = argument.substr(k + 1);
+      return takeValue(*option, attached);
+    }
+    takeValue(*option, std::nullopt);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> CheckCommand(const std::vector<std::string>& words, CommandLine& line) {
+  if (words.empty()) return std::nullopt;
+  const CommandSpec* command = FindCommand(words[0]);
+  if (!command) return "unknown command '" + words[0] + "'";
+  line.command = command->command;
+  line.operands.assign(words.begin() + 1, words.end());
+  size_t wanted = Words(command->operands).size();
+  if (line.operands.size() < wanted) {
+    return std::string(command->name) + " needs " + std::string(command->operands);
+  }
+  if (line.operands.size() > wanted) {
+    return "too many words after " + std::string(command->name) + ": '" +
+           line.operands[wanted] + "'";
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(std::span<const std::string> arguments) {
+  ParsedCommandLine parsed;
+  std::vector<std::string> words;
+  bool optionsEnded = false;
+  for (size_t index = 0; index < arguments.size() && !parsed.mistake; ++index) {
+    const std::string& argument = arguments[index];
+    if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+      words.push_back(argument);
+    } else if (argument == "--") {
+      optionsEnded = true;
+    } else {
+      parsed.mistake = ReadOption(arguments, index, parsed.line);
+    }
+  }
+  if (!parsed.mistake) parsed.mistake = CheckCommand(words, parsed.line);
+  if (parsed.mistake) return parsed;
+  bool screens = parsed.line.command == Command::kScreens;
+  std::string_view command = screens ? "" : SpecOf(parsed.line.command).name;
+  for (const auto& [name, value] : parsed.line.options) {
+    const OptionSpec* option = FindLongOption(name);
+    if (!option->commands.empty() && !HasWord(option->commands, command)) {
+      parsed.mistake = OptionName(*option) + " belongs to " +
+                       AlternativesOf(option->commands) +
+                       (screens ? "" : ", not to " + std::string(command));
+      break;
+    }
+    if (!option->choices.empty() && !HasWord(option->choices, value)) {
+      parsed.mistake = OptionName(*option) + " is " + AlternativesOf(option->choices) +
+                       ", not '" + value + "'";
+      break;
+    }
+  }
+  return parsed;
+}
+
+std::string HelpText() {
+  std::string text = UsageLine() + "\n\n";
+  text +=
+      "Without a command, keyform opens its screens: design up to 20 screen layouts\n"
+      "(skeletons) and turn them into BASIC lines. The commands work on the same\n"
+      "files, SKELETON.MNU and SKELETON.DAT, without the screens.\n\nCommands:\n";
+  auto column = [](std::string left, std::string_view help) {
+    left.resize(std::max<size_t>(left.size() + 2, 22), ' ');
+    return "  " + left + std::string(help) + "\n";
+  };
+  for (const CommandSpec& command : kCommands) {
+    std::string left = std::string(command.name);
+    if (!command.operands.empty()) left += " " + std::string(command.operands);
+    std::string help(command.help);
+    if (command.command == Command::kExport) help += ExportFormatList();
+    text += column(left, help);
+  }
+  text += "\nOptions:\n";
+  for (const OptionSpec& option : kOptions) {
+    std::string left = option.shortName ? std::string("-") + option.shortName + ", " : "    ";
+    left += OptionName(option);
+    if (!option.value.empty()) left += " " + std::string(option.value);
+    std::string help(option.help);
+    if (!option.commands.empty()) help = AlternativesOf(option.commands) + ": " + help;
+    text += column(left, help);
+  }
+  text +=
+      "\nExit status: 0 done, 1 a file problem, 2 a usage error.\n"
+      "See keyform(1) for the formats and the files.\n";
+  return text;
+}
+
+namespace {
+
+// ---- running a command ----
+
+struct Run {
+  CommandLine line;
+  std::filesystem::path directory;  ///< where the skeleton files are
+  std::string directoryName;        ///< how messages name it
+};
+
+void Say(std::string_view message) {
+  std::string line = "keyform: " + std::string(message) + "\n";
+  std::fputs(line.c_str(), stderr);
+}
+
+int UsageError(std::string_view mistake) {
+  Say(mistake);
+  std::fprintf(stderr, "%s\n", UsageLine().c_str());
+  return kUsageError;
+}
+
+int FileProblem(const FileError& error) {
+  Say(FileErrorReport(error));
+  return kFileProblem;
+}
+
+const std::string* Option(const Run& run, std::string_view name) {
+  auto found = run.line.options.find(name);
+  return found == run.line.options.end() ? nullptr : &found->second;
+}
+
+// A whole decimal number from `low` to `high`; nothing for anything else.
+std::optional<long> WholeNumber(std::string_view text, long low, long high) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value < low || value > high) return std::nullopt;
+  return value;
+}
+
+// A FILE of the command line: taken from -C's directory as make -C takes it, and named in
+// messages as the path it stands for.
+std::filesystem::path InDirectory(const Run& run, const std::string& name) {
+  std::filesystem::path path(name);
+  return path.is_absolute() || run.directory == "." ? path : run.directory / path;
+}
+
+bool WriteAllToStdout(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return true;
+}
+
+int WriteOut(std::string_view bytes) {
+  if (WriteAllToStdout(bytes)) return kDone;
+  Say("cannot write to standard output: " + std::string(std::strerror(errno)));
+  return kFileProblem;
+}
+
+std::string Today() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  char date[16];
+  std::strftime(date, sizeof date, "%Y%m%d", &local);
+  return date;
+}
+
+// The skeleton files a command reads: a missing one is reported with how to get it.
+std::optional<int> CheckPresent(const Run& run, std::string_view fileName) {
+  OpenedFile opened = OpenRegularFile(run.directory / fileName);
+  if (opened.fd >= 0) ::close(opened.fd);
+  if (!opened.missing) return std::nullopt;
+  Say("no " + std::string(fileName) + " in " + run.directoryName + "; starting keyform in " +
+      (run.directoryName == "the current directory" ? "it" : run.directoryName) +
+      " creates the skeleton files");
+  return kFileProblem;
+}
+
+std::optional<int> ReadNames(const Run& run, std::array<std::string, kSkeletons>& names) {
+  if (auto status = CheckPresent(run, kNamesFileName)) return status;
+  std::string bytes;
+  std::optional<FileError> error =
+      ReadFileStart(run.directory / kNamesFileName, kNamesFileReadLimit, bytes);
+  if (!error) error = ParseNamesFile(bytes, names);
+  if (error) return FileProblem(*error);
+  return std::nullopt;
+}
+
+// Skeleton `number` out of SKELETON.DAT into `store`, as loading it for the screens would.
+std::optional<int> ReadSkeleton(const Run& run, int number, Store& store) {
+  if (auto status = CheckPresent(run, kDataFileName)) return status;
+  std::string bytes;
+  if (auto error = ReadDataFile(run.directory, bytes)) return FileProblem(*error);
+  store.number = number;
+  store.firstRecord = kRecordsPerSkeleton * number - (kRecordsPerSkeleton - 1);
+  store.lastRecord = kRecordsPerSkeleton * number;
+  CopySkeletonRecords(store, bytes);
+  return std::nullopt;
+}
+
+SkeletonImage ImageOf(const Store& store, std::string name) {
+  SkeletonImage image;
+  image.rows = store.rows;
+  image.foreground = store.foreground;
+  image.background = store.background;
+  image.border = store.border;
+  image.colourRecord = store.colourRecord;
+  image.name = std::move(name);
+  return image;
+}
+
+// A PC shows foregrounds 0 to 31 (16 up blinking) on backgrounds 0 to 7; a colour record that
+// reads otherwise was written by other means.
+std::optional<int> CheckColours(const Store& store) {
+  if (store.foreground >= 0 && store.foreground <= 31 && store.background >= 0 &&
+      store.background <= 7) {
+    return std::nullopt;
+  }
+  return FileProblem(FileError{
+      std::string(kDataFileName), "Colours " + std::to_string(store.foreground) + ", " +
+                                      std::to_string(store.background) +
+                                      " in the colour record of skeleton " +
+                                      std::to_string(store.number) +
+                                      " cannot be shown (foreground 0 to 31, background 0 to 7)"});
+}
+
+std::optional<int> SkeletonNumber(const Run& run, int& number) {
+  std::optional<long> value = WholeNumber(run.line.operands[0], 1, kSkeletons);
+  if (!value) {
+    return UsageError("the skeleton number is 1 to 20, not '" + run.line.operands[0] + "'");
+  }
+  number = static_cast<int>(*value);
+  return std::nullopt;
+}
+
+int RunList(const Run& run) {
+  std::array<std::string, kSkeletons> names;
+  if (auto status = ReadNames(run, names)) return *status;
+  std::string text;
+  constexpr size_t kShownLength = 30;  // as much of a name as the catalogue shows
+  for (int n = 1; n <= kSkeletons; ++n) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%2d", n);
+    text += std::string(number) + "  " + Utf8FromCp437(names[n - 1].substr(0, kShownLength)) + "\n";
+  }
+  return WriteOut(text);
+}
+
+bool ColourWanted(const std::string& when) {
+  if (when == "always") return true;
+  if (when == "never") return false;
+  const char* term = std::getenv("TERM");
+  return ::isatty(STDOUT_FILENO) && term != nullptr && *term != '\0' &&
+         std::string_view(term) != "dumb";
+}
+
+int RunShow(const Run& run) {
+  int number = 0;
+  if (auto status = SkeletonNumber(run, number)) return *status;
+  const std::string* when = Option(run, "color");
+  std::string colour = when ? *when : "auto";
+  Store store;
+  if (auto status = ReadSkeleton(run, number, store)) return *status;
+  SkeletonImage image = ImageOf(store, "");
+  if (!ColourWanted(colour)) return WriteOut(FormatPlainText(image));
+  if (auto status = CheckColours(store)) return *status;
+  return WriteOut(FormatColouredText(image));
+}
+
+int RunExport(const Run& run) {
+  int number = 0;
+  if (auto status = SkeletonNumber(run, number)) return *status;
+  const ExportFormatEntry* format = FindExportFormat(run.line.operands[1]);
+  if (!format) {
+    return UsageError("the format is " + ExportFormatList() + ", not '" + run.line.operands[1] +
+                      "'");
+  }
+  ExportSettings settings;
+  settings.start = kDefaultStart;
+  if (const std::string* start = Option(run, "start")) {
+    if (format->format != ExportFormat::kBasic) return UsageError("--start applies to bas only");
+    std::optional<long> value = WholeNumber(*start, kFirstStart, kLastStart);
+    if (!value) return UsageError("--start is a whole number from 2 to 64400, not '" + *start + "'");
+    settings.start = *value;
+  }
+  const std::string* output = Option(run, "output");
+  bool toStdout = !output || *output == "-";
+  if (toStdout && format->binary && ::isatty(STDOUT_FILENO)) {
+    return UsageError(std::string(format->name) +
+                      " is a binary format and is not written to a terminal; use -o FILE");
+  }
+  // An export over the catalogue would lose every skeleton.
+  for (std::string_view own : {kNamesFileName, kDataFileName}) {
+    std::error_code ignored;
+    if (!toStdout && std::filesystem::equivalent(InDirectory(run, *output), run.directory / own,
+                                                 ignored)) {
+      return UsageError("-o " + InDirectory(run, *output).string() + " is " + std::string(own) +
+                        ", which holds the skeletons");
+    }
+  }
+  std::array<std::string, kSkeletons> names;
+  if (auto status = ReadNames(run, names)) return *status;
+  Store store;
+  if (auto status = ReadSkeleton(run, number, store)) return *status;
+  if (format->usesColours) {
+    if (auto status = CheckColours(store)) return *status;
+  }
+  settings.date = Today();
+  Exported exported = ExportSkeleton(format->format, ImageOf(store, names[number - 1]), settings);
+  for (const std::string& note : exported.notes) Say(note);
+  if (toStdout) return WriteOut(exported.bytes);
+  std::filesystem::path path = InDirectory(run, *output);
+  if (std::optional<FileError> error = ReplaceFile(path, exported.bytes)) {
+    error->fileName = path.string();
+    return FileProblem(*error);
+  }
+  return kDone;
+}
+
+// Whether `name` is a name the catalogue lets the user type: 1 to 20 of character set 1.
+std::optional<int> CheckName(const std::string& name, std::string& cp437) {
+  FieldTables tables;
+  LoadFieldTables(tables);
+  const std::string& allowed = tables.characterSets[1];
+  std::string marks;
+  for (char c : allowed) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != ' ') marks += c;
+  }
+  size_t at = 0;
+  size_t count = 0;
+  while (at < name.size()) {
+    size_t start = at;
+    char32_t character = NextUtf8(name, at);
+    std::optional<uint8_t> code = UnicodeToCp437(character);
+    if (!code || allowed.find(static_cast<char>(*code)) == std::string::npos) {
+      return UsageError("--name cannot hold '" + name.substr(start, at - start) +
+                        "': a name holds letters, digits, blanks and " + marks);
+    }
+    cp437 += static_cast<char>(*code);
+    ++count;
+  }
+  if (count == 0 || count > kMaxNameLength) {
+    return UsageError("--name holds 1 to 20 characters, not " + std::to_string(count));
+  }
+  return std::nullopt;
+}
+
+std::string TwoCharacters(int number) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%2d", number);
+  return text;
+}
+
+int RunImport(const Run& run) {
+  int number = 0;
+  if (auto status = SkeletonNumber(run, number)) return *status;
+  std::optional<ImportFormat> format;
+  if (const std::string* name = Option(run, "format")) {
+    const ImportFormatEntry* entry = FindImportFormat(*name);
+    if (!entry) {
+      std::vector<std::string_view> names;
+      for (const ImportFormatEntry& each : ImportFormats()) names.push_back(each.name);
+      return UsageError("--format is " + Alternatives(names) + ", not '" + *name + "'");
+    }
+    format = entry->format;
+  }
+  const std::string* newName = Option(run, "name");
+  std::string name;
+  if (newName) {
+    if (auto status = CheckName(*newName, name)) return *status;
+  }
+
+  Program program;
+  program.directory = run.directory;
+  Store& store = program.store;
+  if (newName) {
+    if (auto status = ReadNames(run, store.names)) return *status;
+  }
+  if (auto status = ReadSkeleton(run, number, store)) return *status;
+
+  std::filesystem::path path = InDirectory(run, run.line.operands[1]);
+  std::string file;
+  if (std::optional<FileError> error = ReadFileStart(path, kImportReadLimit + 1, file)) {
+    error->fileName = path.string();
+    return FileProblem(*error);
+  }
+  if (file.size() > kImportReadLimit) {
+    return FileProblem(FileError{path.string(), "Too large for a skeleton (more than 16 MiB)"});
+  }
+  if (!format) format = DetectImportFormat(file, path);
+  if (!format) {
+    return UsageError("cannot tell the format of " + path.string() + "; name it with --format");
+  }
+  ImportedSkeleton imported;
+  if (std::optional<std::string> cause = ImportSkeleton(*format, file, imported)) {
+    return FileProblem(FileError{path.string(), *cause});
+  }
+  for (const std::string& note : imported.notes) Say(path.string() + ": " + note);
+
+  store.rows = imported.rows;
+  // A record whose colours read the same is kept as it is written (" 70000" stays).
+  if (imported.hasColours &&
+      (imported.foreground != store.foreground || imported.background != store.background)) {
+    store.colourRecord.replace(0, 4, TwoCharacters(imported.foreground) +
+                                         TwoCharacters(imported.background));
+  }
+  if (auto error = WriteSkeletonRecords(program)) return FileProblem(*error);
+  if (newName) {
+    store.names[number - 1] = name;
+    if (auto error = WriteSkeletonNames(program)) return FileProblem(*error);
+  }
+  return kDone;
+}
+
+// A directory that is not there is a mistake in the command, told in one line.
+std::optional<int> CheckDirectory(const std::string& name) {
+  struct stat status {};
+  if (::stat(name.c_str(), &status) != 0) {
+    Say("-C " + name + ": " + std::strerror(errno));
+    return kUsageError;
+  }
+  if (!S_ISDIR(status.st_mode)) {
+    Say("-C " + name + ": not a directory");
+    return kUsageError;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int RunMain(int argc, char** argv) {
+  // A write past the file-size limit then fails with EFBIG and is reported like a full disk.
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+  ParsedCommandLine parsed = ParseCommandLine(arguments);
+  if (parsed.mistake) return UsageError(*parsed.mistake);
+  Run run{parsed.line, ".", "the current directory"};
+  if (Option(run, "help")) {
+    std::string help = HelpText();
+    return WriteOut(help);
+  }
+  if (Option(run, "version")) return WriteOut("keyform " KEYFORM_VERSION "\n");
+  if (const std::string* directory = Option(run, "directory")) {
+    if (auto status = CheckDirectory(*directory)) return *status;
+    run.directory = *directory;
+    run.directoryName = *directory;
+  }
+  switch (run.line.command) {
+    case Command::kScreens: return RunScreens(run.directory, Option(run, "quick") != nullptr);
+    case Command::kList: return RunList(run);
+    case Command::kShow: return RunShow(run);
+    case Command::kExport: return RunExport(run);
+    case Command::kImport: return RunImport(run);
+  }
+  return kUsageError;
+}
+
+}  // namespace keyform

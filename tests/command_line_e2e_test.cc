@@ -1,0 +1,581 @@
+// keyform's command line through the real binary, as a script runs it: standard input from
+// /dev/null, TERM unset; on a terminal of its own where that matters; and the screens' options
+// in tmux.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "console/cp437.h"
+#include "convert/sauce.h"
+#include "shell/command_line.h"
+#include "store/skeleton_files.h"
+#include "tests/keyform_command.h"
+#include "tests/keyform_pane.h"
+#include "tests/whole_run.h"
+#include "writer/basic_program.h"
+
+namespace keyform {
+namespace {
+
+using testing::CommandResult;
+using testing::Has;
+using testing::Inode;
+using testing::ReadFile;
+using testing::RunKeyform;
+using testing::RunKeyformOnTerminal;
+using testing::TempDirectory;
+using testing::TmuxSession;
+using testing::WaitForExit;
+using testing::WriteFile;
+
+// Skeleton 3 holds every byte and the colours 14 on 1 with border 2; the other records and the
+// filler after both files show anything that touches them.
+struct Catalogue {
+  std::array<std::string, kSkeletons> names = DefaultNames();
+  std::string namesFiller = "names filler";
+  std::string data;
+  std::string dataFiller = std::string("\0\x1a tail", 7);
+
+  Catalogue() {
+    names[1] = std::string("\x01 two\xc9\xcd", 7) + "  ";
+    names[4] = std::string(35, 'L');
+    data = testing::NumberedRecords("abcdefghijklmnopqrstuvwxyz");
+    for (int r = 0; r < kSkeletonRows; ++r) {
+      for (int c = 0; c < kRecordLength; ++c) {
+        data[(50 + r) * 80 + c] = static_cast<char>((r * 80 + c) % 256);
+      }
+    }
+    data.replace(74 * 80, 80, "14 1 2" + std::string(63, ' ') + "colour tail");
+  }
+  std::string Skeleton(int number) const { return data.substr((number - 1) * 2000, 2000); }
+  void WriteTo(const TempDirectory& directory) const {
+    WriteFile(directory / "SKELETON.MNU", FormatNamesFile(names) + namesFiller);
+    WriteFile(directory / "SKELETON.DAT", data + dataFiller);
+  }
+  std::array<std::string, kSkeletonRows> Rows(int number) const {
+    std::array<std::string, kSkeletonRows> rows;
+    for (int r = 0; r < kSkeletonRows; ++r) rows[r] = data.substr(((number - 1) * 25 + r) * 80, 80);
+    return rows;
+  }
+};
+
+std::string Usage() {
+  return "usage: keyform [-q] [-C DIR] [list | show N | export N FORMAT | import N FILE]\n";
+}
+
+TEST(CommandLineEndToEnd, HelpAndVersionGoToStandardOutput) {
+  TempDirectory directory;
+  CommandResult help = RunKeyform({"--help"}, directory.path());
+  EXPECT_EQ(0, help.status);
+  EXPECT_EQ(HelpText(), help.out);
+  EXPECT_EQ(Usage(), help.out.substr(0, Usage().size()));
+  EXPECT_EQ("", help.err);
+  for (const char* option : {"-V", "--version"}) {
+    CommandResult version = RunKeyform({option}, directory.path());
+    EXPECT_EQ(0, version.status);
+    EXPECT_EQ("keyform " KEYFORM_VERSION "\n", version.out);
+    EXPECT_EQ("", version.err);
+  }
+  EXPECT_EQ("1.1.0", std::string(KEYFORM_VERSION));
+  EXPECT_TRUE(std::filesystem::is_empty(directory.path())) << "no skeleton files were made";
+}
+
+TEST(CommandLineEndToEnd, UsageErrorsExitWith2AndTheUsageLine) {
+  TempDirectory directory;
+  Catalogue catalogue;
+  catalogue.WriteTo(directory);
+  WriteFile(directory / "plain", "x");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {{"show", "0"}, "the skeleton number is 1 to 20, not '0'"},
+      {{"show", "21"}, "the skeleton number is 1 to 20, not '21'"},
+      {{"export", "1.5", "bas"}, "the skeleton number is 1 to 20, not '1.5'"},
+      {{"show", "1", "--color=sometimes"}, "--color is auto, always or never, not 'sometimes'"},
+      {{"export", "1", "gif"}, "the format is bas, utf8, bin, ans or xb, not 'gif'"},
+      {{"export", "1", "bas", "--start", "1"}, "--start is a whole number from 2 to 64400, not '1'"},
+      {{"export", "1", "bas", "--start", "64401"},
+       "--start is a whole number from 2 to 64400, not '64401'"},
+      {{"export", "1", "bas", "--start", "100.5"},
+       "--start is a whole number from 2 to 64400, not '100.5'"},
+      {{"export", "1", "ans", "--start", "100"}, "--start applies to bas only"},
+      {{"import", "1", "plain", "--format", "png"}, "--format is ans, bin, xb or utf8, not 'png'"},
+      {{"import", "1", "plain"}, "cannot tell the format of plain; name it with --format"},
+      {{"import", "1", "plain", "--name", std::string(21, 'n')},
+       "--name holds 1 to 20 characters, not 21"},
+      {{"import", "1", "plain", "--name", ""}, "--name holds 1 to 20 characters, not 0"},
+      {{"import", "1", "plain", "--name", "caf\xc3\xa9"},
+       "--name cannot hold '\xc3\xa9': a name holds letters, digits, blanks and "
+       ".-!@#$%&*()+=:;{}[]<>,/?'"},
+      {{"list", "extra"}, "too many words after list: 'extra'"},
+      {{"export", "1", "bin", "-o", "SKELETON.DAT"}, "-o SKELETON.DAT is SKELETON.DAT, which holds the skeletons"},
+      {{"export", "1", "utf8", "-o", "./SKELETON.MNU"},
+       "-o ./SKELETON.MNU is SKELETON.MNU, which holds the skeletons"},
+  };
+  for (const Case& c : cases) {
+    CommandResult result = RunKeyform(c.arguments, directory.path());
+    std::string shown = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(2, result.status) << shown;
+    EXPECT_EQ("keyform: " + c.message + "\n" + Usage(), result.err) << shown;
+    EXPECT_EQ("", result.out) << shown;
+  }
+  EXPECT_EQ(catalogue.data + catalogue.dataFiller, ReadFile(directory / "SKELETON.DAT"));
+}
+
+TEST(CommandLineEndToEnd, ADirectoryThatIsNotThereIsOneLineAndStatus2) {
+  TempDirectory directory;
+  WriteFile(directory / "plain", "x");
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* message;
+  } cases[] = {
+      {{"-C", "missing", "list"}, "keyform: -C missing: No such file or directory\n"},
+      {{"--directory=plain", "list"}, "keyform: -C plain: not a directory\n"},
+      {{"-C", "missing"}, "keyform: -C missing: No such file or directory\n"},  // the screens
+  };
+  for (const Case& c : cases) {
+    CommandResult result = RunKeyform(c.arguments, directory.path());
+    EXPECT_EQ(2, result.status);
+    EXPECT_EQ(c.message, result.err);
+    EXPECT_EQ("", result.out);
+  }
+}
+
+TEST(CommandLineEndToEnd, FileProblemsExitWith1AndNameTheFileAndTheCause) {
+  // Skeleton 1's colour record reads as colours no PC shows.
+  std::string badColours = std::string(24 * 80, ' ') + "99 9" + std::string(40000 - 24 * 80 - 4, ' ');
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string names, data;  // "-" for no file
+    std::string message;
+  } cases[] = {
+      {"no catalogue", {"list"}, "-", "-",
+       "no SKELETON.MNU in the current directory; starting keyform in it creates the skeleton "
+       "files"},
+      {"no data", {"show", "1"}, FormatNamesFile(DefaultNames()), "-",
+       "no SKELETON.DAT in the current directory; starting keyform in it creates the skeleton "
+       "files"},
+      {"no data for an import", {"import", "1", "art.txt"}, FormatNamesFile(DefaultNames()), "-",
+       "no SKELETON.DAT in the current directory; starting keyform in it creates the skeleton "
+       "files"},
+      {"short data", {"export", "1", "utf8"}, FormatNamesFile(DefaultNames()),
+       std::string(39999, ' '), "Input past end (39999 bytes, 40000 needed) in file SKELETON.DAT"},
+      {"short names", {"list"}, "one\r\ntwo\r\n\x1a", std::string(40000, ' '),
+       "Input past end (fewer than 20 names) in file SKELETON.MNU"},
+      {"colours a PC cannot show", {"export", "1", "ans", "-o", "art.ans"},
+       FormatNamesFile(DefaultNames()), badColours,
+       "Colours 99, 9 in the colour record of skeleton 1 cannot be shown (foreground 0 to 31, "
+       "background 0 to 7) in file SKELETON.DAT"},
+      {"import file missing", {"import", "1", "nothing.txt"}, FormatNamesFile(DefaultNames()),
+       std::string(40000, ' '), "No such file or directory in file nothing.txt"},
+      {"import file a directory", {"import", "1", "."}, FormatNamesFile(DefaultNames()),
+       std::string(40000, ' '), "Is a directory in file ."},
+      {"export into a missing directory", {"export", "1", "bas", "-o", "no/such.bas"},
+       FormatNamesFile(DefaultNames()), std::string(40000, ' '),
+       "No such file or directory in file no/such.bas"},
+  };
+  for (const Case& c : cases) {
+    TempDirectory directory;
+    if (c.names != "-") WriteFile(directory / "SKELETON.MNU", c.names);
+    if (c.data != "-") WriteFile(directory / "SKELETON.DAT", c.data);
+    CommandResult result = RunKeyform(c.arguments, directory.path());
+    EXPECT_EQ(1, result.status) << c.what;
+    EXPECT_EQ("keyform: " + c.message + "\n", result.err) << c.what;
+    EXPECT_EQ("", result.out) << c.what;
+    EXPECT_EQ(c.names == "-", !std::filesystem::exists(directory / "SKELETON.MNU")) << c.what;
+    EXPECT_EQ(c.data == "-", !std::filesystem::exists(directory / "SKELETON.DAT")) << c.what;
+    if (c.data != "-") {
+      EXPECT_EQ(c.data, ReadFile(directory / "SKELETON.DAT")) << c.what;
+    }
+  }
+}
+
+TEST(CommandLineEndToEnd, AWriteThatIsRefusedLeavesEveryFileAsItWas) {
+  TempDirectory directory;
+  Catalogue catalogue;
+  catalogue.WriteTo(directory);
+  WriteFile(directory / "art.txt", "text\n");
+  WriteFile(directory / "old.bas", "old");
+  for (const char* name : {"SKELETON.MNU", "SKELETON.DAT", "art.txt", "old.bas", "."}) {
+    std::filesystem::permissions(directory / name,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                                     std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
+                                     std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+  }
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* message;
+  } cases[] = {
+      {{"export", "3", "bas", "-o", "new.bas"},
+       "keyform: Permission denied (write-protected) in file new.bas\n"},
+      {{"export", "3", "bas", "-o", "old.bas"},
+       "keyform: Permission denied (write-protected) in file old.bas\n"},
+      {{"import", "3", "art.txt"},
+       "keyform: Permission denied (write-protected) in file SKELETON.DAT\n"},
+  };
+  for (const Case& c : cases) {
+    CommandResult result = RunKeyform(c.arguments, directory.path(), testing::RunAs::kOrdinaryUser);
+    EXPECT_EQ(1, result.status) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(c.message, result.err);
+  }
+  EXPECT_EQ("old", ReadFile(directory / "old.bas"));
+  EXPECT_EQ(catalogue.data + catalogue.dataFiller, ReadFile(directory / "SKELETON.DAT"));
+  EXPECT_EQ(4, std::distance(std::filesystem::directory_iterator(directory.path()),
+                             std::filesystem::directory_iterator()))
+      << "no temporary file left";
+}
+
+TEST(CommandLineEndToEnd, AFullStandardOutputIsAFileProblem) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  TempDirectory directory;
+  Catalogue catalogue;
+  catalogue.WriteTo(directory);
+  std::string command = "cd " + testing::ShellQuote(directory.path().string()) + " && " +
+                        testing::ShellQuote(KEYFORM_BINARY) + " list >/dev/full 2>err";
+  int status = std::system(command.c_str());
+  EXPECT_EQ(1, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  EXPECT_EQ("keyform: cannot write to standard output: No space left on device\n",
+            ReadFile(directory / "err"));
+}
+
+TEST(CommandLineEndToEnd, ListShowsTheNamesAsTheCatalogueDoes) {
+  TempDirectory directory;
+  Catalogue catalogue;
+  catalogue.WriteTo(directory);
+  CommandResult result = RunKeyform({"list"}, directory.path());
+  EXPECT_EQ(0, result.status);
+  EXPECT_EQ("", result.err);
+  std::string expected;
+  for (int n = 1; n <= 20; ++n) {
+    std::string name = n == 2 ? "☺ two╔═  " : n == 5 ? std::string(30, 'L') : DefaultNames()[n - 1];
+    expected += (n < 10 ? " " : "") + std::to_string(n) + "  " + name + "\n";
+  }
+  EXPECT_EQ(expected, result.out);
+  // -C from elsewhere reads the same files.
+  TempDirectory elsewhere;
+  EXPECT_EQ(expected, RunKeyform({"-C", directory.path().string(), "list"}, elsewhere.path()).out);
+}
+
+TEST(CommandLineEndToEnd, ShowPrintsTheRowsPlainOrInColour) {
+  TempDirectory directory;
+  Catalogue catalogue;
+  catalogue.WriteTo(directory);
+  std::string plain;
+  std::string coloured;
+  for (const std::string& row : catalogue.Rows(3)) {
+    plain += Utf8FromCp437(row) + "\n";
+    coloured += "\x1b[1;33;44m" + Utf8FromCp437(row) + "\x1b[0m\n";
+  }
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string out;
+  } cases[] = {
+      {{"show", "3"}, plain},
+      {{"show", "03", "--color=never"}, plain},
+      {{"show", "3", "--color=auto"}, plain},
+      {{"show", "3", "--color=always"}, coloured},
+      {{"export", "3", "utf8"}, plain},
+  };
+  for (const Case& c : cases) {
+    CommandResult result = RunKeyform(c.arguments, directory.path());
+    EXPECT_EQ(0, result.status) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(c.out, result.out) << ::testing::PrintToString(c.arguments);
+  }
+  // On a terminal, auto means colour; the terminal turns each LF into CR LF.
+  auto onTerminal = [](std::string text) {
+    std::string shown;
+    for (char c : text) shown += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return shown;
+  };
+  EXPECT_EQ(onTerminal(coloured), RunKeyformOnTerminal({"show", "3"}, directory.path()).out);
+  EXPECT_EQ(onTerminal(plain),
+            RunKeyformOnTerminal({"show", "3", "--color=never"}, directory.path()).out);
+}
+
+TEST(CommandLineEndToEnd, BinaryFormatsAreNotWrittenToATerminal) {
+  TempDirectory directory;
+  Catalogue catalogue;
+  catalogue.WriteTo(directory);
+  for (const char* format : {"bin", "ans", "xb"}) {
+    CommandResult result = RunKeyformOnTerminal({"export", "3", format}, directory.path());
+    EXPECT_EQ(2, result.status) << format;
+    EXPECT_EQ("keyform: " + std::string(format) +
+                  " is a binary format and is not written to a terminal; use -o FILE\r\n" +
+                  Usage().substr(0, Usage().size() - 1) + "\r\n",
+              result.out);
+  }
+  CommandResult text = RunKeyformOnTerminal({"export", "3", "utf8"}, directory.path());
+  EXPECT_EQ(0, text.status);
+  CommandResult written =
+      RunKeyformOnTerminal({"export", "3", "xb", "-o", "art.xb"}, directory.path());
+  EXPECT_EQ(0, written.status);
+  EXPECT_EQ("", written.out);
+  EXPECT_EQ(3851u, ReadFile(directory / "art.xb").size());
+}
+
+TEST(CommandLineEndToEnd, ExportWritesTheFileWholeAndChangesNoSkeletonFile) {
+  TempDirectory directory;
+  Catalogue catalogue;
+  catalogue.WriteTo(directory);
+  std::filesystem::create_directory(directory / "out");
+  WriteFile(directory / "out" / "form.bas", "old");
+  ino_t before = Inode(directory / "out" / "form.bas");
+  TempDirectory elsewhere;
+  // -o is taken from -C's directory, as make -C takes its files.
+  CommandResult result = RunKeyform(
+      {"-C", directory.path().string(), "export", "3", "bas", "--start", "64400", "-o", "out/form.bas"},
+      elsewhere.path());
+  EXPECT_EQ(0, result.status) << result.err;
+  EXPECT_EQ("", result.out);
+  std::array<std::string, kSkeletonRows> rows = catalogue.Rows(3);
+  EXPECT_EQ(FormatBasicProgram(rows, "14 1 2", 64400), ReadFile(directory / "out" / "form.bas"));
+  EXPECT_NE(before, Inode(directory / "out" / "form.bas")) << "replaced, not written over";
+  EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(directory / "out"),
+                             std::filesystem::directory_iterator()))
+      << "no temporary file left";
+  EXPECT_EQ(catalogue.data + catalogue.dataFiller, ReadFile(directory / "SKELETON.DAT"));
+  EXPECT_EQ(FormatNamesFile(catalogue.names) + catalogue.namesFiller,
+            ReadFile(directory / "SKELETON.MNU"));
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+
+  CommandResult ans = RunKeyform({"export", "3", "ans", "-o", "-"}, directory.path());
+  EXPECT_EQ(0, ans.status);
+  SauceSplit split = SplitSauce(ans.out);
+  ASSERT_TRUE(split.sauce);
+  EXPECT_EQ(std::string(catalogue.names[2]) + std::string(35 - catalogue.names[2].size(), ' '),
+            split.sauce->title);
+  // The four bytes an ANSI file cannot carry are named, row 1 holding 10, 13, 26 and 27.
+  EXPECT_EQ("keyform: row 1, column 11: byte 10 written as a blank (an ANSI file cannot show it)\n"
+            "keyform: row 1, column 14: byte 13 written as a blank (an ANSI file cannot show it)\n"
+            "keyform: row 1, column 27: byte 26 written as a blank (an ANSI file cannot show it)\n"
+            "keyform: row 1, column 28: byte 27 written as a blank (an ANSI file cannot show it)\n"
+            "keyform: row 4, column 27: byte 10 written as a blank (an ANSI file cannot show it)\n",
+            ans.err.substr(0, ans.err.find('\n', ans.err.find("row 4, column 27")) + 1));
+}
+
+// The bytes choice 3 of the function menu writes for skeleton 3, from a headless whole run.
+std::string WrittenByChoice3(const Catalogue& catalogue) {
+  TempDirectory directory;
+  catalogue.WriteTo(directory);
+  testing::RunScript(directory.path(),
+                     testing::AfterBanners("2<enter>3<enter>3<enter><enter>8<enter>3<enter>"));
+  return ReadFile(directory / "SKELETON.BAS");
+}
+
+TEST(CommandLineEndToEnd, TheBasExportIsWhatChoice3Writes) {
+  TempDirectory directory;
+  Catalogue catalogue;
+  catalogue.WriteTo(directory);
+  std::string written = WrittenByChoice3(catalogue);
+  ASSERT_FALSE(written.empty());
+  CommandResult result = RunKeyform({"export", "3", "bas"}, directory.path());
+  EXPECT_EQ(0, result.status);
+  EXPECT_EQ(written, result.out);
+  EXPECT_FALSE(std::filesystem::exists(directory / "SKELETON.BAS"));
+}
+
+TEST(CommandLineEndToEnd, ImportAfterExportGivesBackTheSameRecords) {
+  Catalogue catalogue;
+  for (const char* format : {"bin", "xb", "utf8", "ans"}) {
+    TempDirectory directory;
+    catalogue.WriteTo(directory);
+    std::string file = std::string("art.") + format;
+    ASSERT_EQ(0, RunKeyform({"export", "3", format, "-o", file}, directory.path()).status);
+    CommandResult result = RunKeyform({"import", "3", file, "--format", format}, directory.path());
+    EXPECT_EQ(0, result.status) << format << ": " << result.err;
+    std::string expected = catalogue.data;
+    for (int cell = 0; cell < kSkeletonRows * kRecordLength; ++cell) {
+      char& byte = expected[50 * 80 + cell];
+      bool lost = std::string_view(format) == "utf8" ? byte == 0
+                  : std::string_view(format) == "ans"
+                      ? byte == 10 || byte == 13 || byte == 26 || byte == 27
+                      : false;
+      if (lost) byte = ' ';
+    }
+    EXPECT_EQ(expected + catalogue.dataFiller, ReadFile(directory / "SKELETON.DAT")) << format;
+    EXPECT_EQ(FormatNamesFile(catalogue.names) + catalogue.namesFiller,
+              ReadFile(directory / "SKELETON.MNU"))
+        << format;
+  }
+}
+
+TEST(CommandLineEndToEnd, ImportReplacesOneSkeletonAsASaveDoes) {
+  TempDirectory directory;
+  Catalogue catalogue;
+  catalogue.WriteTo(directory);
+  // Light green on red, most cells; 82 cells otherwise; one row too many.
+  std::string art = "\x1b[0;1;32;41mHELLO\x1b[0m??\r\n" + std::string(80, '=');  // wraps
+  for (int r = 3; r <= 25; ++r) art += "\x1b[1;32;41m" + std::string(10, 'x') + "\r\n";
+  WriteFile(directory / "art.ans", art);
+  CommandResult result =
+      RunKeyform({"import", "3", "art.ans", "--name", "Order form 2"}, directory.path());
+  EXPECT_EQ(0, result.status) << result.err;
+  EXPECT_EQ("", result.out);
+  EXPECT_EQ("keyform: art.ans: row 25 cut: a skeleton has 24 rows\n"
+            "keyform: art.ans: 82 cells in other colours than foreground 10 on background 4, "
+            "which the skeleton takes for all its cells\n",
+            result.err);
+  std::string data = ReadFile(directory / "SKELETON.DAT");
+  ASSERT_EQ(catalogue.data.size() + catalogue.dataFiller.size(), data.size());
+  EXPECT_EQ(catalogue.data.substr(0, 50 * 80), data.substr(0, 50 * 80));
+  EXPECT_EQ(catalogue.data.substr(75 * 80) + catalogue.dataFiller, data.substr(75 * 80));
+  EXPECT_EQ("HELLO??" + std::string(73, ' '), data.substr(50 * 80, 80));
+  EXPECT_EQ(std::string(80, '='), data.substr(51 * 80, 80));
+  EXPECT_EQ(std::string(10, 'x') + std::string(70, ' '), data.substr(73 * 80, 80));
+  // The colour record: foreground and background replaced, border and the rest kept.
+  EXPECT_EQ("10 4 2" + std::string(63, ' ') + "colour tail", data.substr(74 * 80, 80));
+  std::array<std::string, kSkeletons> names = catalogue.names;
+  names[2] = "Order form 2";
+  EXPECT_EQ(FormatNamesFile(names), ReadFile(directory / "SKELETON.MNU"));
+}
+
+TEST(CommandLineEndToEnd, AFileThatCannotBeReadChangesNothing) {
+  TempDirectory directory;
+  Catalogue catalogue;
+  catalogue.WriteTo(directory);
+  WriteFile(directory / "bad.txt", "good line\nbad \xff byte\n");
+  WriteFile(directory / "short.xb", "XBIN\x1a\x50");
+  WriteFile(directory / "huge.txt", std::string((16 << 20) + 1, 'x'));
+  ino_t before = Inode(directory / "SKELETON.DAT");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {{"import", "3", "bad.txt", "--name", "NEW"},
+       "invalid UTF-8 at line 2, byte 5 of the line in file bad.txt"},
+      {{"import", "3", "short.xb"}, "the XBin header is cut short in file short.xb"},
+      {{"import", "3", "huge.txt"},
+       "Too large for a skeleton (more than 16 MiB) in file huge.txt"},
+  };
+  for (const Case& c : cases) {
+    CommandResult result = RunKeyform(c.arguments, directory.path());
+    EXPECT_EQ(1, result.status);
+    EXPECT_EQ("keyform: " + c.message + "\n", result.err);
+  }
+  EXPECT_EQ(before, Inode(directory / "SKELETON.DAT"));
+  EXPECT_EQ(catalogue.data + catalogue.dataFiller, ReadFile(directory / "SKELETON.DAT"));
+  EXPECT_EQ(FormatNamesFile(catalogue.names) + catalogue.namesFiller,
+            ReadFile(directory / "SKELETON.MNU"));
+}
+
+TEST(CommandLineEndToEnd, AColourRecordThatReadsTheSameIsKeptAsWritten) {
+  TempDirectory directory;
+  Catalogue catalogue;
+  catalogue.data.replace(74 * 80, 6, " 70000");  // white on black, as the fill writes it
+  catalogue.WriteTo(directory);
+  ASSERT_EQ(0, RunKeyform({"export", "3", "bin", "-o", "art.bin"}, directory.path()).status);
+  ASSERT_EQ(0, RunKeyform({"import", "3", "art.bin"}, directory.path()).status);
+  EXPECT_EQ(" 70000", ReadFile(directory / "SKELETON.DAT").substr(74 * 80, 6));
+  // A text file has no colours: the whole record stays.
+  WriteFile(directory / "art.txt", "text\n");
+  ASSERT_EQ(0, RunKeyform({"import", "3", "art.txt"}, directory.path()).status);
+  EXPECT_EQ(" 70000", ReadFile(directory / "SKELETON.DAT").substr(74 * 80, 6));
+}
+
+// The commands the help text and the man page list: the first word of each entry under
+// "Commands:" in one, the words after ".B" that follow ".TP" under ".SH COMMANDS" in the other.
+TEST(CommandLineEndToEnd, TheManPageListsTheCommandsAndOptionsOfTheHelp) {
+  std::string man = ReadFile(std::filesystem::path(KEYFORM_SOURCE_DIR) / "doc" / "keyform.1");
+  ASSERT_FALSE(man.empty());
+  EXPECT_NE(std::string::npos, man.find("\"keyform " KEYFORM_VERSION "\"")) << "the version";
+  auto manItems = [&](std::string_view section) {
+    std::vector<std::string> items;
+    size_t at = man.find(".SH " + std::string(section) + "\n");
+    size_t end = man.find("\n.SH ", at + 1);
+    std::istringstream lines(man.substr(at, end - at));
+    std::string line, previous;
+    while (std::getline(lines, line)) {
+      if (previous == ".TP") {
+        // ".B list", ".BI show \" N\"", or ".BR \-C \", \" \-\-directory ...": the long name.
+        std::istringstream words(line);
+        std::string macro, word, token;
+        words >> macro >> word;
+        std::erase(word, '"');
+        while (words >> token) {
+          if (token.starts_with("\\-\\-")) word = token.substr(4);
+        }
+        if (word.starts_with("\\-\\-")) word = word.substr(4);
+        items.push_back(word);
+      }
+      previous = line;
+    }
+    return items;
+  };
+  auto helpItems = [&](std::string_view heading) {
+    std::vector<std::string> items;
+    std::string help = HelpText();
+    size_t at = help.find(std::string(heading) + ":\n") + heading.size() + 2;
+    std::istringstream lines(help.substr(at, help.find("\n\n", at) - at));
+    std::string line;
+    while (std::getline(lines, line)) {
+      std::istringstream words(line);
+      std::string word;
+      while (words >> word && word.starts_with("-") && !word.starts_with("--")) {
+      }
+      items.push_back(word.starts_with("--") ? word.substr(2) : word);
+    }
+    return items;
+  };
+  EXPECT_EQ(helpItems("Commands"), manItems("COMMANDS"));
+  EXPECT_EQ((std::vector<std::string>{"list", "show", "export", "import"}), helpItems("Commands"));
+  EXPECT_EQ(helpItems("Options"), manItems("OPTIONS"));
+}
+
+TEST(CommandLineEndToEnd, InstallPutsTheProgramAndItsManPageUnderThePrefix) {
+  TempDirectory prefix;
+  std::filesystem::path build = std::filesystem::path(KEYFORM_BINARY).parent_path();
+  std::string command = "cmake --install '" + build.string() + "' --prefix '" +
+                        prefix.path().string() + "' >/dev/null 2>&1";
+  ASSERT_EQ(0, std::system(command.c_str()));
+  std::filesystem::path installed = prefix / "bin" / "keyform";
+  EXPECT_EQ(ReadFile(KEYFORM_BINARY), ReadFile(installed));
+  EXPECT_EQ(ReadFile(std::filesystem::path(KEYFORM_SOURCE_DIR) / "doc" / "keyform.1"),
+            ReadFile(prefix / "share" / "man" / "man1" / "keyform.1"));
+  std::string version = "'" + installed.string() + "' --version";
+  FILE* pipe = ::popen(version.c_str(), "r");
+  char line[64] = {};
+  ASSERT_TRUE(pipe && std::fgets(line, sizeof line, pipe));
+  ::pclose(pipe);
+  EXPECT_EQ("keyform " KEYFORM_VERSION "\n", std::string(line));
+}
+
+TEST(CommandLineEndToEnd, QuickStartInAnotherDirectoryAndChoice3AgainstTheBasExport) {
+  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  TempDirectory files, elsewhere;
+  std::string data = testing::NumberedRecords("-=");
+  data.replace(50 * 80, 80, std::string(40, '\xcd') + "\xba\xc9\xbb\xc8\xbc" + std::string(35, '\xb1'));
+  data.replace(73 * 80, 80, std::string(79, '\xc4') + "Z");  // the 80th cell of row 24
+  data.replace(74 * 80, 6, "14 1 2");
+  WriteFile(files / "SKELETON.MNU", FormatNamesFile(DefaultNames()));
+  WriteFile(files / "SKELETON.DAT", data);
+  TmuxSession pane(testing::KeyformSessionCommand(elsewhere.path(), {},
+                                                  {"-q", "-C", files.path().string()}));
+  ASSERT_TRUE(pane.started());
+  // No key yet: the catalogue comes without the banner screens.
+  std::string capture = pane.WaitForAll({"Menu of SKELETONS", "3-Exit"});
+  ASSERT_TRUE(Has(capture, "3-Exit")) << capture;
+  EXPECT_FALSE(Has(capture, "Please press the ENTER key")) << capture;
+
+  capture = testing::SelectSkeleton(pane, 3);
+  ASSERT_TRUE(Has(capture, "Type your selection")) << capture;
+  pane.SendKeys("3 Enter");
+  pane.WaitFor("10000");
+  pane.SendKeys("Enter");
+  pane.WaitFor("Type your selection");
+  pane.SendKeys("8 Enter");
+  pane.WaitForAll({"Menu of SKELETONS", "3-Exit"});
+  pane.SendKeys("3 Enter");
+  ASSERT_TRUE(WaitForExit(pane)) << pane.Capture();
+  EXPECT_TRUE(Has(pane.Capture(), "EXIT=0"));
+
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path())) << "every file is in -C's directory";
+  std::string written = ReadFile(files / "SKELETON.BAS");
+  ASSERT_FALSE(written.empty());
+  testing::CommandResult exported = RunKeyform({"export", "3", "bas"}, files.path());
+  EXPECT_EQ(0, exported.status);
+  EXPECT_EQ(written, exported.out);
+}
+
+}  // namespace
+}  // namespace keyform
