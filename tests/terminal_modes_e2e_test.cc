@@ -89,28 +89,59 @@ TEST(TerminalModesEndToEnd, PasteAndAltModesAreOnWhileKeyformRunsAndOffAtEveryWa
   }
 }
 
-TEST(TerminalModesEndToEnd, ExactPcColoursWhereTheTerminalTakesDirectColour) {
-  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-  testing::TempDirectory directory;
-  std::filesystem::path log = directory / "sent.log";
-  // keyecho's row 19 holds the 16 foregrounds as the letters A to P: G is brown, J light blue.
-  auto pane = RecordedSession(
-      std::string("env COLORTERM=truecolor TERM=tmux-256color ") + KEYECHO_BINARY + "; sleep 60", log);
-  ASSERT_TRUE(pane->started());
+// What keyecho sends, recorded, started with `environment`.
+std::string SentByKeyecho(const std::string& environment, const std::filesystem::path& log,
+                          std::unique_ptr<TmuxSession>& pane) {
+  pane = RecordedSession("env -u COLORTERM " + environment + " " + KEYECHO_BINARY + "; sleep 60", log);
+  if (!pane->started()) return "";
   std::string capture = pane->WaitFor("keyecho pid");
-  ASSERT_TRUE(Has(capture, "keyecho pid")) << capture;
+  EXPECT_TRUE(Has(capture, "keyecho pid")) << capture;
   std::string sent;
   for (int tries = 0; tries < 100 && !Has(sent, "P"); ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     sent = testing::ReadFile(log);
   }
+  return sent;
+}
+
+// A terminal description of its own that says it takes direct colour (RGB), compiled with tic.
+bool CompileDirectColourTerminal(const std::filesystem::path& directory) {
+  testing::WriteFile(directory / "direct.src",
+                     "keyform-direct|xterm-256color with direct colour,\n"
+                     "\tRGB, colors#0x1000000, use=xterm-256color,\n");
+  bool compiled = false;
+  testing::RunCommand("tic -x -o " + testing::ShellQuote(directory.string()) + " " +
+                          testing::ShellQuote((directory / "direct.src").string()),
+                      &compiled);
+  return compiled;
+}
+
+TEST(TerminalModesEndToEnd, ExactPcColoursWhereTheTerminalTakesDirectColour) {
+  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  testing::TempDirectory directory;
+  // keyecho's row 19 holds the 16 foregrounds as the letters A to P: G is brown, J light blue.
+  if (CompileDirectColourTerminal(directory.path())) {
+    std::unique_ptr<TmuxSession> described;
+    std::string sent = SentByKeyecho("TERMINFO=" + testing::ShellQuote(directory.path().string()) +
+                                         " TERM=keyform-direct",
+                                     directory / "described.log", described);
+    EXPECT_TRUE(Has(sent, "\033[38;2;170;85;0mG")) << "brown, from the description's RGB";
+    EXPECT_TRUE(Has(sent, "\033[38;2;85;85;255mJ")) << "light blue, from the description's RGB";
+  }
+  std::filesystem::path log = directory / "sent.log";
+  std::unique_ptr<TmuxSession> pane;
+  std::string sent = SentByKeyecho("COLORTERM=truecolor TERM=tmux-256color", log, pane);
+  ASSERT_TRUE(pane->started());
   EXPECT_TRUE(Has(sent, "\033[38;2;170;85;0mG")) << "brown";
   EXPECT_TRUE(Has(sent, "\033[38;2;85;85;255mJ")) << "light blue";
   EXPECT_FALSE(Has(sent, "\033[33mG")) << "brown as the terminal's own dark yellow";
   // The border margin too: keyecho's border is blue, exact, in a pane wider than 80.
   pane->Tmux("resize-window -t main -x 90 -y 27");
-  std::string styled = pane->WaitFor("keyecho pid");
   std::string coloured = pane->CaptureWithEscapes();
+  for (int tries = 0; tries < 100 && !Has(coloured, "48;2;0;0;170"); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    coloured = pane->CaptureWithEscapes();
+  }
   EXPECT_TRUE(Has(coloured, "48;2;0;0;170")) << Printable(coloured.substr(0, 300));
   EXPECT_TRUE(Has(coloured, "38;2;170;85;0")) << Printable(coloured.substr(0, 300));
 }

@@ -44,24 +44,32 @@ KeyWait WaitForKey(Terminal& terminal, const Screen& screen, int passes, int pol
     long whole = wait.elapsedMilliseconds / std::max(1, pollMilliseconds);
     return {wait.key, static_cast<int>(passes < 0 ? whole : std::min<long>(whole, passes))};
   }
+  int idle = 0;
   while (!terminal.script.empty()) {
     ScriptStep step = terminal.script.front();
+    if (step.kind == ScriptStep::kSnapshot && idle > 0) return {std::nullopt, idle};
     terminal.script.pop_front();
     switch (step.kind) {
       case ScriptStep::kKey:
-        return {step.key, 0};
+        return {step.key, idle};
       case ScriptStep::kIdle:
         ++terminal.idlePolls;
-        return {std::nullopt, 1};
+        ++idle;
+        if (!terminal.waitsSpanPolls || idle == passes) return {std::nullopt, idle};
+        break;
       case ScriptStep::kSnapshot:
         terminal.snapshots.push_back(screen);
         break;
     }
   }
+  if (idle > 0) return {std::nullopt, idle};
   throw ProgramEnd::EndOfInput();
 }
 
-bool MayWaitLong(const Terminal& terminal) { return terminal.tty && !TtyKeyWaiting(*terminal.tty); }
+bool MayWaitLong(const Terminal& terminal) {
+  if (!terminal.tty) return terminal.waitsSpanPolls;
+  return !TtyKeyWaiting(*terminal.tty);
+}
 
 std::optional<Key> PollKey(Terminal& terminal, const Screen& screen, int timeoutMilliseconds) {
   return WaitForKey(terminal, screen, 1, timeoutMilliseconds).key;

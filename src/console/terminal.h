@@ -32,6 +32,9 @@ struct Terminal {
   std::vector<Screen> presented;  ///< screens presented (PresentScreen, PresentProgress, PauseFor)
   // Real terminal.
   std::chrono::steady_clock::time_point lastProgress{};  ///< when PresentProgress last drew
+  /// A wait takes as many <idle> steps in a row as it may, as the real terminal sleeps across
+  /// the polls that would change nothing; off, each wait takes one step.
+  bool waitsSpanPolls = false;
 };
 
 /// Shows `screen` (only the cells that changed since the last frame).
@@ -43,7 +46,7 @@ void PresentScreen(Terminal& terminal, const Screen& screen);
 void PresentProgress(Terminal& terminal, const Screen& screen);
 
 /// What a wait over several polls found: a key after `passes` whole key-less polls, or no key
-/// after all of them.
+/// after `passes` of them (all that were asked for, or fewer where the wait was cut short).
 struct KeyWait {
   std::optional<Key> key;
   int passes = 0;
@@ -51,7 +54,9 @@ struct KeyWait {
 
 /// Waits up to `passes` polls of `pollMilliseconds` each in one go (passes < 0: no limit) and
 /// says how many whole polls passed without a key. The headless backend takes one script step
-/// as one poll, so it returns after at most one. Presents the screen first, as PollKey.
+/// as one poll, so it returns after at most one unless waitsSpanPolls; a <snap> step ends a
+/// wait that has passed polls, so it records the screen those polls leave. Presents the screen
+/// first, as PollKey.
 KeyWait WaitForKey(Terminal& terminal, const Screen& screen, int passes, int pollMilliseconds);
 
 /// Whether a wait can last longer than one poll: the real terminal, no key already read. Only

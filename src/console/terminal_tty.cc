@@ -126,9 +126,11 @@ std::string Capability(const char* name) {
 
 bool Flag(const char* name) { return tigetflag(name) == 1; }
 
+// A description with RGB numbers its colours as 24-bit values (setaf 9 is a dark blue).
+bool DescribesDirectColour() { return Flag("RGB") || tigetnum("RGB") > 0 || !Capability("RGB").empty(); }
+
 bool HasDirectColour() {
-  int number = tigetnum("RGB");
-  if (Flag("RGB") || number > 0 || !Capability("RGB").empty() || Flag("Tc")) return true;
+  if (DescribesDirectColour() || Flag("Tc")) return true;
   const char* colourTerm = std::getenv("COLORTERM");
   return colourTerm && (std::strcmp(colourTerm, "truecolor") == 0 || std::strcmp(colourTerm, "24bit") == 0);
 }
@@ -155,6 +157,12 @@ TtyCapabilities LoadCapabilities(Palette palette) {
   c.lastColumnGlitch = Flag("xenl");
   c.backColourErase = Flag("bce");
   c.directColour = UsesDirectColour(palette, HasDirectColour());
+  if (!c.directColour && DescribesDirectColour()) {
+    // The terminal's own 16 colours there are the classic SGR codes.
+    c.setForeground = "\033[%?%p1%{8}%<%t3%p1%d%e9%p1%{8}%-%d%;m";
+    c.setBackground = "\033[%?%p1%{8}%<%t4%p1%d%e10%p1%{8}%-%d%;m";
+    c.colours = 16;
+  }
   return c;
 }
 
@@ -195,6 +203,11 @@ void UnblockHandledSignals(TtyTerminal& tty) {
   // sets a flag, instead of ending the process before it has reported.
   sigprocmask(SIG_SETMASK, &tty.previousMask, nullptr);
   RestoreSignalHandlers(tty.signalActions);
+}
+
+// On a terminal without an alternate screen the shell's prompt then comes below the screen.
+std::string BottomLeft(const TtyTerminal& tty) {
+  return tiparm(tty.capabilities.cursorAddress.c_str(), tty.lines - 1, 0);
 }
 
 // Raw keys: Ctrl-C, Ctrl-S, Ctrl-Z are keys like any other, nothing is echoed, CR stays CR;
@@ -380,7 +393,7 @@ TtyTerminal* StartTty(Palette palette) {
   tty->haveModes = tcgetattr(tty->out, &tty->shellModes) == 0;
   if (tty->haveModes) {
     // Taken before the terminal's modes change, so that a fault can put back the shell's.
-    ArmFaultRestore(tty->out, tty->shellModes, tty->endText);
+    ArmFaultRestore(tty->out, tty->shellModes, BottomLeft(*tty) + tty->endText);
     tty->rawModes = RawModes(tty->shellModes);
     tcsetattr(tty->out, TCSADRAIN, &tty->rawModes);
   }
@@ -392,7 +405,7 @@ TtyTerminal* StartTty(Palette palette) {
 void StopTty(TtyTerminal*& tty) {
   if (!tty) return;
   DisarmFaultRestore();
-  WriteAll(tty->out, tty->endText);
+  WriteAll(tty->out, BottomLeft(*tty) + tty->endText);
   if (tty->haveModes) tcsetattr(tty->out, TCSADRAIN, &tty->shellModes);
   // Nothing typed or pasted for keyform may reach the shell after it.
   tcflush(tty->in, TCIFLUSH);
