@@ -1,6 +1,7 @@
 // End to end: keyform started from an interactive bash in tmux, where the shell and keyform
 // share the terminal. A stop from outside and `fg` bring keyform back in its own modes with its
-// whole screen; what was pasted for keyform after its last key never reaches the shell.
+// whole screen; what was pasted for keyform after its last key never reaches the shell, however
+// keyform ends.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/types.h>
@@ -99,6 +100,36 @@ TEST(ShellHandoffEndToEnd, APasteThatEndsKeyformDoesNotReachTheShell) {
   capture = pane.WaitFor("DONE-42");
   ASSERT_TRUE(Has(capture, "DONE-42")) << capture;
   EXPECT_FALSE(std::filesystem::exists(directory / "x")) << capture;
+}
+
+// Typed while keyform is stopped, so that it is still unread when keyform ends: a termination
+// request and a fault alike throw it away. The shell after keyform reads what is left.
+TEST(ShellHandoffEndToEnd, UnreadInputIsDiscardedAtEveryEnd) {
+  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  for (int signal : {SIGTERM, SIGSEGV}) {
+    SCOPED_TRACE("signal " + std::to_string(signal));
+    TempDirectory directory;
+    testing::WriteFile(directory / "SKELETON.MNU", FormatNamesFile(DefaultNames()));
+    testing::WriteFile(directory / "SKELETON.DAT", std::string(kDataFileSize, ' '));
+    TmuxSession pane("cd " + ShellQuote(directory.path().string()) +
+                     " && env TERM=tmux-256color " + ShellQuote(KEYFORM_BINARY) +
+                     "; echo EXIT=$?; read line; echo GOT=$line; sleep 30");
+    ASSERT_TRUE(pane.started());
+    ASSERT_EQ("", PassBanners(pane));
+    long keyform = KeyformPid(pane);
+    ASSERT_GT(keyform, 0);
+    ASSERT_EQ(0, ::kill(static_cast<pid_t>(keyform), SIGSTOP));
+    pane.Type("leftover");
+    pane.SendKeys("Enter");
+    ASSERT_EQ(0, ::kill(static_cast<pid_t>(keyform), signal));
+    ASSERT_EQ(0, ::kill(static_cast<pid_t>(keyform), SIGCONT));
+    std::string capture = pane.WaitFor("EXIT=");
+    EXPECT_TRUE(Has(capture, "EXIT=" + std::to_string(128 + signal))) << capture;
+    pane.Type("fresh");
+    pane.SendKeys("Enter");
+    capture = pane.WaitFor("GOT=");
+    EXPECT_TRUE(Has(capture, "GOT=fresh")) << capture;
+  }
 }
 
 }  // namespace
