@@ -1,68 +1,72 @@
-// Feeds arbitrary event streams to the key decoder, with wide characters anywhere in the
-// 32-bit range that wget_wch may hand back: it must never crash, every key it returns must be
-// a code the program can hold, an event at rest is never swallowed, a printable ASCII character
-// at rest is that key, and the decoder must always come back to rest.
+// Feeds arbitrary bytes to the terminal input decoder, cut into reads where the input says and
+// with pauses (FinishInput) between some of them: it must never crash, every key it returns must
+// be a code the program can hold, the keys must not depend on how the bytes between two pauses
+// are cut into reads, a printable ASCII byte at rest is that key, and two pauses in a row always
+// bring the decoder back to rest.
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
-#include "console/key_codes.h"
-#include "console/key_decoder.h"
+#include "console/tty_input.h"
 #include "fuzz_check.h"
 
 using namespace keyform;
 
 namespace {
 
-void CheckKey(const std::optional<Key>& key) {
-  if (key) FUZZ_CHECK(key->code >= 0 && key->code <= 255);
+// A table shaped like the one start-up builds, with two terminal strings of the Linux console.
+const KeyTable& Table() {
+  static const KeyTable table = MakeKeyTable({
+      {KeySequence::kKey, "\033[[A", {true, 59}},
+      {KeySequence::kKey, "\033[[B", {true, 60}},
+      {KeySequence::kKey, "\033OM", {false, 13}},
+  });
+  return table;
 }
 
-// A map shaped like the one start-up builds: function keys, cursor keys and a few codes that
-// the terminal description adds for shifted and controlled keys.
-KeyCodeMap MakeMap() {
-  KeyCodeMap map;
-  for (int n = 1; n <= 10; ++n) map.entries.push_back({264 + n, Key{true, PlainF(n)}});
-  map.entries.push_back({262, Key{true, kHome}});
-  map.entries.push_back({259, Key{true, kUp}});
-  map.entries.push_back({260, Key{true, kLeft}});
-  map.entries.push_back({261, Key{true, kRight}});
-  map.entries.push_back({258, Key{true, kDown}});
-  map.entries.push_back({545, Key{true, kCtrlLeft}});
-  map.entries.push_back({277, Key{true, ShiftF(1)}});
-  return map;
-}
-
-int EventValue(const uint8_t* bytes) {
-  uint32_t raw = bytes[1] | (bytes[2] << 8) | (uint32_t{bytes[3]} << 16) | (uint32_t{bytes[4]} << 24);
-  switch (bytes[0] >> 4 & 3) {
-    case 0: return static_cast<int>(raw & 0x7F);      // ASCII, controls included
-    case 1: return static_cast<int>(raw & 0x3FFF);    // the planes where CP437's glyphs live
-    case 2: return static_cast<int>(raw & 0x1FF);     // curses key codes live here
-    default: return static_cast<int>(raw);            // anything at all, negatives included
-  }
+void CheckKeys(const std::vector<Key>& keys) {
+  for (const Key& key : keys) FUZZ_CHECK(key.code >= 0 && key.code <= 255);
 }
 
 }  // namespace
 
+// The first byte of every 8 says how the next 7 are fed: bits 0-2 the read's length (1 to 7
+// of them), bit 3 a pause after it.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const KeyCodeMap map = MakeMap();
-  KeyDecoder decoder;
-  for (size_t i = 0; i + 4 < size; i += 5) {
-    TermEvent event{(data[i] & 1) != 0, EventValue(data + i)};
-    bool atRest = decoder.state == 0;
-    std::optional<Key> key = DecodeKeyEvent(decoder, map, event);
-    CheckKey(key);
-    if (atRest && (event.isKeyCode || event.value != kEscapeCode)) FUZZ_CHECK(key.has_value());
-    if (atRest && !event.isKeyCode && event.value >= 32 && event.value <= 126) {
-      FUZZ_CHECK(*key == (Key{false, event.value}));
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  InputDecoder cut, whole;
+  std::vector<Key> cutKeys, wholeKeys;
+  std::string sincePause;
+  for (size_t i = 0; i < size;) {
+    uint8_t control = data[i++];
+    size_t length = std::min<size_t>(1 + (control & 7) % 7, size - i);
+    std::string_view bytes = input.substr(i, length);
+    i += length;
+    bool atRest = cut.pending.empty() && !cut.inPaste;
+    size_t before = cutKeys.size();
+    DecodeInput(cut, Table(), bytes, cutKeys);
+    if (atRest && !bytes.empty() && bytes[0] >= 32 && bytes[0] <= 126) {
+      FUZZ_CHECK(cutKeys.size() > before && cutKeys[before] == (Key{false, bytes[0]}));
     }
-    if (data[i] & 2) {
-      CheckKey(FinishKeyEvents(decoder));
-      FUZZ_CHECK(decoder.state == 0);
+    sincePause.append(bytes);
+    if (control & 8) {
+      DecodeInput(whole, Table(), sincePause, wholeKeys);
+      sincePause.clear();
+      FUZZ_CHECK(cutKeys == wholeKeys);
+      FUZZ_CHECK(cut.pending == whole.pending && cut.inPaste == whole.inPaste);
+      FinishInput(cut, Table(), cutKeys);
+      FinishInput(whole, Table(), wholeKeys);
+      FUZZ_CHECK(cut.pending.empty());
     }
   }
-  CheckKey(FinishKeyEvents(decoder));
-  FUZZ_CHECK(decoder.state == 0);
-  FUZZ_CHECK(!FinishKeyEvents(decoder));
+  DecodeInput(whole, Table(), sincePause, wholeKeys);
+  FUZZ_CHECK(cutKeys == wholeKeys);
+  CheckKeys(cutKeys);
+  FinishInput(cut, Table(), cutKeys);
+  FinishInput(cut, Table(), cutKeys);
+  CheckKeys(cutKeys);
+  FUZZ_CHECK(cut.pending.empty() && !cut.inPaste && PendingInput(cut) == InputWait::kNone);
   return 0;
 }

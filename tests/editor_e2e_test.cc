@@ -162,6 +162,39 @@ TEST(DesignEditorEndToEnd, DrawnRowsAndLineOperationsReachSkeletonDat) {
   EXPECT_TRUE(Has(pane.Capture(), "EXIT=0")) << pane.Capture();
 }
 
+// A bracketed paste is typed text: its line ends are ENTER, and an ESC inside it is dropped, so
+// a pasted escape sequence neither leaves the editor nor acts; the rest of it is typed.
+TEST(DesignEditorEndToEnd, APasteIsTypedTextAndItsEscapesDoNotLeaveTheEditor) {
+  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  testing::TempDirectory directory;
+  SeedFiles(directory.path());
+  TmuxSession pane(KeyformSessionCommand(directory.path(), kXterm));
+  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(OpenSkeleton7(pane));
+  EnterEditor(pane);
+  pane.Tmux("set-buffer -b pasted -- " + testing::ShellQuote("AB\033[31mC\033\nDE\r\nF"));
+  // -p: with the paste brackets, as tmux sends them when the program asked for them.
+  pane.Tmux("paste-buffer -p -r -b pasted -t main");
+  const std::vector<std::string> drawn = {"AB[31mC", "DE", "Fow three"};
+  std::string screen = pane.WaitFor([&](const std::string& capture) {
+    for (int row = 1; row <= 3; ++row) {
+      if (ScreenRow(capture, row) != drawn[row - 1]) return false;
+    }
+    return true;
+  });
+  for (int row = 1; row <= 3; ++row) EXPECT_EQ(drawn[row - 1], ScreenRow(screen, row)) << screen;
+  EXPECT_FALSE(Has(screen, "Menu of Functions")) << screen;
+  pane.SendKeys("Escape");
+  ASSERT_TRUE(Has(pane.WaitFor("Menu of Functions"), "Menu of Functions"));
+  pane.SendKeys("8 Enter");
+  ASSERT_TRUE(Has(pane.WaitFor("Menu of SKELETONS"), "Menu of SKELETONS"));
+  std::string data = testing::ReadFile(directory / "SKELETON.DAT");
+  ASSERT_EQ(kDataFileSize, data.size());
+  for (int row = 1; row <= 3; ++row) {
+    EXPECT_EQ(Record(drawn[row - 1]), data.substr((6 * 25 + row - 1) * 80, 80)) << "row " << row;
+  }
+}
+
 // A whole screen pasted at once, with characters beyond ASCII that code page 437 has: every
 // cell the editor can reach is filled, and the last character stays in row 24, column 79.
 TEST(DesignEditorEndToEnd, APastedScreenWithUnicodeCharactersIsStoredWhole) {

@@ -34,6 +34,7 @@ struct Setting {
   const char* term;
   const char* locale;  ///< LC_ALL for keyecho; C makes it switch to a UTF-8 character type itself
   int colours;         ///< COLORS of the terminal description
+  bool alternateScreen = true;  ///< the description has one (smcup), so the shell's screen comes back
 };
 
 void PrintTo(const Setting& setting, std::ostream* out) {
@@ -51,7 +52,7 @@ std::string SettingName(const ::testing::TestParamInfo<Setting>& info) {
 // keyecho between two marks: the shell's text before it, and its exit status and whether the
 // terminal modes came back unchanged after it.
 std::string KeyechoCommand(const Setting& setting, const std::string& redirection = "") {
-  return std::string("echo BEFORE-KEYECHO; modes=$(stty -g); env LC_ALL=") + setting.locale +
+  return std::string("echo BEFORE-KEYECHO; modes=$(stty -g); env -u COLORTERM LC_ALL=") + setting.locale +
          " TERM=" + setting.term + " " + KEYECHO_BINARY + redirection +
          "; status=$?; [ \"$(stty -g)\" = \"$modes\" ] && echo modes-restored; echo exit=$status; "
          "sleep 60";
@@ -73,13 +74,21 @@ pid_t KeyechoPid(const TmuxSession& pane) {
 }
 
 // After keyecho has ended: the shell's screen is back, with the modes and status it reports.
-void ExpectGivenBack(const TmuxSession& pane, int status) {
+// Without an alternate screen keyecho's screen stays, and the shell goes on below it.
+void ExpectGivenBack(const TmuxSession& pane, int status, bool alternateScreen = true) {
   std::string exitLine = "exit=" + std::to_string(status);
   std::string capture = pane.WaitFor(exitLine, kPatience);
   EXPECT_NE(std::string::npos, capture.find(exitLine)) << capture;
-  EXPECT_NE(std::string::npos, capture.find("BEFORE-KEYECHO")) << capture;
   EXPECT_NE(std::string::npos, capture.find("modes-restored")) << capture;
-  EXPECT_EQ(std::string::npos, capture.find("keyecho pid")) << capture;
+  if (alternateScreen) {
+    EXPECT_NE(std::string::npos, capture.find("BEFORE-KEYECHO")) << capture;
+    EXPECT_EQ(std::string::npos, capture.find("keyecho pid")) << capture;
+  } else {
+    std::vector<std::string> lines = Lines(capture);
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    ASSERT_GE(lines.size(), 2u) << capture;
+    EXPECT_EQ(exitLine, lines.back()) << "the shell goes on at the bottom:\n" << capture;
+  }
   EXPECT_EQ("0 1 0", pane.Display("#{alternate_on} #{cursor_flag} #{keypad_cursor_flag}"));
 }
 
@@ -127,7 +136,7 @@ TEST_P(KeyechoInTmux, KeysArriveAsPcCodes) {
   }
   pane->SendKeys("q");
   pane->SendKeys("q");
-  ExpectGivenBack(*pane, 0);
+  ExpectGivenBack(*pane, 0, GetParam().alternateScreen);
 }
 
 TEST_P(KeyechoInTmux, ABurstOfBytesArrivesWholeAndInOrder) {
@@ -210,10 +219,15 @@ TEST_P(KeyechoInTmux, FollowsTheTerminalSize) {
   pane->Tmux("resize-window -t main -x 60 -y 20");
   std::string capture = pane->WaitFor("at least 80 by 25", kPatience);
   EXPECT_EQ(0u, capture.find("Please make the terminal at least 80 by 25 (it is 60 by 20).")) << capture;
-  pane->SendKeys("x");  // read while the screen cannot be shown; nothing is lost
+  // Refused while the screen cannot be shown: the user cannot see what a key would do.
+  pane->SendKeys("x");
+  capture = pane->WaitFor("at least 80 by 25", kPatience);
+  EXPECT_NE(std::string::npos, capture.find("(it is 60 by 20)")) << capture;
 
   // Larger than 80 by 25: the screen sits in the middle, inside the border colour (blue).
   pane->Tmux("resize-window -t main -x 100 -y 31");
+  pane->WaitFor("keyecho pid", kPatience);
+  pane->SendKeys("x");
   capture = pane->WaitFor("#1 ord 120", kPatience);
   std::vector<std::string> lines = Lines(capture);
   ASSERT_GE(lines.size(), 26u) << capture;
@@ -233,7 +247,7 @@ TEST_P(KeyechoInTmux, FollowsTheTerminalSize) {
   EXPECT_NE(std::string::npos, pane->WaitFor("#2 ord 121", kPatience).find("#2 ord 121"));
   pane->SendKeys("q");
   pane->SendKeys("q");
-  ExpectGivenBack(*pane, 0);
+  ExpectGivenBack(*pane, 0, GetParam().alternateScreen);
 }
 
 TEST_P(KeyechoInTmux, StopSignalsEndTheRunCleanly) {
@@ -251,7 +265,7 @@ TEST_P(KeyechoInTmux, StopSignalsEndTheRunCleanly) {
     pid_t pid = KeyechoPid(*pane);
     ASSERT_GT(pid, 0);
     ASSERT_EQ(0, ::kill(pid, c.signal));
-    ExpectGivenBack(*pane, 128 + c.signal);
+    ExpectGivenBack(*pane, 128 + c.signal, GetParam().alternateScreen);
   }
 }
 
@@ -260,13 +274,13 @@ TEST_P(KeyechoInTmux, FatalSignalStillGivesTheTerminalBack) {
   pid_t pid = KeyechoPid(*pane);
   ASSERT_GT(pid, 0);
   ASSERT_EQ(0, ::kill(pid, SIGSEGV));
-  ExpectGivenBack(*pane, 128 + SIGSEGV);
+  ExpectGivenBack(*pane, 128 + SIGSEGV, GetParam().alternateScreen);
 }
 
 TEST_P(KeyechoInTmux, EndOfInputEndsTheRun) {
   auto pane = std::make_unique<TmuxSession>(KeyechoCommand(GetParam(), " </dev/null"));
   ASSERT_TRUE(pane->started());
-  ExpectGivenBack(*pane, 0);
+  ExpectGivenBack(*pane, 0, GetParam().alternateScreen);
 }
 
 TEST(KeyechoIdle, WaitsWithoutSpinning) {
@@ -285,7 +299,8 @@ INSTANTIATE_TEST_SUITE_P(Terminals, KeyechoInTmux,
                          ::testing::Values(Setting{"tmux-256color", "C", 256},
                                            Setting{"xterm-256color", "C.UTF-8", 256},
                                            Setting{"screen-256color", "C", 256},
-                                           Setting{"xterm", "C", 8}),
+                                           Setting{"xterm", "C", 8},
+                                           Setting{"linux", "C", 8, false}),
                          SettingName);
 
 }  // namespace

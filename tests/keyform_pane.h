@@ -30,8 +30,9 @@ inline std::string KeyformSessionCommand(const std::filesystem::path& directory,
   if (!terminal.locale.empty()) environment += " LC_ALL=" + ShellQuote(terminal.locale);
   std::string words;
   for (const std::string& argument : arguments) words += " " + ShellQuote(argument);
-  return "cd " + ShellQuote(directory.string()) + " && modes=$(stty -g) && env " + environment +
-         " " + ShellQuote(KEYFORM_BINARY) + words +
+  // The colours the tests expect are the terminal's own, whatever the caller's terminal offers.
+  return "cd " + ShellQuote(directory.string()) + " && modes=$(stty -g) && env -u COLORTERM " +
+         environment + " " + ShellQuote(KEYFORM_BINARY) + words +
          "; echo EXIT=$?; [ \"$(stty -g)\" = \"$modes\" ] && echo MODES=RESTORED; sleep 60";
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -170,9 +171,9 @@ std::string GoToStopPlace(const TmuxSession& pane, StopPlace place, std::string&
   return "";
 }
 
-// A hang-up or a termination request anywhere keeps the loaded skeleton exactly as choice 8
-// would have saved it, gives the terminal back and ends with 128 + the signal; with nothing
-// loaded, no file is touched. The sessions run side by side to share the start-up's pauses.
+// A hang-up, a termination request or any other signal that would end the process, anywhere,
+// keeps the loaded skeleton exactly as choice 8 would have saved it, gives the terminal back
+// and ends with 128 + the signal; with nothing loaded, no file is touched. The sessions run side by side to share the start-up's pauses.
 TEST(TerminalFaultsEndToEnd, StopSignalsSaveTheLoadedSkeletonAndRestoreTheTerminal) {
   if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   const StopCase cases[] = {
@@ -184,6 +185,20 @@ TEST(TerminalFaultsEndToEnd, StopSignalsSaveTheLoadedSkeletonAndRestoreTheTermin
       {StopPlace::kFunctionMenu, SIGTERM, "function menu, SIGTERM"},
       {StopPlace::kCatalogueNothingLoaded, SIGHUP, "catalogue, nothing loaded, SIGHUP"},
       {StopPlace::kCatalogueNothingLoaded, SIGTERM, "catalogue, nothing loaded, SIGTERM"},
+      // Every other signal that would end the process unhandled, sent from outside.
+      {StopPlace::kFunctionMenu, SIGQUIT, "function menu, SIGQUIT"},
+      {StopPlace::kDesignEditor, SIGUSR1, "design editor, SIGUSR1"},
+      {StopPlace::kFunctionMenu, SIGUSR2, "function menu, SIGUSR2"},
+      {StopPlace::kColourScreen, SIGALRM, "colour screen, SIGALRM"},
+      {StopPlace::kFunctionMenu, SIGVTALRM, "function menu, SIGVTALRM"},
+      {StopPlace::kFunctionMenu, SIGPROF, "function menu, SIGPROF"},
+      {StopPlace::kDesignEditor, SIGXCPU, "design editor, SIGXCPU"},
+      {StopPlace::kFunctionMenu, SIGTRAP, "function menu, SIGTRAP"},
+      {StopPlace::kFunctionMenu, SIGSYS, "function menu, SIGSYS"},
+      {StopPlace::kFunctionMenu, SIGIO, "function menu, SIGIO"},
+      {StopPlace::kFunctionMenu, SIGPWR, "function menu, SIGPWR"},
+      {StopPlace::kFunctionMenu, SIGRTMIN, "function menu, SIGRTMIN"},
+      {StopPlace::kCatalogueNothingLoaded, SIGRTMAX, "catalogue, nothing loaded, SIGRTMAX"},
   };
   const std::string names = FormatNamesFile(DefaultNames());
   const std::string data = testing::NumberedRecords("abc");
@@ -227,6 +242,28 @@ TEST(TerminalFaultsEndToEnd, StopSignalsSaveTheLoadedSkeletonAndRestoreTheTermin
       EXPECT_EQ(dataInode, testing::Inode(directory / "SKELETON.DAT")) << "skeletons rewritten";
     }
   }
+}
+
+// A broken pipe, a file grown past its limit and a resize notice end nothing: keyform goes on
+// and ends normally when asked.
+TEST(TerminalFaultsEndToEnd, IgnoredSignalsLeaveTheRunGoing) {
+  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  TempDirectory directory;
+  WriteFile(directory / "SKELETON.MNU", FormatNamesFile(DefaultNames()));
+  WriteFile(directory / "SKELETON.DAT", testing::NumberedRecords("abc"));
+  TmuxSession pane(KeyformSessionCommand(directory.path()));
+  ASSERT_TRUE(pane.started());
+  ASSERT_EQ("", PassBanners(pane));
+  long keyform = KeyformPid(pane);
+  ASSERT_GT(keyform, 0);
+  for (int signal : {SIGPIPE, SIGXFSZ, SIGWINCH, SIGCHLD, SIGURG}) {
+    ASSERT_EQ(0, ::kill(static_cast<pid_t>(keyform), signal)) << signal;
+  }
+  pane.SendKeys("3 Enter");
+  ASSERT_TRUE(WaitForExit(pane)) << pane.Capture();
+  std::string capture = pane.WaitFor("MODES=RESTORED");
+  EXPECT_TRUE(Has(capture, "Skeleton Generator Program Ended")) << capture;
+  EXPECT_TRUE(Has(capture, "EXIT=0")) << capture;
 }
 
 // Whether process `pid` has ended (gone, or a zombie nobody has reaped yet).
@@ -299,8 +336,8 @@ std::string CheckKeysStillWork(const TmuxSession& pane, ResizePlace place) {
   return Has(capture, "Type the 2-digit number") ? "" : "choice 2 not taken:\n" + capture;
 }
 
-// Below 80 by 25 only the notice shows; grown back, the whole screen is there again as it was,
-// and keys still work.
+// Below 80 by 25 only the notice shows and keys are refused; grown back, the whole screen is
+// there again as it was, and keys work again.
 TEST(TerminalFaultsEndToEnd, ATooSmallWindowShowsTheNoticeAndTheScreenComesBackWhole) {
   if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   const ResizeCase cases[] = {
@@ -341,6 +378,21 @@ TEST(TerminalFaultsEndToEnd, ATooSmallWindowShowsTheNoticeAndTheScreenComesBackW
     EXPECT_EQ(lines.size(), static_cast<size_t>(std::count(lines.begin(), lines.end(), "")) + 1)
         << "the notice alone:\n"
         << capture;
+    // Refused with the bell while nothing of the screen shows: the screen must come back as
+    // it was, without a typed character or a menu answer taken blind.
+    const std::filesystem::path sent = *directories[i] / "sent";
+    pane.Tmux("pipe-pane -o -t main " +
+              testing::ShellQuote("cat >> " + testing::ShellQuote(sent.string())));
+    const std::string keys = c.place == ResizePlace::kDesignEditor ? "Q W Enter" : "2 Enter";
+    pane.SendKeys(keys);
+    size_t bells = std::count(keys.begin(), keys.end(), ' ') + 1;
+    auto rung = [&] {
+      std::string bytes = ReadFile(sent);
+      return static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\a'));
+    };
+    pane.WaitFor([&](const std::string&) { return rung() >= bells; });
+    pane.Tmux("pipe-pane -t main");
+    EXPECT_EQ(bells, rung()) << "one bell a key";
 
     pane.Tmux("resize-window -t main -x 80 -y 25");
     capture = pane.WaitFor([&](const std::string& text) {
@@ -355,10 +407,14 @@ TEST(TerminalFaultsEndToEnd, ATooSmallWindowShowsTheNoticeAndTheScreenComesBackW
         << "colours differ";
     EXPECT_EQ("", CheckKeysStillWork(pane, c.place));
 
+    // A stop signal still ends the run while the notice is up.
+    pane.Tmux("resize-window -t main -x 60 -y 20");
+    pane.WaitFor([&](const std::string& text) { return text.rfind(notice, 0) == 0; });
     long keyform = KeyformPid(pane);
     ASSERT_GT(keyform, 0);
     ::kill(static_cast<pid_t>(keyform), SIGTERM);
     EXPECT_TRUE(WaitForExit(pane)) << pane.Capture();
+    EXPECT_TRUE(Has(pane.Capture(), "EXIT=143")) << pane.Capture();
   }
 }
 

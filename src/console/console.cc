@@ -164,20 +164,23 @@ void PrintTextAsGlyphs(Console& console, std::string_view text) {
   for (char c : text) PutGlyph(console, static_cast<uint8_t>(c));
 }
 
-void PrintScreenRows(Console& console, std::span<const std::string> rows, RowStart start) {
+void PrintScreenRows(Console& console, std::span<const std::string> rows, RowStart start,
+                     int pauseMilliseconds) {
   assert(rows.size() <= kScreenRows - 1);
   for (int row = 1; row < kScreenRows; ++row) {
     std::string text = row <= static_cast<int>(rows.size()) ? rows[row - 1] : std::string();
     text.resize(row == kScreenRows - 1 ? kScreenColumns - 1 : kScreenColumns, ' ');
     if (start == RowStart::kLocated && row < kScreenRows - 1) Locate(console, row, 1);
     PrintText(console, text);
+    if (pauseMilliseconds > 0) Pause(console, pauseMilliseconds);
   }
 }
 
-void PrintPanel(Console& console, std::span<const std::string_view> utf8Rows) {
+void PrintPanel(Console& console, std::span<const std::string_view> utf8Rows,
+                int pauseMilliseconds) {
   std::vector<std::string> rows;
   for (std::string_view row : utf8Rows) rows.push_back(Cp437FromUtf8(row));
-  PrintScreenRows(console, rows, RowStart::kAfterThePrevious);
+  PrintScreenRows(console, rows, RowStart::kAfterThePrevious, pauseMilliseconds);
 }
 
 void PrintGlyphs(Console& console, std::string_view text) {
@@ -188,17 +191,26 @@ void PrintGlyphs(Console& console, std::string_view text) {
   }
 }
 
-std::optional<Key> ReadKey(Console& console) {
+KeyWait ReadKeyWithin(Console& console, int passes) {
+  KeyWait wait;
   if (console.pendingKeyText.empty()) {
-    std::optional<Key> key = PollKey(console.terminal, console.screen, kPollMilliseconds);
-    if (!key || !key->extended || !IsPlainF(key->code)) return key;
+    wait = WaitForKey(console.terminal, console.screen, passes, kPollMilliseconds);
+    const std::optional<Key>& key = wait.key;
+    if (!key || !key->extended || !IsPlainF(key->code)) return wait;
     const std::string& text = console.functionKeys[FunctionKeyNumber(key->code) - 1];
-    if (text.empty()) return key;
+    if (text.empty()) return wait;
     console.pendingKeyText = text;
   }
   uint8_t code = static_cast<uint8_t>(console.pendingKeyText.front());
   console.pendingKeyText.erase(0, 1);
-  return Key{false, code};
+  wait.key = Key{false, code};
+  return wait;
+}
+
+std::optional<Key> ReadKey(Console& console) { return ReadKeyWithin(console, 1).key; }
+
+bool MayWaitLong(const Console& console) {
+  return console.pendingKeyText.empty() && MayWaitLong(console.terminal);
 }
 
 void SetFunctionKey(Console& console, int n, std::string_view text) {
@@ -217,6 +229,10 @@ void ShowKeyLine(Console& console, bool on) {
 }
 
 void Beep(Console& console) { RingBell(console.terminal); }
+
+void ShowScreen(Console& console) { PresentScreen(console.terminal, console.screen); }
+
+void ShowProgress(Console& console) { PresentProgress(console.terminal, console.screen); }
 
 void Pause(Console& console, int milliseconds) {
   PauseFor(console.terminal, console.screen, milliseconds);

@@ -59,11 +59,14 @@ enum class RowStart {
 };
 /// Prints up to 24 rows of CP437 text (each with PrintText) from the cursor on: rows 1 to 23
 /// filled with blanks or cut to 80 characters, row 24 to 79, so that the cell at row 24, column
-/// 80 is never written and the screen never scrolls. Missing rows print as blanks.
-void PrintScreenRows(Console& console, std::span<const std::string> rows, RowStart start);
+/// 80 is never written and the screen never scrolls. Missing rows print as blanks. With
+/// `pauseMilliseconds`, each row is shown as soon as it is printed and followed by that pause.
+void PrintScreenRows(Console& console, std::span<const std::string> rows, RowStart start,
+                     int pauseMilliseconds = 0);
 /// A fixed screen: its rows in UTF-8 as they appear, printed with PrintScreenRows one after the
 /// other.
-void PrintPanel(Console& console, std::span<const std::string_view> utf8Rows);
+void PrintPanel(Console& console, std::span<const std::string_view> utf8Rows,
+                int pauseMilliseconds = 0);
 /// Writes every byte of `text` as its glyph, control codes included, at the cursor in the
 /// current colours, up to column 80 of the cursor's row; the cursor moves on past it. For
 /// names: a names file written by other means may hold tabs, new lines or clears, which must
@@ -72,12 +75,24 @@ void PrintGlyphs(Console& console, std::string_view text);
 /// A key, or nothing when none arrives within one poll. A function key with a string yields
 /// the string's characters one by one.
 std::optional<Key> ReadKey(Console& console);
+/// ReadKey over up to `passes` polls in one wait (passes < 0: no limit): the key, and how many
+/// whole polls passed without one. The program runs the key-less passes it missed, then the
+/// key; the headless backend returns after at most one poll, as ReadKey.
+KeyWait ReadKeyWithin(Console& console, int passes);
+/// Whether a wait may last longer than one poll (the real terminal, no key or function-key
+/// text waiting): only then is it worth counting the polls that would change nothing.
+bool MayWaitLong(const Console& console);
 /// Stores the first 15 characters of `text` on key `n` (1 to 10); redraws a key line that is on.
 void SetFunctionKey(Console& console, int n, std::string_view text);
 /// Turns row 25's function-key line on (drawn at once) or off (row 25 blanked).
 void ShowKeyLine(Console& console, bool on);
 /// The tone.
 void Beep(Console& console);
+/// Shows the screen model on the terminal now, not only at the next wait for a key.
+void ShowScreen(Console& console);
+/// Shows one step of a quick piece of work (a counter): as ShowScreen, at most every few
+/// milliseconds.
+void ShowProgress(Console& console);
 /// Waits `milliseconds` without reading keys.
 void Pause(Console& console, int milliseconds);
 

@@ -1,15 +1,17 @@
 #pragma once
-// The two ends of the program: the real terminal (ncursesw) and a headless stand-in for tests.
+// The two ends of the program: the real terminal (terminfo) and a headless stand-in for tests.
 // Both sit behind the few functions below; a Terminal with no tty is headless.
+#include <chrono>
 #include <deque>
 #include <optional>
 #include <vector>
 
 #include "console/screen.h"
+#include "console/tty_output.h"
 
 namespace keyform {
 
-struct TtyTerminal;  // ncursesw state, terminal_tty.cc
+struct TtyTerminal;  // the real terminal's state, terminal_tty.cc
 
 /// One step of a headless key script.
 struct ScriptStep {
@@ -19,16 +21,47 @@ struct ScriptStep {
 
 struct Terminal {
   TtyTerminal* tty = nullptr;  ///< the real terminal; null for the headless backend
+  Palette palette = Palette::kAuto;  ///< the colours the real terminal is started with
   // Headless backend.
   std::deque<ScriptStep> script;  ///< keys still to come; when empty, input has ended
   std::vector<Screen> snapshots;  ///< screens recorded by <snap> steps
   int bells = 0;                  ///< RingBell calls
   long pausedMilliseconds = 0;    ///< time the program asked to wait (waits take no time here)
   int idlePolls = 0;              ///< polls that found no key
+  bool recordPresented = false;   ///< keep every presented screen in `presented`
+  std::vector<Screen> presented;  ///< screens presented (PresentScreen, PresentProgress, PauseFor)
+  // Real terminal.
+  std::chrono::steady_clock::time_point lastProgress{};  ///< when PresentProgress last drew
+  /// A wait takes as many <idle> steps in a row as it may, as the real terminal sleeps across
+  /// the polls that would change nothing; off, each wait takes one step.
+  bool waitsSpanPolls = false;
 };
 
 /// Shows `screen` (only the cells that changed since the last frame).
 void PresentScreen(Terminal& terminal, const Screen& screen);
+
+/// Shows a step of a long piece of work: as PresentScreen, but at most once every few
+/// milliseconds on a real terminal, so that many quick steps cost nothing. The screen of the
+/// last step shows at the next present or wait.
+void PresentProgress(Terminal& terminal, const Screen& screen);
+
+/// What a wait over several polls found: a key after `passes` whole key-less polls, or no key
+/// after `passes` of them (all that were asked for, or fewer where the wait was cut short).
+struct KeyWait {
+  std::optional<Key> key;
+  int passes = 0;
+};
+
+/// Waits up to `passes` polls of `pollMilliseconds` each in one go (passes < 0: no limit) and
+/// says how many whole polls passed without a key. The headless backend takes one script step
+/// as one poll, so it returns after at most one unless waitsSpanPolls; a <snap> step ends a
+/// wait that has passed polls, so it records the screen those polls leave. Presents the screen
+/// first, as PollKey.
+KeyWait WaitForKey(Terminal& terminal, const Screen& screen, int passes, int pollMilliseconds);
+
+/// Whether a wait can last longer than one poll: the real terminal, no key already read. Only
+/// then is it worth knowing how many polls in a row would change nothing on the screen.
+bool MayWaitLong(const Terminal& terminal);
 
 /// A key if one arrives within `timeoutMilliseconds`. A key already waiting is returned at once;
 /// otherwise the screen is presented first, then the wait begins. Throws ProgramEnd with

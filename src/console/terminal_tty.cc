@@ -1,364 +1,107 @@
 #include "console/terminal_tty.h"
 
-#define NCURSES_WIDECHAR 1
-#include <curses.h>
 #include <errno.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
-#include <strings.h>
 #include <sys/ioctl.h>
+#include <strings.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <term.h>
+// term.h names every capability as a macro; these two are words used here.
+#undef lines
+#undef columns
+
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <iterator>
 #include <string>
+#include <vector>
 
-#include "console/cp437.h"
-#include "console/key_decoder.h"
-#include "console/terminal_key_map.h"
 #include "console/program_end.h"
-
-namespace {
-
-// The program's one global: the number of the stop signal that came (SIGHUP, SIGTERM, SIGINT),
-// or 0. The handler does nothing else; the waiting loops look at it.
-volatile sig_atomic_t gStopSignal = 0;
-
-void RecordStopSignal(int signal) { gStopSignal = signal; }
-
-// What a fatal-signal handler needs to give the terminal back. A handler cannot be handed
-// data, so this is written once at start-up (and disarmed at the end), and only read there.
-struct FatalRestore {
-  volatile sig_atomic_t armed = 0;
-  int fd = -1;
-  struct termios shellModes {};
-  char resetText[256] = {};
-  size_t resetLength = 0;
-};
-FatalRestore gFatalRestore;
-
-void RestoreAfterFatalSignal(int signal) {
-  if (gFatalRestore.armed) {
-    tcsetattr(gFatalRestore.fd, TCSANOW, &gFatalRestore.shellModes);
-    ssize_t ignored = write(gFatalRestore.fd, gFatalRestore.resetText, gFatalRestore.resetLength);
-    (void)ignored;
-  }
-  ::signal(signal, SIG_DFL);
-  raise(signal);
-}
-
-}  // namespace
+#include "console/tty_input.h"
+#include "console/tty_signals.h"
+#include "console/utf8_probe.h"
 
 namespace keyform {
 
 namespace {
 
-constexpr int kStopSignals[] = {SIGHUP, SIGTERM, SIGINT};
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr int kSignalCount = std::size(kStopSignals) + std::size(kFatalSignals);
-
-// A wait is cut into slices so a stop signal that lands just before poll() is seen soon.
-constexpr int kWaitSliceMilliseconds = 100;
-constexpr int kPauseSliceMilliseconds = 20;
+// How long the decoder's pending bytes wait for the rest: an ESC is the key ESC after 25 ms;
+// a character's bytes may come apart (a slow line); a paste whose end is lost ends at a pause.
 constexpr int kEscapeDelayMilliseconds = 25;
+constexpr int kSplitCharacterMilliseconds = 300;
+constexpr int kLostPasteEndMilliseconds = 1000;
 
-// PC colour number (0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 brown, 7 white) to
-// curses colour: blue and red, cyan and brown swap places.
-constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
-                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+constexpr size_t kReadSize = 16384;
+
+// A terminal that has not answered the UTF-8 probe by then never will: taken as UTF-8.
+constexpr int kProbePatienceMilliseconds = 200;
+constexpr const char* kNotUtf8Report =
+    "the terminal is not in UTF-8 mode (one UTF-8 character took two cells), so the screens "
+    "would be garbled; start the terminal in UTF-8 (under a UTF-8 locale: LANG=C.UTF-8 xterm; "
+    "or xterm -u8 -xrm 'XTerm*locale: false') and keyform in it again";
+
+// While keyform runs: the keypad's keys and Alt keys as sequences (xterm's metaSendsEscape and
+// altSendsEscape), and a paste bracketed so that it is typed text. Terminals that don't know
+// these modes ignore them.
+constexpr const char* kModesOn = "\033[?1036h\033[?1039h\033[?2004h";
+constexpr const char* kModesOff = "\033[?2004l\033[?1039l\033[?1036l";
+
+using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
 struct TtyTerminal {
-  SCREEN* screen = nullptr;
-  KeyCodeMap keyMap;
-  KeyDecoder decoder;
-  int emptyReads = 0;  ///< reads that found nothing although poll() said input was there
-  // Colours.
-  bool colours = false;
-  bool brightColours = false;             ///< COLORS >= 16: colours 8-15 exist
-  std::array<short, 16 * 16> pairs{};     ///< curses foreground * 16 + background -> pair, or -1
-  // The frame on the terminal.
-  Screen shown;
-  bool shownValid = false;  ///< false: the next present redraws everything
-  int shownLines = 0, shownColumns = 0;
-  bool noticeShown = false;
-  struct sigaction previousActions[kSignalCount] = {};
+  int in = STDIN_FILENO;
+  int out = STDOUT_FILENO;
+  struct termios shellModes {};
+  bool haveModes = false;
+  TtyCapabilities capabilities;
+  std::string startText, endText, bellText;
+  TtyFrame frame;
+  int lines = 24, columns = 80;
+  KeyTable keyTable;
+  InputDecoder decoder;
+  Clock::time_point lastInput;
+  std::deque<Key> keys;
+  bool inputEnded = false;
+  struct termios rawModes {};  ///< the program's own modes, put back after a stop from outside
+  sigset_t waitMask{};      ///< the signal mask while waiting: the handled signals let through
+  sigset_t previousMask{};  ///< the mask before start-up
+  SavedSignalActions signalActions;
 };
 
 namespace {
 
 // ---- Start-up -------------------------------------------------------------------------------
 
-void UseUtf8Locale() {
-  std::setlocale(LC_ALL, "");
-  // Only the character set follows the user; numbers are read and written the same everywhere.
-  std::setlocale(LC_NUMERIC, "C");
-  const char* codeset = nl_langinfo(CODESET);
-  if (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0) return;
-  // In a non-UTF-8 locale ncursesw shows CP437's glyphs as blanks and drops typed non-ASCII keys.
-  if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "C.utf8");
-}
-
-void InstallSignalHandlers(TtyTerminal& tty) {
-  int index = 0;
-  for (int signal : kStopSignals) {
-    struct sigaction action {};
-    action.sa_handler = RecordStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, &tty.previousActions[index++]);
+// Whether the user's locale (LC_ALL, LC_CTYPE, LANG) has UTF-8 characters. The program itself
+// keeps the C locale: it reads and writes its bytes itself.
+bool LocaleIsUtf8() {
+  std::string kept = std::setlocale(LC_CTYPE, nullptr);
+  bool utf8 = false;
+  if (std::setlocale(LC_CTYPE, "")) {
+    const char* codeset = nl_langinfo(CODESET);
+    utf8 = strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0;
   }
-  for (int signal : kFatalSignals) {
-    struct sigaction action {};
-    action.sa_handler = RestoreAfterFatalSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, &tty.previousActions[index++]);
-  }
+  std::setlocale(LC_CTYPE, kept.c_str());
+  return utf8;
 }
 
-void RestoreSignalHandlers(TtyTerminal& tty) {
-  int index = 0;
-  for (int signal : kStopSignals) sigaction(signal, &tty.previousActions[index++], nullptr);
-  for (int signal : kFatalSignals) sigaction(signal, &tty.previousActions[index++], nullptr);
-}
-
-void AppendCapability(const char* name) {
-  const char* text = tigetstr(name);
-  if (!text || text == reinterpret_cast<const char*>(-1)) return;
-  size_t length = std::strlen(text);
-  if (gFatalRestore.resetLength + length > sizeof gFatalRestore.resetText) return;
-  std::memcpy(gFatalRestore.resetText + gFatalRestore.resetLength, text, length);
-  gFatalRestore.resetLength += length;
-}
-
-// Taken before curses changes anything, so a crash can put back the shell's modes.
-void PrepareFatalRestore(int fd, const struct termios& shellModes) {
-  gFatalRestore.fd = fd;
-  gFatalRestore.shellModes = shellModes;
-  gFatalRestore.resetLength = 0;
-  for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) AppendCapability(name);
-  gFatalRestore.armed = 1;
-}
-
-short CursesForeground(const TtyTerminal& tty, int pcColour) {
-  short colour = kCursesColour[pcColour & 7];
-  return (pcColour >= 8 && tty.brightColours) ? colour + 8 : colour;
-}
-
-short CursesBorder(const TtyTerminal& tty, int pcColour) { return CursesForeground(tty, pcColour); }
-
-int PairIndex(int foreground, int background) { return foreground * 16 + background; }
-
-// Pairs for every foreground on every background, then for the border colours behind blanks.
-// When the terminal has too few pairs, the combinations left over are drawn without colour.
-void AllocateColourPairs(TtyTerminal& tty) {
-  tty.pairs.fill(-1);
-  if (!has_colors() || start_color() == ERR) return;
-  tty.colours = true;
-  tty.brightColours = COLORS >= 16;
-  int limit = std::min(COLOR_PAIRS, 32767);
-  int next = 1;
-  // With the terminal's own default colours as pair 0, curses ends each update with a short
-  // reset; a terminal with too few pairs for every combination needs pair 0 for white on black.
-  int combinations = tty.brightColours ? 16 * 8 + 8 : 8 * 8;
-  if (limit <= combinations || use_default_colors() != OK) {
-    if (assume_default_colors(COLOR_WHITE, COLOR_BLACK) == OK) {
-      tty.pairs[PairIndex(COLOR_WHITE, COLOR_BLACK)] = 0;
-    }
-  }
-  auto need = [&](short foreground, short background) {
-    short& pair = tty.pairs[PairIndex(foreground, background)];
-    if (pair >= 0 || next >= limit) return;
-    if (init_pair(static_cast<short>(next), foreground, background) == OK) {
-      pair = static_cast<short>(next++);
-    }
-  };
-  for (int foreground = 0; foreground < 16; ++foreground) {
-    for (int background = 0; background < 8; ++background) {
-      need(CursesForeground(tty, foreground), kCursesColour[background]);
-    }
-  }
-  for (int border = 0; border < 16; ++border) need(COLOR_BLACK, CursesBorder(tty, border));
-}
-
-// ---- Drawing --------------------------------------------------------------------------------
-
-struct Look {
-  attr_t attributes = A_NORMAL;
-  short pair = 0;
-};
-
-// Without a colour pair: bright as bold, a coloured background as reverse video.
-Look CellLook(const TtyTerminal& tty, uint8_t attribute) {
-  int foreground = AttributeForeground(attribute);
-  int background = AttributeBackground(attribute);
-  Look look;
-  if (AttributeBlinks(attribute)) look.attributes |= A_BLINK;
-  short pair = -1;
-  if (tty.colours) {
-    pair = tty.pairs[PairIndex(CursesForeground(tty, foreground), kCursesColour[background])];
-  }
-  if (foreground >= 8 && (!tty.brightColours || pair < 0)) look.attributes |= A_BOLD;
-  if (pair >= 0) {
-    look.pair = pair;
-  } else if (background != 0) {
-    look.attributes |= A_REVERSE;
-  }
-  return look;
-}
-
-Look BorderLook(const TtyTerminal& tty, int border) {
-  Look look;
-  if (!tty.colours) return look;
-  short pair = tty.pairs[PairIndex(COLOR_BLACK, CursesBorder(tty, border))];
-  if (pair >= 0) look.pair = pair;
-  return look;
-}
-
-void DrawGlyph(int line, int column, char32_t glyph, Look look) {
-  wchar_t text[2] = {static_cast<wchar_t>(glyph), L'\0'};
-  cchar_t cell;
-  setcchar(&cell, text, look.attributes, look.pair, nullptr);
-  // Fails in the terminal's last cell (the cursor cannot move on), but the cell is drawn.
-  mvwadd_wch(stdscr, line, column, &cell);
-}
-
-struct Placement {
-  bool fits = false;
-  int top = 0, left = 0;
-};
-
-Placement PlaceScreen() {
-  Placement placement;
-  placement.fits = LINES >= kScreenRows && COLS >= kScreenColumns;
-  placement.top = std::max(0, (LINES - kScreenRows) / 2);
-  placement.left = std::max(0, (COLS - kScreenColumns) / 2);
-  return placement;
-}
-
-void DrawBorder(const TtyTerminal& tty, const Placement& placement, int border) {
-  Look look = BorderLook(tty, border);
-  for (int line = 0; line < LINES; ++line) {
-    bool inside = line >= placement.top && line < placement.top + kScreenRows;
-    for (int column = 0; column < COLS; ++column) {
-      if (inside && column >= placement.left && column < placement.left + kScreenColumns) {
-        column = placement.left + kScreenColumns - 1;
-        continue;
-      }
-      DrawGlyph(line, column, U' ', look);
-    }
-  }
-}
-
-// The longest notice that fits the width.
-void DrawNotice() {
-  werase(stdscr);
-  std::string size = std::to_string(COLS) + " by " + std::to_string(LINES);
-  const std::string notices[] = {
-      "Please make the terminal at least 80 by 25 (it is " + size + ").",
-      "Please make the terminal 80 by 25.",
-      "Need 80 by 25",
-  };
-  const std::string* notice = &notices[0];
-  while (notice != &notices[2] && static_cast<int>(notice->size()) > COLS) ++notice;
-  mvwaddnstr(stdscr, 0, 0, notice->c_str(), COLS);
-}
-
-void DrawScreen(TtyTerminal& tty, const Screen& screen) {
-  Placement placement = PlaceScreen();
-  bool resized = LINES != tty.shownLines || COLS != tty.shownColumns;
-  tty.shownLines = LINES;
-  tty.shownColumns = COLS;
-  if (!placement.fits) {
-    if (!tty.noticeShown || resized) DrawNotice();
-    tty.noticeShown = true;
-    tty.shownValid = false;
-    return;
-  }
-  bool everything = !tty.shownValid || resized || tty.noticeShown;
-  if (everything) werase(stdscr);
-  if (everything || screen.border != tty.shown.border) DrawBorder(tty, placement, screen.border);
-  for (int i = 0; i < kScreenRows * kScreenColumns; ++i) {
-    const Cell& cell = screen.cells[i];
-    if (!everything && cell == tty.shown.cells[i]) continue;
-    DrawGlyph(placement.top + i / kScreenColumns, placement.left + i % kScreenColumns,
-              Cp437ToUnicode(cell.code), CellLook(tty, cell.attribute));
-  }
-  tty.shown = screen;
-  tty.shownValid = true;
-  tty.noticeShown = false;
-}
-
-void ForgetFrame(TtyTerminal& tty) {
-  tty.shownValid = false;
-  clearok(curscr, TRUE);  // what the terminal shows after a resize is anyone's guess
-}
-
-// ---- Waiting --------------------------------------------------------------------------------
-
-void CheckStopSignal() {
-  if (int signal = gStopSignal) throw ProgramEnd::EndOfInput(128 + signal);
-}
-
-[[noreturn]] void InputEnded() { throw ProgramEnd::EndOfInput(); }
-
-// The terminal's size as the kernel has it, for waits that read no keys (and so see no
-// KEY_RESIZE).
-void FollowResize(TtyTerminal& tty, const Screen& screen) {
-  struct winsize size {};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return;
-  if (size.ws_row == LINES && size.ws_col == COLS) return;
-  resize_term(size.ws_row, size.ws_col);
-  ForgetFrame(tty);
-  TtyPresent(tty, screen);
-}
-
-// Reads what is already there without waiting: a key, or nothing. `inputSignalled`: poll()
-// said stdin was readable, so finding nothing twice running means it is at its end.
-std::optional<Key> ReadWaitingKey(TtyTerminal& tty, const Screen& screen, bool inputSignalled) {
-  wtimeout(stdscr, 0);
-  for (;;) {
-    wint_t value = 0;
-    errno = 0;
-    int result = wget_wch(stdscr, &value);
-    if (result == ERR) {
-      int error = errno;
-      if (inputSignalled && error != EAGAIN && error != EINTR) {
-        if (error != 0 || ++tty.emptyReads >= 2) InputEnded();
-      }
-      return FinishKeyEvents(tty.decoder);
-    }
-    inputSignalled = false;
-    tty.emptyReads = 0;
-    if (result == KEY_CODE_YES && value == KEY_RESIZE) {
-      ForgetFrame(tty);
-      TtyPresent(tty, screen);
-      continue;
-    }
-    TermEvent event{result == KEY_CODE_YES, static_cast<int>(value)};
-    if (std::optional<Key> key = DecodeKeyEvent(tty.decoder, tty.keyMap, event)) return key;
-    // The middle of an escape sequence: the rest is read at once, or the sequence ends here.
-  }
-}
-
-// Waits up to `milliseconds` for stdin; true when it is readable. A hang-up ends the input.
-bool WaitForInput(int milliseconds) {
-  struct pollfd input {STDIN_FILENO, POLLIN, 0};
-  int ready = poll(&input, 1, milliseconds);
-  if (ready < 0) {
-    if (errno == EINTR) return false;
-    InputEnded();
-  }
-  if (ready == 0) return false;
-  if ((input.revents & POLLIN) == 0) InputEnded();  // POLLHUP, POLLERR or POLLNVAL alone
-  return true;
+// The probe changes the terminal's modes for a moment: a signal then waits until they are back.
+bool TerminalShowsUtf8() {
+  sigset_t handled = HandledSignalSet(), previous;
+  sigprocmask(SIG_BLOCK, &handled, &previous);
+  bool utf8 = ProbeShowsUtf8(STDIN_FILENO, STDOUT_FILENO, kProbePatienceMilliseconds);
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  return utf8;
 }
 
 std::string TermName() {
@@ -366,114 +109,363 @@ std::string TermName() {
   return term ? term : "(TERM unset)";
 }
 
-// Gives back what a start-up that fails half-way has taken: curses' screen, if it came that far,
-// the signal handlers and the record. Released once the start-up is complete.
+std::string Capability(const char* name) {
+  const char* text = tigetstr(name);
+  if (!text || text == reinterpret_cast<const char*>(-1)) return "";
+  // Padding ("$<5>") is for real terminals at low speeds; emulators need none.
+  std::string result;
+  for (const char* p = text; *p; ++p) {
+    if (p[0] == '$' && p[1] == '<' && std::strchr(p, '>')) {
+      p = std::strchr(p, '>');
+      continue;
+    }
+    result += *p;
+  }
+  return result;
+}
+
+bool Flag(const char* name) { return tigetflag(name) == 1; }
+
+// A description with RGB numbers its colours as 24-bit values (setaf 9 is a dark blue).
+bool DescribesDirectColour() { return Flag("RGB") || tigetnum("RGB") > 0 || !Capability("RGB").empty(); }
+
+bool HasDirectColour() {
+  if (DescribesDirectColour() || Flag("Tc")) return true;
+  const char* colourTerm = std::getenv("COLORTERM");
+  return colourTerm && (std::strcmp(colourTerm, "truecolor") == 0 || std::strcmp(colourTerm, "24bit") == 0);
+}
+
+TtyCapabilities LoadCapabilities(Palette palette) {
+  TtyCapabilities c;
+  c.cursorAddress = Capability("cup");
+  c.cursorLeft = Capability("cub1");
+  c.cursorRight = Capability("cuf1");
+  c.cursorUp = Capability("cuu1");
+  c.cursorDown = Capability("cud1");
+  c.carriageReturn = Capability("cr");
+  c.columnAddress = Capability("hpa");
+  c.rowAddress = Capability("vpa");
+  c.clearScreen = Capability("clear");
+  c.setForeground = Capability("setaf");
+  c.setBackground = Capability("setab");
+  c.resetAttributes = Capability("sgr0");
+  c.bold = Capability("bold");
+  c.blink = Capability("blink");
+  c.reverse = Capability("rev");
+  c.colours = std::max(0, tigetnum("colors"));
+  c.autoMargins = Flag("am");
+  c.lastColumnGlitch = Flag("xenl");
+  c.backColourErase = Flag("bce");
+  c.directColour = UsesDirectColour(palette, HasDirectColour());
+  if (!c.directColour && DescribesDirectColour()) {
+    // The terminal's own 16 colours there are the classic SGR codes.
+    c.setForeground = "\033[%?%p1%{8}%<%t3%p1%d%e9%p1%{8}%-%d%;m";
+    c.setBackground = "\033[%?%p1%{8}%<%t4%p1%d%e10%p1%{8}%-%d%;m";
+    c.colours = 16;
+  }
+  return c;
+}
+
+KeyTable LoadKeyTable() {
+  std::vector<KeySequence> terminalKeys;
+  for (const KeyCapability& capability : KeyCapabilities()) {
+    std::string bytes = Capability(capability.name);
+    if (!bytes.empty()) terminalKeys.push_back({KeySequence::kKey, bytes, capability.key});
+  }
+  return MakeKeyTable(terminalKeys);
+}
+
+void ReadSize(TtyTerminal& tty) {
+  struct winsize size {};
+  if (ioctl(tty.out, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    tty.lines = size.ws_row;
+    tty.columns = size.ws_col;
+    return;
+  }
+  if (tigetnum("lines") > 0) tty.lines = tigetnum("lines");
+  if (tigetnum("cols") > 0) tty.columns = tigetnum("cols");
+}
+
+void BlockHandledSignals(TtyTerminal& tty) {
+  InstallSignalHandlers(tty.signalActions);
+  // The stop signals, continues and resizes arrive only inside a wait (ppoll lets them
+  // through), so none is missed between looking at the flags and going to sleep.
+  sigset_t blocked = HandledSignalSet();
+  sigprocmask(SIG_BLOCK, &blocked, &tty.previousMask);
+  tty.waitMask = tty.previousMask;
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (sigismember(&blocked, signal) == 1) sigdelset(&tty.waitMask, signal);
+  }
+}
+
+void UnblockHandledSignals(TtyTerminal& tty) {
+  // Unblocked while the program's handlers are still in place: a signal held back now only
+  // sets a flag, instead of ending the process before it has reported.
+  sigprocmask(SIG_SETMASK, &tty.previousMask, nullptr);
+  RestoreSignalHandlers(tty.signalActions);
+}
+
+// On a terminal without an alternate screen the shell's prompt then comes below the screen.
+std::string BottomLeft(const TtyTerminal& tty) {
+  return tiparm(tty.capabilities.cursorAddress.c_str(), tty.lines - 1, 0);
+}
+
+// Raw keys: Ctrl-C, Ctrl-S, Ctrl-Z are keys like any other, nothing is echoed, CR stays CR;
+// output goes out as written, so that a line feed only moves down.
+struct termios RawModes(struct termios modes) {
+  modes.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  modes.c_oflag &= ~OPOST;
+  modes.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  modes.c_cflag |= CS8;
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  return modes;
+}
+
+void WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
+    if (written > 0) {
+      done += static_cast<size_t>(written);
+    } else if (written < 0 && errno == EAGAIN) {
+      struct pollfd output {fd, POLLOUT, 0};
+      poll(&output, 1, 100);
+    } else if (!(written < 0 && errno == EINTR)) {
+      return;  // the terminal has gone; reading says so
+    }
+  }
+}
+
+// Gives back what a start-up that fails half-way has taken: the terminal description, the
+// signal handlers and the record. Released once the start-up is complete.
 struct StartGuard {
   TtyTerminal* tty;
+  bool handlers = false;
   explicit StartGuard(TtyTerminal* started) : tty(started) {}
   StartGuard(const StartGuard&) = delete;
   StartGuard& operator=(const StartGuard&) = delete;
   ~StartGuard() {
     if (!tty) return;
-    if (tty->screen) {
-      endwin();
-      delscreen(tty->screen);
-    }
-    RestoreSignalHandlers(*tty);
+    if (handlers) UnblockHandledSignals(*tty);
+    if (cur_term) del_curterm(cur_term);
     delete tty;
   }
 };
 
-int MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-      deadline - std::chrono::steady_clock::now());
-  return static_cast<int>(std::max<long long>(0, left.count()));
+// ---- Waiting --------------------------------------------------------------------------------
+
+void FollowResize(TtyTerminal& tty, const Screen& screen) {
+  if (!TakeResized()) return;
+  ReadSize(tty);
+  // What the terminal shows after a resize is anyone's guess: draw it all.
+  tty.frame.valid = false;
+  TtyPresent(tty, screen);
+}
+
+// After a stop from outside (SIGSTOP, then fg) the shell has put its own modes back, and
+// whatever it printed is on the screen.
+void ResumeTerminal(TtyTerminal& tty, const Screen& screen) {
+  if (tty.haveModes) tcsetattr(tty.out, TCSADRAIN, &tty.rawModes);
+  WriteAll(tty.out, tty.startText);
+  ReadSize(tty);
+  tty.frame.valid = false;
+  TtyPresent(tty, screen);
+}
+
+// A stop signal ends the wait; a continue gives the terminal back its modes and the screen;
+// a resize redraws.
+void CheckSignals(TtyTerminal& tty, const Screen& screen) {
+  if (int signal = ReceivedStopSignal()) throw ProgramEnd::EndOfInput(128 + signal);
+  if (TakeContinued()) ResumeTerminal(tty, screen);
+  FollowResize(tty, screen);
+}
+
+long MillisecondsSince(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// How long the decoder's pending bytes may still wait for more; -1 when nothing is pending.
+long PendingLeft(const TtyTerminal& tty) {
+  int delay = 0;
+  switch (PendingInput(tty.decoder)) {
+    case InputWait::kNone:
+      return -1;
+    case InputWait::kEscape:
+      delay = kEscapeDelayMilliseconds;
+      break;
+    case InputWait::kCharacter:
+      delay = kSplitCharacterMilliseconds;
+      break;
+    case InputWait::kPaste:
+      delay = kLostPasteEndMilliseconds;
+      break;
+  }
+  return std::max(0L, delay - MillisecondsSince(tty.lastInput));
+}
+
+void Finish(TtyTerminal& tty) {
+  std::vector<Key> keys;
+  FinishInput(tty.decoder, tty.keyTable, keys);
+  tty.keys.insert(tty.keys.end(), keys.begin(), keys.end());
+}
+
+// Reads what is waiting in one read and decodes it. The end of the input is only a read that
+// finds the end, or a terminal that has gone.
+void ReadInput(TtyTerminal& tty) {
+  char buffer[kReadSize];
+  ssize_t count = read(tty.in, buffer, sizeof buffer);
+  if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  if (count <= 0) {
+    tty.inputEnded = true;
+    Finish(tty);
+    return;
+  }
+  std::vector<Key> keys;
+  DecodeInput(tty.decoder, tty.keyTable, std::string_view(buffer, static_cast<size_t>(count)), keys);
+  tty.keys.insert(tty.keys.end(), keys.begin(), keys.end());
+  tty.lastInput = Clock::now();
+}
+
+// One sleep until input, a signal or `milliseconds` (< 0: no limit); reads the input.
+void WaitOnce(TtyTerminal& tty, long milliseconds) {
+  struct pollfd input {tty.in, POLLIN, 0};
+  struct timespec timeout {};
+  if (milliseconds >= 0) {
+    timeout.tv_sec = milliseconds / 1000;
+    timeout.tv_nsec = (milliseconds % 1000) * 1000000;
+  }
+  int ready = ppoll(&input, 1, milliseconds < 0 ? nullptr : &timeout, &tty.waitMask);
+  if (ready < 0) {
+    if (errno != EINTR) tty.inputEnded = true;
+    return;
+  }
+  if (ready == 0) return;
+  if (input.revents & POLLIN) {
+    ReadInput(tty);
+  } else {
+    tty.inputEnded = true;  // POLLHUP, POLLERR or POLLNVAL alone
+  }
+}
+
+// Takes what input is there already, without waiting.
+void TakeWaitingInput(TtyTerminal& tty) {
+  struct pollfd input {tty.in, POLLIN, 0};
+  if (poll(&input, 1, 0) == 1) {
+    if (input.revents & POLLIN) {
+      ReadInput(tty);
+    } else {
+      tty.inputEnded = true;
+    }
+  }
 }
 
 }  // namespace
 
-TtyTerminal* StartTty() {
+TtyTerminal* StartTty(Palette palette) {
   if (!isatty(STDOUT_FILENO)) throw ProgramEnd::Failure("the screen is not a terminal");
-  UseUtf8Locale();
-  struct termios shellModes {};
-  bool haveModes = tcgetattr(STDOUT_FILENO, &shellModes) == 0;
-  gStopSignal = 0;
+  // keyform writes UTF-8 whatever the locale says: many UTF-8 terminals run programs under
+  // LANG=C. Only a terminal that shows the bytes as other characters is refused.
+  if (!LocaleIsUtf8() && isatty(STDIN_FILENO) && !TerminalShowsUtf8()) {
+    throw ProgramEnd::Failure(kNotUtf8Report);
+  }
   StartGuard guard{new TtyTerminal};
   TtyTerminal* tty = guard.tty;
-  // Before curses starts, so that it leaves these signals to us.
-  InstallSignalHandlers(*tty);
-  tty->screen = newterm(nullptr, stdout, stdin);
-  if (!tty->screen) throw ProgramEnd::Failure("cannot use the terminal type " + TermName());
-  set_term(tty->screen);
+  int error = 0;
+  if (setupterm(nullptr, tty->out, &error) != 0) {
+    throw ProgramEnd::Failure("cannot use the terminal type " + TermName());
+  }
   // A full-screen program cannot work where the cursor cannot be placed (TERM=dumb and the like).
-  char* cursorAddress = tigetstr(const_cast<char*>("cup"));
-  if (cursorAddress == nullptr || cursorAddress == reinterpret_cast<char*>(-1)) {
+  if (Capability("cup").empty()) {
     throw ProgramEnd::Failure("the terminal type " + TermName() +
                               " cannot place the cursor; keyform needs a full-screen terminal");
   }
-  if (haveModes) PrepareFatalRestore(STDOUT_FILENO, shellModes);
-  raw();  // Ctrl-C, Ctrl-S, Ctrl-Z are keys like any other
-  noecho();
-  nonl();
-  intrflush(stdscr, FALSE);
-  keypad(stdscr, TRUE);
-  leaveok(stdscr, TRUE);
-  scrollok(stdscr, FALSE);
-  curs_set(0);
-  set_escdelay(kEscapeDelayMilliseconds);
-  AllocateColourPairs(*tty);
-  tty->keyMap = BuildKeyCodeMap();
+  tty->capabilities = LoadCapabilities(palette);
+  tty->keyTable = LoadKeyTable();
+  tty->bellText = Capability("bel");
+  if (tty->bellText.empty()) tty->bellText = "\a";
+  tty->startText = Capability("smcup") + Capability("civis") + Capability("smkx") + kModesOn;
+  std::string reset = tty->capabilities.resetAttributes.empty() ? "\033[m" : tty->capabilities.resetAttributes;
+  tty->endText = reset + kModesOff + Capability("cnorm") + Capability("rmkx") + Capability("rmcup");
+  ReadSize(*tty);
+  BlockHandledSignals(*tty);
+  guard.handlers = true;
+  tty->haveModes = tcgetattr(tty->out, &tty->shellModes) == 0;
+  if (tty->haveModes) {
+    // Taken before the terminal's modes change, so that a fault can put back the shell's.
+    ArmFaultRestore(tty->out, tty->shellModes, BottomLeft(*tty) + tty->endText);
+    tty->rawModes = RawModes(tty->shellModes);
+    tcsetattr(tty->out, TCSADRAIN, &tty->rawModes);
+  }
+  WriteAll(tty->out, tty->startText);
   guard.tty = nullptr;
   return tty;
 }
 
 void StopTty(TtyTerminal*& tty) {
   if (!tty) return;
-  gFatalRestore.armed = 0;
-  set_term(tty->screen);
-  curs_set(1);
-  endwin();
-  delscreen(tty->screen);
-  RestoreSignalHandlers(*tty);
+  DisarmFaultRestore();
+  WriteAll(tty->out, BottomLeft(*tty) + tty->endText);
+  if (tty->haveModes) tcsetattr(tty->out, TCSADRAIN, &tty->shellModes);
+  // Nothing typed or pasted for keyform may reach the shell after it.
+  tcflush(tty->in, TCIFLUSH);
+  UnblockHandledSignals(*tty);
+  if (cur_term) del_curterm(cur_term);
   delete tty;
   tty = nullptr;
 }
 
 void TtyPresent(TtyTerminal& tty, const Screen& screen) {
-  // Most idle passes change nothing: then there is nothing to send and no need to ask curses.
-  bool sameSize = LINES == tty.shownLines && COLS == tty.shownColumns;
-  if (tty.shownValid && !tty.noticeShown && sameSize && screen == tty.shown) return;
-  DrawScreen(tty, screen);
-  wnoutrefresh(stdscr);
-  doupdate();
+  std::string bytes = RenderScreen(tty.frame, tty.capabilities, screen, tty.lines, tty.columns);
+  if (!bytes.empty()) WriteAll(tty.out, bytes);
 }
 
-std::optional<Key> TtyPollKey(TtyTerminal& tty, const Screen& screen, int timeoutMilliseconds) {
-  CheckStopSignal();
-  if (std::optional<Key> key = ReadWaitingKey(tty, screen, false)) return key;
-  TtyPresent(tty, screen);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+bool TtyKeyWaiting(const TtyTerminal& tty) { return !tty.keys.empty() || tty.inputEnded; }
+
+TtyKeyWait TtyWaitKey(TtyTerminal& tty, const Screen& screen, long limitMilliseconds) {
+  CheckSignals(tty, screen);
+  if (tty.keys.empty() && !tty.inputEnded) TakeWaitingInput(tty);
+  Clock::time_point start = Clock::now();
+  if (tty.keys.empty()) TtyPresent(tty, screen);
   for (;;) {
-    CheckStopSignal();
-    int left = timeoutMilliseconds < 0 ? kWaitSliceMilliseconds : MillisecondsLeft(deadline);
-    if (left == 0) return std::nullopt;
-    bool readable = WaitForInput(std::min(left, kWaitSliceMilliseconds));
-    CheckStopSignal();
-    if (std::optional<Key> key = ReadWaitingKey(tty, screen, readable)) return key;
+    // While the "make the terminal bigger" notice is up the user sees no field or skeleton, so
+    // keys are refused with the bell instead of acting blind. A resize back comes first.
+    if (!tty.keys.empty() && tty.frame.notice) FollowResize(tty, screen);
+    while (!tty.keys.empty() && tty.frame.notice) {
+      tty.keys.pop_front();
+      TtyBell(tty);
+    }
+    if (!tty.keys.empty()) {
+      Key key = tty.keys.front();
+      tty.keys.pop_front();
+      return {key, MillisecondsSince(start)};
+    }
+    if (tty.inputEnded) throw ProgramEnd::EndOfInput();
+    CheckSignals(tty, screen);
+    long elapsed = MillisecondsSince(start);
+    long left = limitMilliseconds < 0 ? -1 : std::max(0L, limitMilliseconds - elapsed);
+    long pending = PendingLeft(tty);
+    if (pending == 0) {
+      Finish(tty);
+      continue;
+    }
+    if (left == 0) return {std::nullopt, elapsed};
+    long sleep = left < 0 ? pending : pending < 0 ? left : std::min(left, pending);
+    WaitOnce(tty, sleep);
   }
 }
 
-void TtyBell(TtyTerminal&) { beep(); }
+void TtyBell(TtyTerminal& tty) { WriteAll(tty.out, tty.bellText); }
 
 void TtyPause(TtyTerminal& tty, const Screen& screen, int milliseconds) {
   TtyPresent(tty, screen);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  for (int left = milliseconds; left > 0; left = MillisecondsLeft(deadline)) {
-    CheckStopSignal();
-    poll(nullptr, 0, std::min(left, kPauseSliceMilliseconds));
-    FollowResize(tty, screen);
+  Clock::time_point start = Clock::now();
+  for (long left = milliseconds; left > 0; left = milliseconds - MillisecondsSince(start)) {
+    CheckSignals(tty, screen);
+    struct timespec timeout {left / 1000, (left % 1000) * 1000000};
+    ppoll(nullptr, 0, &timeout, &tty.waitMask);
   }
-  CheckStopSignal();
+  CheckSignals(tty, screen);
 }
 
 }  // namespace keyform

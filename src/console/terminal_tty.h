@@ -1,23 +1,34 @@
 #pragma once
-// The real terminal: ncursesw draws the screen model and decodes keys.
+// The real terminal: the screen model drawn with terminfo's strings, keys read in bulk and
+// decoded by the program's own tables, waits that sleep until a key, a signal or the deadline.
 #include <optional>
 
 #include "console/screen.h"
+#include "console/tty_output.h"
 
 namespace keyform {
 
 struct TtyTerminal;
 
-/// Takes over the terminal (UTF-8 locale, raw keys, hidden cursor, colours, signal handlers).
-/// Throws ProgramEnd with a report when there is no usable terminal.
-TtyTerminal* StartTty();
+/// Takes over the terminal (raw keys, alternate screen, hidden cursor, bracketed paste, ESC
+/// before Alt keys, signal handlers), drawing in `palette`'s colours. Throws ProgramEnd with a
+/// report when there is no usable terminal.
+TtyTerminal* StartTty(Palette palette = Palette::kAuto);
 /// Gives the terminal back as the shell left it and sets `tty` to null; does nothing when it is
 /// null already, so it is safe to call more than once.
 void StopTty(TtyTerminal*& tty);
 
-/// The real terminal's side of PresentScreen, PollKey, RingBell and PauseFor (terminal.h).
+/// A key and the milliseconds the wait took, or none when the time ran out.
+struct TtyKeyWait {
+  std::optional<Key> key;
+  long elapsedMilliseconds = 0;
+};
+
+/// The real terminal's side of PresentScreen, WaitForKey, RingBell and PauseFor (terminal.h).
+/// `limitMilliseconds` < 0 waits without a limit.
 void TtyPresent(TtyTerminal& tty, const Screen& screen);
-std::optional<Key> TtyPollKey(TtyTerminal& tty, const Screen& screen, int timeoutMilliseconds);
+TtyKeyWait TtyWaitKey(TtyTerminal& tty, const Screen& screen, long limitMilliseconds);
+bool TtyKeyWaiting(const TtyTerminal& tty);
 void TtyBell(TtyTerminal& tty);
 void TtyPause(TtyTerminal& tty, const Screen& screen, int milliseconds);
 

@@ -75,13 +75,46 @@ void ShowStatusLine(Program& program) {
   Locate(console, program.editor.cursorRow, program.editor.cursorColumn);
 }
 
+// The end of every pass: the blink, the cursor cell, the status line.
+void FinishPass(Program& program, bool blink) {
+  if (blink) AdvanceBlink(program);
+  DrawCursor(program);
+  if (program.editor.cursorPositionDisplay) ShowStatusLine(program);
+}
+
+void RunKeylessPass(Program& program) {
+  program.editor.extendedCode = 0;
+  FinishPass(program, true);
+}
+
+// How many key-less passes from now leave the screen as it is and ring nothing, counted on a
+// copy that shows nothing; past a whole blink cycle of them, nothing would ever change.
+int SilentPasses(const Program& program) {
+  constexpr int kEnough = 100;
+  Program copy = program;
+  copy.console.terminal = Terminal{};
+  int passes = 0;
+  while (passes < kEnough) {
+    RunKeylessPass(copy);
+    if (copy.console.screen != program.console.screen || copy.console.terminal.bells != 0) break;
+    ++passes;
+  }
+  return passes;
+}
+
 }  // namespace
 
 bool RunDesignEditorPass(Program& program) {
   Console& console = program.console;
   EditorState& editor = program.editor;
   editor.extendedCode = 0;
-  std::optional<Key> key = ReadKey(console);
+  // On the real terminal, one wait spans the passes that would change nothing; those that
+  // passed before a key are run before it, so the blink counts on as if polled.
+  int passes = MayWaitLong(console) ? 1 + SilentPasses(program) : 1;
+  KeyWait wait = ReadKeyWithin(console, passes);
+  int missed = wait.key ? wait.passes : wait.passes - 1;
+  for (int i = 0; i < missed; ++i) RunKeylessPass(program);
+  std::optional<Key> key = wait.key;
   bool blink = true;
   if (key && !key->extended && key->code == kEscapeCode) {
     ShowKeyLine(console, false);
@@ -109,9 +142,7 @@ bool RunDesignEditorPass(Program& program) {
     // A typed character keeps the blink where it was (ENTER follows the last classified key).
     blink = editor.keyCode == 0;
   }
-  if (blink) AdvanceBlink(program);
-  DrawCursor(program);
-  if (editor.cursorPositionDisplay) ShowStatusLine(program);
+  FinishPass(program, blink);
   return true;
 }
 

@@ -92,6 +92,22 @@ void BlinkStep(Program& program, Entry& entry) {
   }
 }
 
+// How many blink steps from now leave the screen as it is and ring nothing, counted on a copy
+// that shows nothing; past a whole cycle of them, nothing would ever change.
+int SilentBlinkSteps(const Program& program, const Entry& entry) {
+  constexpr int kEnough = 100;
+  Program copy = program;
+  copy.console.terminal = Terminal{};
+  Entry scratch = entry;
+  int steps = 0;
+  while (steps < kEnough) {
+    BlinkStep(copy, scratch);
+    if (copy.console.screen != program.console.screen || copy.console.terminal.bells != 0) break;
+    ++steps;
+  }
+  return steps;
+}
+
 bool IsAccepted(const FieldState& field, const FieldSpec& control, char mask, char c) {
   const FieldTables& tables = field.tables;
   const std::string& set1 = tables.characterSets[1];
@@ -253,11 +269,13 @@ void RunInputField(Program& program, const FieldSpec& control, std::string_view 
       }
     }
     entry.skipMaskStep = false;
-    std::optional<Key> key = ReadKey(program.console);
-    if (!key) {
-      BlinkStep(program, entry);
-      continue;
-    }
+    // On the real terminal, one wait spans the blink steps that would change nothing; those
+    // that passed before a key are run before it, so the blink counts on as if polled.
+    int passes = MayWaitLong(program.console) ? 1 + SilentBlinkSteps(program, entry) : 1;
+    KeyWait wait = ReadKeyWithin(program.console, passes);
+    for (int i = 0; i < wait.passes; ++i) BlinkStep(program, entry);
+    std::optional<Key> key = wait.key;
+    if (!key) continue;
     if (key->code == kEnterCode) {
       if (CheckAtEnter(program, entry) == Outcome::kRefused) {
         StartEntry(program, entry, defaultText);
@@ -299,7 +317,7 @@ void ShowMessage(Program& program, const FieldSpec& control, int previousForegro
   Locate(console, control.row, control.column);
   Pause(console, std::max(0, control.length) * kPauseMillisecondsPerLength);
   if (control.flags & kFlagP) {
-    while (!ReadKey(console)) {
+    while (!ReadKeyWithin(console, MayWaitLong(console) ? -1 : 1).key) {
     }
     // The wait takes the whole key: the rest of a function key's string is not typed on.
     console.pendingKeyText.clear();

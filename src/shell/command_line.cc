@@ -699,8 +699,10 @@ std::optional<int> CheckDirectory(const std::string& name) {
 }  // namespace
 
 int RunMain(int argc, char** argv) {
-  // A write past the file-size limit then fails with EFBIG and is reported like a full disk.
+  // A write past the file-size limit then fails with EFBIG and is reported like a full disk;
+  // a write to a closed pipe (`keyform list | head`) fails with EPIPE and reports itself.
   std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
   ParsedCommandLine parsed = ParseCommandLine(arguments);
   if (parsed.mistake) return UsageError(*parsed.mistake);

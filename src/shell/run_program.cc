@@ -77,7 +77,7 @@ int RunScreens(const std::filesystem::path& directory, bool quick) {
     return 1;
   }
   try {
-    program.console.terminal.tty = StartTty();
+    program.console.terminal.tty = StartTty(program.console.terminal.palette);
   } catch (const ProgramEnd& end) {
     std::fprintf(stderr, "keyform: %s\n", end.report.c_str());
     return 1;

@@ -94,9 +94,13 @@ constexpr std::string_view kTitleRows[] = {
 // F1 to F10 type these box-drawing characters until the user assigns others.
 constexpr unsigned char kStartFunctionKeys[10] = {201, 187, 200, 188, 205, 186, 174, 175, 223, 220};
 
-void DrawBanner(Program& program, std::span<const std::string_view> rows) {
+// A rising screen moves up one row at a time: slow enough to be seen, a row in this long.
+constexpr int kRiseMillisecondsPerRow = 15;
+
+// Where rows scroll in from the bottom, each scroll is shown as it happens.
+void DrawBanner(Program& program, std::span<const std::string_view> rows, bool rises) {
   SetColor(program.console, 7, 0, 0);
-  PrintPanel(program.console, rows);
+  PrintPanel(program.console, rows, rises ? kRiseMillisecondsPerRow : 0);
 }
 
 }  // namespace
@@ -105,9 +109,9 @@ std::span<const std::string_view> CreditScreenRows() { return kCreditRows; }
 std::span<const std::string_view> NoticeScreenRows() { return kNoticeRows; }
 std::span<const std::string_view> TitleScreenRows() { return kTitleRows; }
 
-void ShowCreditScreen(Program& program) { DrawBanner(program, kCreditRows); }
-void ShowNoticeScreen(Program& program) { DrawBanner(program, kNoticeRows); }
-void ShowTitleScreen(Program& program) { DrawBanner(program, kTitleRows); }
+void ShowCreditScreen(Program& program) { DrawBanner(program, kCreditRows, false); }
+void ShowNoticeScreen(Program& program) { DrawBanner(program, kNoticeRows, true); }
+void ShowTitleScreen(Program& program) { DrawBanner(program, kTitleRows, true); }
 
 Place RunStartUp(Program& program) {
   Console& console = program.console;

@@ -17,7 +17,8 @@ std::span<const std::string_view> TitleScreenRows();
 
 /// Draws the credit screen on the cleared screen, in white on black with a black border.
 void ShowCreditScreen(Program& program);
-/// Draws the notice screen from the cursor on row 24; it rises and pushes the credit screen off.
+/// Draws the notice screen from the cursor on row 24; it rises and pushes the credit screen off,
+/// shown row by row as it rises.
 void ShowNoticeScreen(Program& program);
 /// Draws the title screen the same way over the notice screen.
 void ShowTitleScreen(Program& program);

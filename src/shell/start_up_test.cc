@@ -133,6 +133,49 @@ TEST(StartUpTest, NoticeRisesFromTheBottomAndReplacesTheCreditScreen) {
   EXPECT_EQ(std::string(80, ' '), RowText(console.screen, 25));
 }
 
+// What the terminal is shown between the waits: the notice and the title rise a row at a time
+// (paced, so that it can be seen), and the first-use counter counts up.
+TEST(StartUpTest, TheRisingScreensAndTheCounterAreShownStepByStep) {
+  TempDirectory directory;
+  auto program = MakeProgram(directory.path(), "<enter><enter>");
+  program->console.terminal.recordPresented = true;
+  ASSERT_EQ(Place::kCatalogueMenu, RunStartUp(*program));
+  const std::vector<Screen>& frames = program->console.terminal.presented;
+  for (auto rows : {NoticeScreenRows(), TitleScreenRows()}) {
+    // The screen's first row climbs from row 23 to row 1, one row a frame.
+    std::string first = Cp437(rows[0]);
+    int expectedRow = 23;
+    for (const Screen& frame : frames) {
+      if (expectedRow >= 1 && RowText(frame, expectedRow) == first) --expectedRow;
+    }
+    EXPECT_EQ(0, expectedRow) << Cp437(rows[0]);
+  }
+  // Halfway up, the credit screen's lower frame edge is still shown above the notice.
+  bool halfway = false;
+  for (const Screen& frame : frames) {
+    halfway = halfway || (RowText(frame, 10) == Cp437(CreditScreenRows()[22]) &&
+                          RowText(frame, 12) == Cp437(NoticeScreenRows()[0]));
+  }
+  EXPECT_TRUE(halfway);
+
+  std::vector<int> counts;
+  for (const Screen& frame : frames) {
+    std::string row10 = RowText(frame, 10);
+    if (row10[0] != ' ' || !std::isdigit(static_cast<unsigned char>(row10[1]))) continue;
+    int count = std::atoi(row10.c_str());
+    if (counts.empty() || counts.back() != count) counts.push_back(count);
+  }
+  ASSERT_EQ(500u, counts.size());
+  for (int record = 1; record <= 500; ++record) EXPECT_EQ(record, counts[record - 1]);
+
+  // The rise is paced a row at a time; the credit screen, drawn on a clear screen, is not.
+  auto alone = MakeProgram(directory.path(), "");
+  ShowCreditScreen(*alone);
+  EXPECT_EQ(0, alone->console.terminal.pausedMilliseconds);
+  ShowNoticeScreen(*alone);
+  EXPECT_EQ(24 * 15, alone->console.terminal.pausedMilliseconds);
+}
+
 TEST(StartUpTest, FirstUseRunsTheBannersThenCreatesTheFiles) {
   TempDirectory directory;
   auto program = MakeProgram(directory.path(), "<snap><enter><snap><up>");

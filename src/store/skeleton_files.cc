@@ -45,6 +45,7 @@ std::optional<FileError> CreateDataFile(Program& program) {
   for (int record = 1; record <= kRecords; ++record) {
     Locate(console, 10, 1);
     PrintText(console, NumberText(record));
+    ShowProgress(console);
   }
   return ReplaceFile(DataPath(program), std::string(kDataFileSize, ' '));
 }

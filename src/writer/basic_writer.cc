@@ -46,6 +46,7 @@ std::optional<FileError> RunBasicWriter(Program& program) {
     Locate(program.console, 23, 58);
     PrintText(program.console, "Writing: ");
     PrintText(program.console, NumberText(r));
+    ShowScreen(program.console);
   }
   // The file holds row 24 cut to 79 characters; the skeleton is cut only once the file is
   // there, so a failed generation leaves it as it was.

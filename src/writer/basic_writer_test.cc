@@ -58,7 +58,19 @@ TEST(BasicWriter, WritesTheWorkedExampleByteForByte) {
 TEST(BasicWriter, ShowsItsMessagesFieldAndProgress) {
   TempDirectory dir;
   auto program = LoadedSkeleton(dir.path(), "<snap><enter>", kSkeleton);
+  program->console.terminal.recordPresented = true;
   EXPECT_FALSE(RunBasicWriter(*program));
+  // Each step of the progress reaches the terminal as it happens, in order.
+  std::vector<std::string> steps;
+  for (const Screen& frame : program->console.terminal.presented) {
+    std::string shown = RowText(frame, 23).substr(57, 13);
+    if (shown.starts_with("Writing:")) steps.push_back(shown);
+  }
+  ASSERT_EQ(24u, steps.size());
+  for (int r = 1; r <= 24; ++r) {
+    std::string number = " " + std::to_string(r) + " ";
+    EXPECT_EQ("Writing: " + number, steps[r - 1].substr(0, 9 + number.size())) << r;
+  }
   const Screen& asked = program->console.terminal.snapshots.at(0);
   EXPECT_EQ("Creating BASIC Program Lines ...", RowText(asked, 23).substr(0, 32));
   EXPECT_EQ("What is the starting Program Line Number ? (2-64400)",

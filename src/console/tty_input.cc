@@ -1,0 +1,390 @@
+#include "console/tty_input.h"
+
+#include <algorithm>
+
+#include "console/cp437.h"
+#include "console/key_codes.h"
+
+namespace keyform {
+namespace {
+
+constexpr char kEscapeByte = '\033';
+constexpr int kDelCharacter = 127;  // what the Backspace key of most terminals sends
+constexpr Key kEscapeKey{false, kEscapeCode};
+constexpr Key kUnknownKey{true, kUnknownCode};
+// ESC O with no final byte after it was Alt with a capital O, not the start of a sequence.
+constexpr Key kAltShiftO{true, kAltO};
+constexpr std::string_view kPasteEnd = "\033[201~";
+
+// What xterm and tmux send, for keys that a terminal description lacks or spells otherwise.
+struct SequenceKey {
+  const char* bytes;
+  Key key;
+};
+constexpr SequenceKey kSequenceKeys[] = {
+    {"\033[1~", {true, kHome}},   {"\033[H", {true, kHome}},    {"\033OH", {true, kHome}},
+    {"\033[4~", {true, kEnd}},    {"\033[F", {true, kEnd}},     {"\033OF", {true, kEnd}},
+    {"\033[A", {true, kUp}},      {"\033OA", {true, kUp}},      {"\033[B", {true, kDown}},
+    {"\033OB", {true, kDown}},    {"\033[C", {true, kRight}},   {"\033OC", {true, kRight}},
+    {"\033[D", {true, kLeft}},    {"\033OD", {true, kLeft}},    {"\033[2~", {true, kInsert}},
+    {"\033[3~", {true, kDelete}}, {"\033[5~", {true, kPageUp}}, {"\033[6~", {true, kPageDown}},
+    {"\033[1;5D", {true, kCtrlLeft}},     {"\033[1;5C", {true, kCtrlRight}},
+    {"\033[1;5F", {true, kCtrlEnd}},      {"\033[6;5~", {true, kCtrlPageDown}},
+    {"\033[1;5H", {true, kCtrlHome}},     {"\033[5;5~", {true, kCtrlPageUp}},
+    {"\033[Z", {true, kBackTab}},  {"\033OM", {false, kEnterCode}},  // the keypad's ENTER
+};
+
+// F1 to F10 as xterm sends them: F1-F4 end in a letter, F5-F10 in a number and "~".
+constexpr const char* kFunctionKeyEnds[10] = {"P", "Q", "R", "S", "15", "17", "18", "19", "20", "21"};
+// Modifier parameter and the PC code of F1 with that modifier.
+struct FunctionModifier {
+  int parameter;  ///< 1: none
+  int firstCode;
+};
+constexpr FunctionModifier kFunctionModifiers[] = {
+    {1, PlainF(1)}, {2, ShiftF(1)}, {5, CtrlF(1)}, {3, AltF(1)}};
+
+std::string FunctionKeySequence(int n, int parameter) {
+  std::string end = kFunctionKeyEnds[n];
+  bool letter = n < 4;
+  if (parameter == 1) return letter ? "\033O" + end : "\033[" + end + "~";
+  std::string modifier = std::to_string(parameter);
+  return letter ? "\033[1;" + modifier + end : "\033[" + end + ";" + modifier + "~";
+}
+
+// Only the PC keyboard's own keys: a wide character must not pass for the ASCII of its low byte.
+Key AltKey(char32_t character) {
+  if (character >= 'A' && character <= 'Z') character += 'a' - 'A';
+  if (character == 0 || character > 127) return kUnknownKey;
+  if (std::optional<int> code = AltCode(static_cast<char>(character))) return Key{true, *code};
+  return kUnknownKey;
+}
+
+// On a PC, Alt with F1 to F10 has codes of its own; other Alt combinations keep the key's code.
+Key AltOf(Key key) {
+  if (key.extended && IsPlainF(key.code)) key.code = AltF(FunctionKeyNumber(key.code));
+  return key;
+}
+
+Key CharacterKey(char32_t value) {
+  switch (value) {
+    case 0:
+      return Key{true, kCtrl2};  // Ctrl-2 (NUL) is an extended key on a PC
+    case '\n':
+      return Key{false, kEnterCode};  // a line feed (Ctrl-J, a pasted line end) acts as ENTER
+    case kDelCharacter:
+      return Key{false, kBackspaceCode};
+  }
+  if (std::optional<uint8_t> code = UnicodeToCp437(value)) return Key{false, *code};
+  return kUnknownKey;
+}
+
+enum class Utf8 { kValid, kIncomplete, kInvalid };
+
+// One UTF-8 character at the start of `text`: overlong forms, surrogates and code points
+// beyond U+10FFFF are invalid.
+Utf8 ReadUtf8(std::string_view text, char32_t& codePoint, size_t& length) {
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  unsigned char lead = byte(0);
+  if (lead < 0x80) {
+    codePoint = lead;
+    length = 1;
+    return Utf8::kValid;
+  }
+  if (lead < 0xC2 || lead > 0xF4) return Utf8::kInvalid;
+  size_t extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
+  unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+  unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+  char32_t value = lead & (0x3F >> extra);
+  for (size_t i = 1; i <= extra; ++i) {
+    if (i >= text.size()) return Utf8::kIncomplete;
+    unsigned char next = byte(i);
+    if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return Utf8::kInvalid;
+    value = (value << 6) | (next & 0x3F);
+  }
+  codePoint = value;
+  length = extra + 1;
+  return Utf8::kValid;
+}
+
+struct Match {
+  const KeySequence* found = nullptr;  ///< the longest sequence the bytes start with
+  bool longer = false;                 ///< the bytes are the start of a longer sequence
+};
+
+Match Lookup(const KeyTable& table, std::string_view bytes) {
+  const auto& sequences = table.sequences;
+  auto less = [](const KeySequence& entry, std::string_view value) { return entry.bytes < value; };
+  Match match;
+  for (auto it = std::lower_bound(sequences.begin(), sequences.end(), bytes, less);
+       it != sequences.end() && it->bytes.size() >= bytes.size() &&
+       it->bytes.compare(0, bytes.size(), bytes) == 0;
+       ++it) {
+    if (it->bytes.size() > bytes.size()) {
+      match.longer = true;
+      break;
+    }
+  }
+  for (size_t length = std::min(bytes.size(), table.longest); length >= 2; --length) {
+    std::string_view start = bytes.substr(0, length);
+    auto it = std::lower_bound(sequences.begin(), sequences.end(), start, less);
+    if (it != sequences.end() && it->bytes == start) {
+      match.found = &*it;
+      break;
+    }
+  }
+  return match;
+}
+
+// One pass of the decoder over the bytes from `at`: `final` when no more will come in time,
+// so that nothing may wait.
+struct Pass {
+  InputDecoder& decoder;
+  const KeyTable& table;
+  std::vector<Key>& keys;
+  bool final;
+  size_t at = 0;
+
+  std::string_view Rest() const { return std::string_view(decoder.pending).substr(at); }
+};
+
+// The length of the character at the start of `text` for skipping it; 0 while it may still
+// be completed.
+size_t SkipLength(const Pass& pass, std::string_view text) {
+  char32_t codePoint = 0;
+  size_t length = 1;
+  Utf8 result = ReadUtf8(text, codePoint, length);
+  if (result == Utf8::kIncomplete) return pass.final ? 1 : 0;
+  return result == Utf8::kValid ? length : 1;
+}
+
+// A character typed or pasted; a byte that is not UTF-8 is its Latin-1 character, dropped
+// where CP437 has no form for it.
+bool TakeCharacter(Pass& pass) {
+  std::string_view rest = pass.Rest();
+  char32_t codePoint = 0;
+  size_t length = 1;
+  Utf8 result = ReadUtf8(rest, codePoint, length);
+  if (result == Utf8::kIncomplete && !pass.final) return false;
+  if (result == Utf8::kValid) {
+    pass.keys.push_back(CharacterKey(codePoint));
+    pass.at += length;
+    return true;
+  }
+  if (std::optional<uint8_t> code = UnicodeToCp437(static_cast<unsigned char>(rest[0]))) {
+    pass.keys.push_back(Key{false, *code});
+  }
+  pass.at += 1;
+  return true;
+}
+
+void Apply(Pass& pass, const KeySequence& sequence) {
+  switch (sequence.kind) {
+    case KeySequence::kKey:
+      pass.keys.push_back(sequence.key);
+      break;
+    case KeySequence::kPasteStart:
+      pass.decoder.inPaste = true;
+      pass.decoder.pasteLineEnd = false;
+      break;
+    case KeySequence::kPasteEnd:
+      break;  // an end without a start
+  }
+  pass.at += sequence.bytes.size();
+}
+
+// A sequence the table does not know: parameters and intermediates (0x20 to 0x3F), then a
+// final byte (0x40 to 0x7E). Anything else cuts it short and is taken with it, except an ESC.
+bool TakeUnknownCsi(Pass& pass) {
+  std::string_view rest = pass.Rest();
+  size_t end = 2;
+  while (end < rest.size() && rest[end] >= 0x20 && rest[end] <= 0x3F) ++end;
+  if (end == rest.size()) {
+    if (!pass.final) return false;
+  } else if (rest[end] >= 0x40 && rest[end] <= 0x7E) {
+    ++end;
+  } else if (rest[end] != kEscapeByte) {
+    size_t skip = SkipLength(pass, rest.substr(end));
+    if (skip == 0) return false;
+    end += skip;
+  }
+  pass.keys.push_back(kUnknownKey);
+  pass.at += end;
+  return true;
+}
+
+bool TakeSs3(Pass& pass) {
+  std::string_view rest = pass.Rest();
+  if (rest.size() == 2 || rest[2] == kEscapeByte) {
+    if (rest.size() == 2 && !pass.final) return false;
+    pass.keys.push_back(kAltShiftO);
+    pass.at += 2;
+    return true;
+  }
+  size_t skip = SkipLength(pass, rest.substr(2));
+  if (skip == 0) return false;
+  pass.keys.push_back(kUnknownKey);
+  pass.at += 2 + skip;
+  return true;
+}
+
+bool TakeEscape(Pass& pass) {
+  std::string_view rest = pass.Rest();
+  if (rest.size() == 1) {
+    if (!pass.final) return false;
+    pass.keys.push_back(kEscapeKey);
+    pass.at += 1;
+    return true;
+  }
+  Match match = Lookup(pass.table, rest);
+  if (match.longer && !pass.final) return false;
+  if (match.found) {
+    Apply(pass, *match.found);
+    return true;
+  }
+  if (rest[1] == kEscapeByte) {
+    // ESC before a key's own sequence: Alt with that key. Else the first ESC was a lone one.
+    Match alt = Lookup(pass.table, rest.substr(1));
+    if (alt.longer && !pass.final) return false;
+    if (alt.found && alt.found->kind == KeySequence::kKey) {
+      pass.keys.push_back(AltOf(alt.found->key));
+      pass.at += 1 + alt.found->bytes.size();
+    } else {
+      pass.keys.push_back(kEscapeKey);
+      pass.at += 1;
+    }
+    return true;
+  }
+  if (rest[1] == '[') return TakeUnknownCsi(pass);
+  if (rest[1] == 'O') return TakeSs3(pass);
+  // ESC with a character: Alt with that key.
+  char32_t codePoint = 0;
+  size_t length = 1;
+  Utf8 result = ReadUtf8(rest.substr(1), codePoint, length);
+  if (result == Utf8::kIncomplete && !pass.final) return false;
+  pass.keys.push_back(result == Utf8::kValid ? AltKey(codePoint) : kUnknownKey);
+  pass.at += 1 + length;
+  return true;
+}
+
+// Inside a paste everything is typed text: line ends are ENTER (CR LF one of them), an ESC is
+// dropped so that a pasted escape sequence cannot act, and only the paste's end is a sequence.
+bool TakeInPaste(Pass& pass) {
+  InputDecoder& decoder = pass.decoder;
+  std::string_view rest = pass.Rest();
+  if (rest[0] == kEscapeByte) {
+    if (rest.substr(0, kPasteEnd.size()) == kPasteEnd) {
+      decoder.inPaste = false;
+      pass.at += kPasteEnd.size();
+      return true;
+    }
+    if (rest.size() < kPasteEnd.size() && kPasteEnd.substr(0, rest.size()) == rest && !pass.final) {
+      return false;
+    }
+    decoder.pasteLineEnd = false;
+    pass.at += 1;
+    return true;
+  }
+  bool lineEnd = rest[0] == '\r' || rest[0] == '\n';
+  if (lineEnd) {
+    bool secondHalf = rest[0] == '\n' && decoder.pasteLineEnd;
+    if (!secondHalf) pass.keys.push_back(Key{false, kEnterCode});
+    decoder.pasteLineEnd = rest[0] == '\r';
+    pass.at += 1;
+    return true;
+  }
+  if (!TakeCharacter(pass)) return false;
+  decoder.pasteLineEnd = false;
+  return true;
+}
+
+bool TakeOne(Pass& pass) {
+  if (pass.decoder.inPaste) return TakeInPaste(pass);
+  if (pass.Rest()[0] == kEscapeByte) return TakeEscape(pass);
+  return TakeCharacter(pass);
+}
+
+void Run(Pass& pass) {
+  while (pass.at < pass.decoder.pending.size() && TakeOne(pass)) {
+  }
+  pass.decoder.pending.erase(0, pass.at);
+}
+
+void Add(KeyTable& table, KeySequence sequence) {
+  // A sequence shorter than three bytes would hide ESC [, ESC O or Alt with a key.
+  if (sequence.bytes.size() < 3 || sequence.bytes[0] != kEscapeByte) return;
+  for (const KeySequence& entry : table.sequences) {
+    if (entry.bytes == sequence.bytes) return;
+  }
+  table.longest = std::max(table.longest, sequence.bytes.size());
+  table.sequences.push_back(std::move(sequence));
+}
+
+}  // namespace
+
+const std::vector<KeyCapability>& KeyCapabilities() {
+  static const std::vector<KeyCapability> capabilities = [] {
+    std::vector<KeyCapability> list = {
+        {"khome", {true, kHome}},     {"kcuu1", {true, kUp}},      {"kpp", {true, kPageUp}},
+        {"kcub1", {true, kLeft}},     {"kcuf1", {true, kRight}},   {"kend", {true, kEnd}},
+        {"kcud1", {true, kDown}},     {"knp", {true, kPageDown}},  {"kich1", {true, kInsert}},
+        {"kdch1", {true, kDelete}},   {"kcbt", {true, kBackTab}},
+        // The keypad's corners in application mode.
+        {"ka1", {true, kHome}},       {"ka3", {true, kPageUp}},    {"kc1", {true, kEnd}},
+        {"kc3", {true, kPageDown}},   {"kent", {false, kEnterCode}},
+        {"kLFT5", {true, kCtrlLeft}}, {"kRIT5", {true, kCtrlRight}}, {"kEND5", {true, kCtrlEnd}},
+        {"kNXT5", {true, kCtrlPageDown}}, {"kHOM5", {true, kCtrlHome}}, {"kPRV5", {true, kCtrlPageUp}},
+    };
+    // F1-F10 alone, with Shift, with Ctrl and with Alt, as terminfo numbers them.
+    static const char* const kNames[] = {
+        "kf1",  "kf2",  "kf3",  "kf4",  "kf5",  "kf6",  "kf7",  "kf8",  "kf9",  "kf10",
+        "kf13", "kf14", "kf15", "kf16", "kf17", "kf18", "kf19", "kf20", "kf21", "kf22",
+        "kf25", "kf26", "kf27", "kf28", "kf29", "kf30", "kf31", "kf32", "kf33", "kf34",
+        "kf49", "kf50", "kf51", "kf52", "kf53", "kf54", "kf55", "kf56", "kf57", "kf58",
+    };
+    const int firstCodes[] = {PlainF(1), ShiftF(1), CtrlF(1), AltF(1)};
+    for (int group = 0; group < 4; ++group) {
+      for (int n = 0; n < 10; ++n) list.push_back({kNames[group * 10 + n], {true, firstCodes[group] + n}});
+    }
+    return list;
+  }();
+  return capabilities;
+}
+
+KeyTable MakeKeyTable(const std::vector<KeySequence>& terminalKeys) {
+  KeyTable table;
+  for (const KeySequence& sequence : terminalKeys) Add(table, sequence);
+  for (const SequenceKey& entry : kSequenceKeys) Add(table, {KeySequence::kKey, entry.bytes, entry.key});
+  for (const FunctionModifier& modifier : kFunctionModifiers) {
+    for (int n = 0; n < 10; ++n) {
+      Add(table, {KeySequence::kKey, FunctionKeySequence(n, modifier.parameter),
+                  {true, modifier.firstCode + n}});
+    }
+  }
+  Add(table, {KeySequence::kPasteStart, "\033[200~", {}});
+  Add(table, {KeySequence::kPasteEnd, std::string(kPasteEnd), {}});
+  std::sort(table.sequences.begin(), table.sequences.end(),
+            [](const KeySequence& a, const KeySequence& b) { return a.bytes < b.bytes; });
+  return table;
+}
+
+void DecodeInput(InputDecoder& decoder, const KeyTable& table, std::string_view bytes,
+                 std::vector<Key>& keys) {
+  decoder.pending.append(bytes);
+  Pass pass{decoder, table, keys, false};
+  Run(pass);
+}
+
+InputWait PendingInput(const InputDecoder& decoder) {
+  if (decoder.pending.empty()) return decoder.inPaste ? InputWait::kPaste : InputWait::kNone;
+  return decoder.pending[0] == kEscapeByte ? InputWait::kEscape : InputWait::kCharacter;
+}
+
+void FinishInput(InputDecoder& decoder, const KeyTable& table, std::vector<Key>& keys) {
+  bool pastePaused = decoder.pending.empty();
+  Pass pass{decoder, table, keys, true};
+  Run(pass);
+  if (pastePaused) decoder.inPaste = false;
+}
+
+}  // namespace keyform

@@ -1,0 +1,71 @@
+#pragma once
+// What the real terminal is sent: the cells that changed since the last frame, with the
+// terminal's own strings (terminfo), the shortest cursor moves and colour changes only where
+// the terminal's colours differ. Pure: capabilities and frames in, bytes out.
+#include <array>
+#include <string>
+
+#include "console/screen.h"
+
+namespace keyform {
+
+/// The colours the cells are drawn in.
+enum class Palette {
+  kAuto,      ///< the PC's exact colours where the terminal takes direct colour, else kTerminal
+  kPc,        ///< the PC's exact colours (24-bit SGR)
+  kTerminal,  ///< the terminal's own 16 (or 8) colours
+};
+
+/// The terminfo strings and flags output needs, padding removed; an empty string is a
+/// capability the terminal lacks.
+struct TtyCapabilities {
+  std::string cursorAddress;                // cup, needed
+  std::string cursorLeft, cursorRight;      // cub1, cuf1
+  std::string cursorUp, cursorDown;         // cuu1, cud1
+  std::string carriageReturn;               // cr
+  std::string columnAddress, rowAddress;    // hpa, vpa
+  std::string clearScreen;                  // clear
+  std::string setForeground, setBackground; // setaf, setab
+  std::string resetAttributes;              // sgr0
+  std::string bold, blink, reverse;         // bold, blink, rev
+  int colours = 0;                          // colors
+  bool autoMargins = false;                 // am
+  bool lastColumnGlitch = false;            // xenl: the cursor waits in the last column
+  bool backColourErase = false;             // bce
+  bool directColour = false;                // exact 24-bit colours are used (after the palette choice)
+};
+
+/// What the terminal shows as far as output knows: the frame drawn last, where its cursor is
+/// and which colours and attributes its next glyph gets.
+struct TtyFrame {
+  bool valid = false;  ///< false: the next render draws everything
+  bool notice = false; ///< the "make the terminal bigger" notice is up
+  int lines = 0, columns = 0;
+  Screen screen;
+  int cursorLine = -1, cursorColumn = -1;  ///< from 0; -1: not known
+  bool penKnown = false;
+  int foreground = -1, background = -1;  ///< as sent: colour numbers, or RGB | kDirectColourFlag
+  bool bold = false, blink = false, reverse = false;
+};
+
+/// Marks colour values that are 24-bit RGB rather than a colour number.
+constexpr int kDirectColourFlag = 1 << 24;
+
+/// The PC's 16 colours as 0xRRGGBB, in PC order (black, blue, green, cyan, red, magenta, brown,
+/// light grey, then their bright forms).
+extern const std::array<int, 16> kPcColours;
+
+/// Whether the palette choice gives exact colours on a terminal that has (or lacks) direct colour.
+bool UsesDirectColour(Palette palette, bool terminalHasDirectColour);
+
+/// The bytes that turn what `frame` shows into `screen` on a terminal of `lines` by `columns`,
+/// centred inside the border colour, or into the size notice when it is smaller than 80 by 25;
+/// `frame` then describes the result. Nothing when nothing changed.
+std::string RenderScreen(TtyFrame& frame, const TtyCapabilities& capabilities, const Screen& screen,
+                         int lines, int columns);
+
+/// The notice shown instead of the screen on a terminal of `columns` by `lines`: the longest
+/// of its forms that fits the width.
+std::string SizeNotice(int lines, int columns);
+
+}  // namespace keyform

@@ -1,0 +1,136 @@
+// End to end: keyform started from an interactive bash in tmux, where the shell and keyform
+// share the terminal. A stop from outside and `fg` bring keyform back in its own modes with its
+// whole screen; what was pasted for keyform after its last key never reaches the shell, however
+// keyform ends.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+
+#include "store/skeleton_files.h"
+#include "testing/test_support.h"
+#include "tests/keyform_pane.h"
+#include "tests/tmux_session.h"
+
+namespace keyform {
+namespace {
+
+using testing::Has;
+using testing::KeyformPid;
+using testing::PassBanners;
+using testing::ShellQuote;
+using testing::TempDirectory;
+using testing::TmuxSession;
+
+bool BashAvailable() {
+  bool found = false;
+  testing::RunCommand("command -v bash", &found);
+  return found;
+}
+
+// An interactive bash with job control and a plain prompt in `directory`.
+std::string BashCommand(const TempDirectory& directory) {
+  return "cd " + ShellQuote(directory.path().string()) +
+         " && exec env PS1='READY$ ' bash --norc --noprofile -i";
+}
+
+// Types the command that starts keyform at the prompt; "" once the catalogue shows.
+std::string StartKeyformFromBash(const TmuxSession& pane) {
+  std::string capture = pane.WaitFor("READY$");
+  if (!Has(capture, "READY$")) return "no prompt:\n" + capture;
+  pane.Type("env TERM=tmux-256color " + ShellQuote(KEYFORM_BINARY));
+  pane.SendKeys("Enter");
+  return PassBanners(pane);
+}
+
+// The terminal's modes as `stty -a` gives them, read from outside.
+std::string PaneModes(const TmuxSession& pane) {
+  return testing::RunCommand("stty -a -F " + ShellQuote(pane.Display("#{pane_tty}")));
+}
+
+TEST(ShellHandoffEndToEnd, AContinueAfterAStopPutsBackTheModesAndTheScreen) {
+  if (!testing::TmuxAvailable() || !BashAvailable()) GTEST_SKIP() << "tmux or bash is missing";
+  TempDirectory directory;
+  TmuxSession pane(BashCommand(directory));
+  ASSERT_TRUE(pane.started());
+  ASSERT_EQ("", StartKeyformFromBash(pane));
+  long keyform = KeyformPid(pane);
+  ASSERT_GT(keyform, 0);
+
+  ASSERT_EQ(0, ::kill(static_cast<pid_t>(keyform), SIGSTOP));
+  std::string capture = pane.WaitFor("Stopped");
+  ASSERT_TRUE(Has(capture, "Stopped")) << capture;
+  pane.Type("fg");
+  pane.SendKeys("Enter");
+  // The shell's lines are drawn over: the whole catalogue is back, nothing else.
+  capture = pane.WaitFor([](const std::string& text) {
+    return !Has(text, "Stopped") && Has(text, "Menu of SKELETONS") && Has(text, "3-Exit");
+  });
+  EXPECT_FALSE(Has(capture, "Stopped")) << capture;
+  EXPECT_FALSE(Has(capture, "READY$")) << capture;
+  EXPECT_TRUE(Has(capture, "Menu of SKELETONS")) << capture;
+  // keyform's raw modes, not the shell's: keys do not echo and need no line end.
+  std::string modes = PaneModes(pane);
+  EXPECT_TRUE(Has(modes, "-icanon")) << modes;
+  EXPECT_TRUE(Has(modes, "-echo ")) << modes;
+
+  pane.SendKeys("3 Enter");
+  capture = pane.WaitFor("Skeleton Generator Program Ended");
+  EXPECT_TRUE(Has(capture, "Skeleton Generator Program Ended")) << capture;
+}
+
+// A paste whose first line ends keyform: the rest, unread, is thrown away with keyform instead
+// of running as a shell command.
+TEST(ShellHandoffEndToEnd, APasteThatEndsKeyformDoesNotReachTheShell) {
+  if (!testing::TmuxAvailable() || !BashAvailable()) GTEST_SKIP() << "tmux or bash is missing";
+  TempDirectory directory;
+  TmuxSession pane(BashCommand(directory));
+  ASSERT_TRUE(pane.started());
+  ASSERT_EQ("", StartKeyformFromBash(pane));
+
+  pane.Tmux("set-buffer -b paste " + ShellQuote("3\rtouch x\r"));
+  pane.Tmux("paste-buffer -p -d -b paste -t main");
+  std::string capture = pane.WaitFor("Skeleton Generator Program Ended");
+  ASSERT_TRUE(Has(capture, "Skeleton Generator Program Ended")) << capture;
+  // The shell reads in order: once this has run, so would have anything pasted before it.
+  pane.Type("echo DONE-$((6*7))");
+  pane.SendKeys("Enter");
+  capture = pane.WaitFor("DONE-42");
+  ASSERT_TRUE(Has(capture, "DONE-42")) << capture;
+  EXPECT_FALSE(std::filesystem::exists(directory / "x")) << capture;
+}
+
+// Typed while keyform is stopped, so that it is still unread when keyform ends: a termination
+// request and a fault alike throw it away. The shell after keyform reads what is left.
+TEST(ShellHandoffEndToEnd, UnreadInputIsDiscardedAtEveryEnd) {
+  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  for (int signal : {SIGTERM, SIGSEGV}) {
+    SCOPED_TRACE("signal " + std::to_string(signal));
+    TempDirectory directory;
+    testing::WriteFile(directory / "SKELETON.MNU", FormatNamesFile(DefaultNames()));
+    testing::WriteFile(directory / "SKELETON.DAT", std::string(kDataFileSize, ' '));
+    TmuxSession pane("cd " + ShellQuote(directory.path().string()) +
+                     " && env TERM=tmux-256color " + ShellQuote(KEYFORM_BINARY) +
+                     "; echo EXIT=$?; read line; echo GOT=$line; sleep 30");
+    ASSERT_TRUE(pane.started());
+    ASSERT_EQ("", PassBanners(pane));
+    long keyform = KeyformPid(pane);
+    ASSERT_GT(keyform, 0);
+    ASSERT_EQ(0, ::kill(static_cast<pid_t>(keyform), SIGSTOP));
+    pane.Type("leftover");
+    pane.SendKeys("Enter");
+    ASSERT_EQ(0, ::kill(static_cast<pid_t>(keyform), signal));
+    ASSERT_EQ(0, ::kill(static_cast<pid_t>(keyform), SIGCONT));
+    std::string capture = pane.WaitFor("EXIT=");
+    EXPECT_TRUE(Has(capture, "EXIT=" + std::to_string(128 + signal))) << capture;
+    pane.Type("fresh");
+    pane.SendKeys("Enter");
+    capture = pane.WaitFor("GOT=");
+    EXPECT_TRUE(Has(capture, "GOT=fresh")) << capture;
+  }
+}
+
+}  // namespace
+}  // namespace keyform

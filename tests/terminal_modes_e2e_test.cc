@@ -1,0 +1,184 @@
+// End to end: what keyform and keyecho (the real terminal backend) send the terminal beyond the
+// screen, recorded byte by byte with tmux pipe-pane, and what they survive on the way in: the
+// modes for pastes and Alt keys on while they run and off at every way out, the PC's exact
+// colours where the terminal takes direct colour, and random bytes that never end the run.
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "testing/test_support.h"
+#include "tests/keyform_pane.h"
+
+namespace keyform {
+namespace {
+
+using testing::Has;
+using testing::KeyformPid;
+using testing::KeyformSessionCommand;
+using testing::TmuxSession;
+using testing::WaitForExit;
+
+constexpr const char* kModesOn[] = {"\033[?2004h", "\033[?1036h", "\033[?1039h"};
+constexpr const char* kModesOff[] = {"\033[?2004l", "\033[?1036l", "\033[?1039l"};
+
+// A session whose shell waits for ENTER before it runs `command`, so that pipe-pane records
+// everything the command sends into `log`.
+std::unique_ptr<TmuxSession> RecordedSession(const std::string& command, const std::filesystem::path& log) {
+  auto pane = std::make_unique<TmuxSession>("read go; " + command);
+  if (!pane->started()) return pane;
+  pane->Tmux("pipe-pane -o -t main " + testing::ShellQuote("cat >> " + testing::ShellQuote(log.string())));
+  pane->SendKeys("Enter");
+  return pane;
+}
+
+std::string Printable(const std::string& bytes) {
+  std::string text;
+  for (char c : bytes) text += c == '\033' ? std::string("\\e") : std::string(1, c);
+  return text;
+}
+
+TEST(TerminalModesEndToEnd, PasteAndAltModesAreOnWhileKeyformRunsAndOffAtEveryWayOut) {
+  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  enum class Way { kChoice3, kStopSignal, kFatalSignal };
+  struct Case {
+    const char* what;
+    Way way;
+    int status;
+  };
+  const Case cases[] = {{"choice 3", Way::kChoice3, 0},
+                        {"SIGTERM", Way::kStopSignal, 128 + SIGTERM},
+                        {"SIGSEGV", Way::kFatalSignal, 128 + SIGSEGV}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDirectory directory;
+    std::filesystem::path log = directory / "sent.log";
+    std::filesystem::create_directory(directory / "work");
+    auto pane = RecordedSession(KeyformSessionCommand(directory / "work"), log);
+    ASSERT_TRUE(pane->started());
+    ASSERT_EQ("", testing::PassBanners(*pane));
+    if (c.way == Way::kChoice3) {
+      pane->SendKeys("3 Enter");
+    } else {
+      long pid = KeyformPid(*pane);
+      ASSERT_GT(pid, 0);
+      ::kill(static_cast<pid_t>(pid), c.way == Way::kStopSignal ? SIGTERM : SIGSEGV);
+    }
+    ASSERT_TRUE(WaitForExit(*pane)) << pane->Capture();
+    std::string capture = pane->WaitFor("MODES=RESTORED");
+    EXPECT_TRUE(Has(capture, "EXIT=" + std::to_string(c.status))) << capture;
+    EXPECT_TRUE(Has(capture, "MODES=RESTORED")) << capture;
+    EXPECT_EQ("0 1", pane->Display("#{alternate_on} #{cursor_flag}"));
+    std::string sent = testing::ReadFile(log);
+    size_t lastOn = 0;
+    for (const char* on : kModesOn) {
+      size_t at = sent.rfind(on);
+      ASSERT_NE(std::string::npos, at) << Printable(on) << " never sent";
+      lastOn = std::max(lastOn, at);
+    }
+    for (const char* off : kModesOff) {
+      EXPECT_NE(std::string::npos, sent.find(off, lastOn)) << Printable(off) << " not sent at the end:\n"
+                                                            << Printable(sent.substr(lastOn, 200));
+    }
+  }
+}
+
+// What keyecho sends, recorded, started with `environment`.
+std::string SentByKeyecho(const std::string& environment, const std::filesystem::path& log,
+                          std::unique_ptr<TmuxSession>& pane) {
+  pane = RecordedSession("env -u COLORTERM " + environment + " " + KEYECHO_BINARY + "; sleep 60", log);
+  if (!pane->started()) return "";
+  std::string capture = pane->WaitFor("keyecho pid");
+  EXPECT_TRUE(Has(capture, "keyecho pid")) << capture;
+  std::string sent;
+  for (int tries = 0; tries < 100 && !Has(sent, "P"); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    sent = testing::ReadFile(log);
+  }
+  return sent;
+}
+
+// A terminal description of its own that says it takes direct colour (RGB), compiled with tic.
+bool CompileDirectColourTerminal(const std::filesystem::path& directory) {
+  testing::WriteFile(directory / "direct.src",
+                     "keyform-direct|xterm-256color with direct colour,\n"
+                     "\tRGB, colors#0x1000000, use=xterm-256color,\n");
+  bool compiled = false;
+  testing::RunCommand("tic -x -o " + testing::ShellQuote(directory.string()) + " " +
+                          testing::ShellQuote((directory / "direct.src").string()),
+                      &compiled);
+  return compiled;
+}
+
+TEST(TerminalModesEndToEnd, ExactPcColoursWhereTheTerminalTakesDirectColour) {
+  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  testing::TempDirectory directory;
+  // keyecho's row 19 holds the 16 foregrounds as the letters A to P: G is brown, J light blue.
+  if (CompileDirectColourTerminal(directory.path())) {
+    std::unique_ptr<TmuxSession> described;
+    std::string sent = SentByKeyecho("TERMINFO=" + testing::ShellQuote(directory.path().string()) +
+                                         " TERM=keyform-direct",
+                                     directory / "described.log", described);
+    EXPECT_TRUE(Has(sent, "\033[38;2;170;85;0mG")) << "brown, from the description's RGB";
+    EXPECT_TRUE(Has(sent, "\033[38;2;85;85;255mJ")) << "light blue, from the description's RGB";
+  }
+  std::filesystem::path log = directory / "sent.log";
+  std::unique_ptr<TmuxSession> pane;
+  std::string sent = SentByKeyecho("COLORTERM=truecolor TERM=tmux-256color", log, pane);
+  ASSERT_TRUE(pane->started());
+  EXPECT_TRUE(Has(sent, "\033[38;2;170;85;0mG")) << "brown";
+  EXPECT_TRUE(Has(sent, "\033[38;2;85;85;255mJ")) << "light blue";
+  EXPECT_FALSE(Has(sent, "\033[33mG")) << "brown as the terminal's own dark yellow";
+  // The border margin too: keyecho's border is blue, exact, in a pane wider than 80.
+  pane->Tmux("resize-window -t main -x 90 -y 27");
+  std::string coloured = pane->CaptureWithEscapes();
+  for (int tries = 0; tries < 100 && !Has(coloured, "48;2;0;0;170"); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    coloured = pane->CaptureWithEscapes();
+  }
+  EXPECT_TRUE(Has(coloured, "48;2;0;0;170")) << Printable(coloured.substr(0, 300));
+  EXPECT_TRUE(Has(coloured, "38;2;170;85;0")) << Printable(coloured.substr(0, 300));
+}
+
+// A stream of random bytes (no q, which ends keyecho twice in a row, and no p, which pauses it)
+// in bursts: keyecho keeps running, and the keys after it arrive as themselves.
+TEST(TerminalModesEndToEnd, RandomBytesNeverEndTheRun) {
+  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  TmuxSession pane(std::string("env TERM=tmux-256color ") + KEYECHO_BINARY + "; echo KEYECHO-ENDED; sleep 60");
+  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(Has(pane.WaitFor("keyecho pid"), "keyecho pid"));
+  std::mt19937 random(5);
+  const char* hex = "0123456789abcdef";
+  for (int burst = 0; burst < 40; ++burst) {
+    std::string arguments;
+    for (int i = 0; i < 500; ++i) {
+      int byte;
+      do {
+        byte = static_cast<int>(random() % 256);
+      } while (byte == 'q' || byte == 'p');
+      arguments += std::string(" ") + hex[byte >> 4] + hex[byte & 15];
+    }
+    pane.Tmux("send-keys -t main -H" + arguments);
+  }
+  // Long enough for whatever the last burst left pending to end.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  pane.Type("xyz");
+  std::string capture = pane.WaitFor([](const std::string& text) {
+    return Has(testing::PaneRow(text, 25), "ord 122");
+  });
+  EXPECT_FALSE(Has(capture, "KEYECHO-ENDED")) << capture;
+  EXPECT_TRUE(Has(testing::PaneRow(capture, 23), "ord 120")) << capture;
+  EXPECT_TRUE(Has(testing::PaneRow(capture, 24), "ord 121")) << capture;
+  EXPECT_TRUE(Has(testing::PaneRow(capture, 25), "ord 122")) << capture;
+  pane.Type("qq");
+  EXPECT_TRUE(Has(pane.WaitFor("KEYECHO-ENDED"), "KEYECHO-ENDED"));
+}
+
+}  // namespace
+}  // namespace keyform
