@@ -3,10 +3,12 @@
 // in tmux.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "console/cp437.h"
 #include "convert/sauce.h"
 #include "shell/command_line.h"
+#include "store/directory_lock.h"
 #include "store/skeleton_files.h"
 #include "tests/keyform_command.h"
 #include "tests/keyform_pane.h"
@@ -352,6 +354,60 @@ TEST(CommandLineEndToEnd, ExportWritesTheFileWholeAndChangesNoSkeletonFile) {
             "keyform: row 1, column 28: byte 27 written as a blank (an ANSI file cannot show it)\n"
             "keyform: row 4, column 27: byte 10 written as a blank (an ANSI file cannot show it)\n",
             ans.err.substr(0, ans.err.find('\n', ans.err.find("row 4, column 27")) + 1));
+}
+
+// A row of alternating quotes needs a CHR$ for every other byte: a line BASIC cannot load. The
+// export refuses it as choice 3 does, and writes nothing.
+TEST(CommandLineEndToEnd, TheBasExportRefusesALineBasicCannotLoad) {
+  TempDirectory directory;
+  Catalogue catalogue;
+  std::string quotes;
+  for (int c = 0; c < kRecordLength / 2; ++c) quotes += "\"a";
+  catalogue.data.replace(6 * 80, 80, quotes);  // skeleton 1, row 7
+  catalogue.WriteTo(directory);
+  std::array<std::string, kSkeletonRows> rows = catalogue.Rows(1);
+  std::optional<OverlongRow> overlong = FindOverlongRow(rows, 10000);
+  ASSERT_TRUE(overlong);
+  ASSERT_EQ(7, overlong->row);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string target;
+  } cases[] = {
+      {{"export", "1", "bas", "-o", "form.bas"}, "form.bas"},
+      {{"export", "1", "bas"}, "standard output"},
+  };
+  for (const Case& c : cases) {
+    CommandResult result = RunKeyform(c.arguments, directory.path());
+    EXPECT_EQ(1, result.status) << c.target;
+    EXPECT_EQ("keyform: " + OverlongRowCause(*overlong) + " in file " + c.target + "\n",
+              result.err);
+    EXPECT_EQ("", result.out);
+    EXPECT_FALSE(std::filesystem::exists(directory / "form.bas"));
+  }
+  EXPECT_EQ(0, RunKeyform({"export", "2", "bas", "-o", "form.bas"}, directory.path()).status)
+      << "the other skeletons still export";
+}
+
+// While another keyform holds the directory, an import is refused before it reads or changes
+// anything; the commands that only read go on.
+TEST(CommandLineEndToEnd, ImportWaitsForNoOtherKeyformInTheDirectory) {
+  TempDirectory directory;
+  Catalogue catalogue;
+  catalogue.WriteTo(directory);
+  WriteFile(directory / "art.txt", "imported\n");
+  DirectoryLock held = LockSkeletonDirectory(directory.path());
+  ASSERT_GE(held.fd, 0);
+  CommandResult refused = RunKeyform({"import", "1", "art.txt"}, directory.path());
+  EXPECT_EQ(1, refused.status);
+  EXPECT_EQ("keyform: " + InUseReport(directory.path(), ::getpid()) + "\n", refused.err);
+  EXPECT_EQ(catalogue.data + catalogue.dataFiller, ReadFile(directory / "SKELETON.DAT"));
+  EXPECT_EQ(0, RunKeyform({"export", "1", "utf8"}, directory.path()).status);
+  EXPECT_EQ(0, RunKeyform({"list"}, directory.path()).status);
+
+  ReleaseSkeletonDirectory(held);
+  CommandResult taken = RunKeyform({"import", "1", "art.txt"}, directory.path());
+  EXPECT_EQ(0, taken.status) << taken.err;
+  EXPECT_EQ("imported", ReadFile(directory / "SKELETON.DAT").substr(0, 8));
 }
 
 // The bytes choice 3 of the function menu writes for skeleton 3, from a headless whole run.

@@ -21,8 +21,10 @@
 #include "program.h"
 #include "shell/run_program.h"
 #include "shell/skeleton_formats.h"
+#include "store/directory_lock.h"
 #include "store/file_replace.h"
 #include "store/skeleton_files.h"
+#include "writer/basic_program.h"
 
 #ifndef KEYFORM_VERSION
 #error "KEYFORM_VERSION comes from the project's version in CMakeLists.txt"
@@ -500,6 +502,13 @@ int RunExport(const Run& run) {
   if (format->usesColours) {
     if (auto status = CheckColours(store)) return *status;
   }
+  // The same refusal as the function menu's: BASIC would not load such a line.
+  if (format->format == ExportFormat::kBasic) {
+    if (std::optional<OverlongRow> overlong = FindOverlongRow(store.rows, settings.start)) {
+      std::string target = toStdout ? "standard output" : InDirectory(run, *output).string();
+      return FileProblem(FileError{target, OverlongRowCause(*overlong)});
+    }
+  }
   settings.date = Today();
   Exported exported = ExportSkeleton(format->format, ImageOf(store, names[number - 1]), settings);
   for (const std::string& note : exported.notes) Say(note);
@@ -546,6 +555,9 @@ std::string TwoCharacters(int number) {
   return text;
 }
 
+int ImportLocked(const Run& run, int number, std::optional<ImportFormat> format,
+                 const std::string* newName);
+
 int RunImport(const Run& run) {
   int number = 0;
   if (auto status = SkeletonNumber(run, number)) return *status;
@@ -565,6 +577,21 @@ int RunImport(const Run& run) {
     if (auto status = CheckName(*newName, name)) return *status;
   }
 
+  // Like the screens, an import rewrites the skeleton files, so it must not race another
+  // keyform's saves in the same directory.
+  DirectoryLock lock = LockSkeletonDirectory(run.directory);
+  if (lock.inUse) {
+    Say(InUseReport(run.directory, lock.holder));
+    return kFileProblem;
+  }
+  if (lock.error) return FileProblem(*lock.error);
+  int status = ImportLocked(run, number, format, newName ? &name : nullptr);
+  ReleaseSkeletonDirectory(lock);
+  return status;
+}
+
+int ImportLocked(const Run& run, int number, std::optional<ImportFormat> format,
+                 const std::string* newName) {
   Program program;
   program.directory = run.directory;
   Store& store = program.store;
@@ -601,7 +628,7 @@ int RunImport(const Run& run) {
   }
   if (auto error = WriteSkeletonRecords(program)) return FileProblem(*error);
   if (newName) {
-    store.names[number - 1] = name;
+    store.names[number - 1] = *newName;
     if (auto error = WriteSkeletonNames(program)) return FileProblem(*error);
   }
   return kDone;

@@ -83,4 +83,10 @@ std::optional<OverlongRow> FindOverlongRow(const std::array<std::string, kSkelet
   return std::nullopt;
 }
 
+std::string OverlongRowCause(const OverlongRow& overlong) {
+  return "Row " + std::to_string(overlong.row) + " needs a line of " +
+         std::to_string(overlong.length) + " characters (BASIC takes " +
+         std::to_string(kMaxBasicLineLength) + ")";
+}
+
 }  // namespace keyform

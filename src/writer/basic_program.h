@@ -30,4 +30,7 @@ struct OverlongRow {
 std::optional<OverlongRow> FindOverlongRow(const std::array<std::string, kSkeletonRows>& rows,
                                            long start);
 
+/// Why a generation with `overlong` is refused, for the report that names the file.
+std::string OverlongRowCause(const OverlongRow& overlong);
+
 }  // namespace keyform

@@ -40,10 +40,7 @@ std::optional<FileError> RunBasicWriter(Program& program) {
   Store& store = program.store;
   // A line BASIC cannot load would leave a SKELETON.BAS that breaks the user's program.
   if (std::optional<OverlongRow> overlong = FindOverlongRow(store.rows, *start)) {
-    return FileError{std::string(kBasicFileName),
-                     "Row " + std::to_string(overlong->row) + " needs a line of " +
-                         std::to_string(overlong->length) + " characters (BASIC takes " +
-                         std::to_string(kMaxBasicLineLength) + ")"};
+    return FileError{std::string(kBasicFileName), OverlongRowCause(*overlong)};
   }
   for (int r = 1; r <= kSkeletonRows; ++r) {
     Locate(program.console, 23, 58);
