@@ -180,5 +180,26 @@ TEST(TerminalModesEndToEnd, RandomBytesNeverEndTheRun) {
   EXPECT_TRUE(Has(pane.WaitFor("KEYECHO-ENDED"), "KEYECHO-ENDED"));
 }
 
+// A character whose two bytes come 60 ms apart (a slow line) is still the character; a byte
+// that is not UTF-8 (a Latin-1 terminal's é) is its Latin-1 character in CP437.
+TEST(TerminalModesEndToEnd, BytesThatComeApartOrAreLatin1StillMakeTheirCharacters) {
+  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  TmuxSession pane(std::string("env TERM=tmux-256color ") + KEYECHO_BINARY + "; sleep 60");
+  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(Has(pane.WaitFor("keyecho pid"), "keyecho pid"));
+  pane.Tmux("send-keys -t main -H e2 95");
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  pane.Tmux("send-keys -t main -H 94");  // ╔, CP437 201
+  std::string capture = pane.WaitFor("#1 ");
+  EXPECT_TRUE(Has(testing::PaneRow(capture, 21), "#1 ord 201")) << capture;
+  pane.Tmux("send-keys -t main -H e9");  // é alone, CP437 130
+  capture = pane.WaitFor("#2 ");
+  EXPECT_TRUE(Has(testing::PaneRow(capture, 22), "#2 ord 130")) << capture;
+  pane.Tmux("send-keys -t main -H ff 41");  // ÿ, CP437 152, then A
+  capture = pane.WaitFor("#4 ");
+  EXPECT_TRUE(Has(testing::PaneRow(capture, 23), "#3 ord 152")) << capture;
+  EXPECT_TRUE(Has(testing::PaneRow(capture, 24), "#4 ord 65")) << capture;
+}
+
 }  // namespace
 }  // namespace keyform
