@@ -146,6 +146,37 @@ TEST(TerminalModesEndToEnd, ExactPcColoursWhereTheTerminalTakesDirectColour) {
   EXPECT_TRUE(Has(coloured, "38;2;170;85;0")) << Printable(coloured.substr(0, 300));
 }
 
+// --palette overrides what the terminal tells: pc sends the exact shades where nothing says the
+// terminal takes them, terminal sends its own colours where COLORTERM says it does.
+TEST(TerminalModesEndToEnd, ThePaletteOptionOverridesTheTerminalsChoice) {
+  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  struct Case {
+    const char* environment;
+    const char* palette;
+    bool exact;
+  } cases[] = {
+      {"TERM=tmux-256color", "--palette=pc", true},
+      {"COLORTERM=truecolor TERM=tmux-256color", "--palette=terminal", false},
+  };
+  for (const Case& c : cases) {
+    testing::TempDirectory directory;
+    std::filesystem::path log = directory / "sent.log";
+    std::unique_ptr<TmuxSession> pane = RecordedSession(
+        "cd " + testing::ShellQuote(directory.path().string()) + " && env -u COLORTERM " +
+            c.environment + " " + KEYFORM_BINARY + " -q " + c.palette + "; echo EXIT=$?; sleep 60",
+        log);
+    ASSERT_TRUE(pane->started());
+    std::string capture = pane->WaitForAll({"Menu of SKELETONS", "3-Exit"});
+    ASSERT_TRUE(Has(capture, "3-Exit")) << c.palette << "\n" << capture;
+    std::string sent = testing::ReadFile(log);
+    // The catalogue is white on black: the PC's white is AAAAAA.
+    EXPECT_EQ(c.exact, Has(sent, "38;2;170;170;170")) << c.palette << ": " << Printable(sent.substr(0, 400));
+    EXPECT_EQ(c.exact, Has(sent, "\033[38;2;")) << c.palette;
+    pane->SendKeys("3 Enter");
+    EXPECT_TRUE(WaitForExit(*pane)) << c.palette;
+  }
+}
+
 // A stream of random bytes (no q, which ends keyecho twice in a row, and no p, which pauses it)
 // in bursts: keyecho keeps running, and the keys after it arrive as themselves.
 TEST(TerminalModesEndToEnd, RandomBytesNeverEndTheRun) {
