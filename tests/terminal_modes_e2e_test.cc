@@ -146,6 +146,37 @@ TEST(TerminalModesEndToEnd, ExactPcColoursWhereTheTerminalTakesDirectColour) {
   EXPECT_TRUE(Has(coloured, "38;2;170;85;0")) << Printable(coloured.substr(0, 300));
 }
 
+// --palette overrides what the terminal tells: pc sends the exact shades where nothing says the
+// terminal takes them, terminal sends its own colours where COLORTERM says it does.
+TEST(TerminalModesEndToEnd, ThePaletteOptionOverridesTheTerminalsChoice) {
+  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  struct Case {
+    const char* environment;
+    const char* palette;
+    bool exact;
+  } cases[] = {
+      {"TERM=tmux-256color", "--palette=pc", true},
+      {"COLORTERM=truecolor TERM=tmux-256color", "--palette=terminal", false},
+  };
+  for (const Case& c : cases) {
+    testing::TempDirectory directory;
+    std::filesystem::path log = directory / "sent.log";
+    std::unique_ptr<TmuxSession> pane = RecordedSession(
+        "cd " + testing::ShellQuote(directory.path().string()) + " && env -u COLORTERM " +
+            c.environment + " " + KEYFORM_BINARY + " -q " + c.palette + "; echo EXIT=$?; sleep 60",
+        log);
+    ASSERT_TRUE(pane->started());
+    std::string capture = pane->WaitForAll({"Menu of SKELETONS", "3-Exit"});
+    ASSERT_TRUE(Has(capture, "3-Exit")) << c.palette << "\n" << capture;
+    std::string sent = testing::ReadFile(log);
+    // The catalogue is white on black: the PC's white is AAAAAA.
+    EXPECT_EQ(c.exact, Has(sent, "38;2;170;170;170")) << c.palette << ": " << Printable(sent.substr(0, 400));
+    EXPECT_EQ(c.exact, Has(sent, "\033[38;2;")) << c.palette;
+    pane->SendKeys("3 Enter");
+    EXPECT_TRUE(WaitForExit(*pane)) << c.palette;
+  }
+}
+
 // A stream of random bytes (no q, which ends keyecho twice in a row, and no p, which pauses it)
 // in bursts: keyecho keeps running, and the keys after it arrive as themselves.
 TEST(TerminalModesEndToEnd, RandomBytesNeverEndTheRun) {
@@ -178,6 +209,27 @@ TEST(TerminalModesEndToEnd, RandomBytesNeverEndTheRun) {
   EXPECT_TRUE(Has(testing::PaneRow(capture, 25), "ord 122")) << capture;
   pane.Type("qq");
   EXPECT_TRUE(Has(pane.WaitFor("KEYECHO-ENDED"), "KEYECHO-ENDED"));
+}
+
+// A character whose two bytes come 60 ms apart (a slow line) is still the character; a byte
+// that is not UTF-8 (a Latin-1 terminal's é) is its Latin-1 character in CP437.
+TEST(TerminalModesEndToEnd, BytesThatComeApartOrAreLatin1StillMakeTheirCharacters) {
+  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  TmuxSession pane(std::string("env TERM=tmux-256color ") + KEYECHO_BINARY + "; sleep 60");
+  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(Has(pane.WaitFor("keyecho pid"), "keyecho pid"));
+  pane.Tmux("send-keys -t main -H e2 95");
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  pane.Tmux("send-keys -t main -H 94");  // ╔, CP437 201
+  std::string capture = pane.WaitFor("#1 ");
+  EXPECT_TRUE(Has(testing::PaneRow(capture, 21), "#1 ord 201")) << capture;
+  pane.Tmux("send-keys -t main -H e9");  // é alone, CP437 130
+  capture = pane.WaitFor("#2 ");
+  EXPECT_TRUE(Has(testing::PaneRow(capture, 22), "#2 ord 130")) << capture;
+  pane.Tmux("send-keys -t main -H ff 41");  // ÿ, CP437 152, then A
+  capture = pane.WaitFor("#4 ");
+  EXPECT_TRUE(Has(testing::PaneRow(capture, 23), "#3 ord 152")) << capture;
+  EXPECT_TRUE(Has(testing::PaneRow(capture, 24), "#4 ord 65")) << capture;
 }
 
 }  // namespace

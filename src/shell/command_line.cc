@@ -64,6 +64,7 @@ constexpr OptionSpec kOptions[] = {
     {"quick", 'q', "", "", "", "open the screens without the three banner screens"},
     {"help", 'h', "", "", "", "show this help and end"},
     {"version", 'V', "", "", "", "show the version and end"},
+    {"palette", 0, "P", "", "pc terminal", "the screens' colours: pc (exact PC shades) or terminal"},
     {"color", 0, "WHEN", "show", "auto always never", "auto (colours on a terminal), always or never"},
     {"output", 'o', "FILE", "export", "", "write FILE (replaced whole)"},
     {"start", 0, "S", "export", "", "bas's first line number, 2 to 64400 (10000)"},
@@ -718,7 +719,14 @@ int RunMain(int argc, char** argv) {
     run.directoryName = *directory;
   }
   switch (run.line.command) {
-    case Command::kScreens: return RunScreens(run.directory, Option(run, "quick") != nullptr);
+    case Command::kScreens: {
+      // Without the option the terminal's abilities decide (exact shades where it takes them).
+      Palette palette = Palette::kAuto;
+      if (const std::string* choice = Option(run, "palette")) {
+        palette = *choice == "pc" ? Palette::kPc : Palette::kTerminal;
+      }
+      return RunScreens(run.directory, Option(run, "quick") != nullptr, palette);
+    }
     case Command::kList: return RunList(run);
     case Command::kShow: return RunShow(run);
     case Command::kExport: return RunExport(run);

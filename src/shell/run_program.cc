@@ -61,8 +61,9 @@ ProgramEnd RunProgram(Program& program) {
   }
 }
 
-int RunScreens(const std::filesystem::path& directory, bool quick) {
+int RunScreens(const std::filesystem::path& directory, bool quick, Palette palette) {
   Program program;
+  program.console.terminal.palette = palette;
   program.directory = directory;
   program.quick = quick;
   // Before the files are read and before the screen is taken: a second keyform in the same

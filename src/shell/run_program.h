@@ -15,8 +15,9 @@ namespace keyform {
 ProgramEnd RunProgram(Program& program);
 
 /// The screens on the real terminal, with the skeleton files in `directory`; `quick` leaves out
-/// the banner screens. Prints the report on stderr, or "Skeleton Generator Program Ended" on
-/// stdout after "3-Exit"; returns the status.
-int RunScreens(const std::filesystem::path& directory, bool quick);
+/// the banner screens; `palette` chooses how colours are sent. Prints the report on stderr, or
+/// "Skeleton Generator Program Ended" on stdout after "3-Exit"; returns the status.
+int RunScreens(const std::filesystem::path& directory, bool quick,
+               Palette palette = Palette::kAuto);
 
 }  // namespace keyform
