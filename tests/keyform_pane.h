@@ -23,13 +23,17 @@ struct KeyformTerminal {
 /// keyform in the current directory `directory`, between the shell's own marks: "EXIT=" and
 /// its exit status, then "MODES=RESTORED" when the terminal's modes came back as they were.
 /// The pane stays open afterwards so that both can be read. `arguments` follow the program name.
+/// With `input`, keyform reads its keys from that file (a FIFO the test writes) instead of the
+/// pane, which still shows the screen.
 inline std::string KeyformSessionCommand(const std::filesystem::path& directory,
                                          const KeyformTerminal& terminal = {},
-                                         const std::vector<std::string>& arguments = {}) {
+                                         const std::vector<std::string>& arguments = {},
+                                         const std::filesystem::path& input = {}) {
   std::string environment = "TERM=" + ShellQuote(terminal.term);
   if (!terminal.locale.empty()) environment += " LC_ALL=" + ShellQuote(terminal.locale);
   std::string words;
   for (const std::string& argument : arguments) words += " " + ShellQuote(argument);
+  if (!input.empty()) words += " < " + ShellQuote(input.string());
   // The colours the tests expect are the terminal's own, whatever the caller's terminal offers.
   return "cd " + ShellQuote(directory.string()) + " && modes=$(stty -g) && env -u COLORTERM " +
          environment + " " + ShellQuote(KEYFORM_BINARY) + words +

@@ -415,6 +415,18 @@ void StopTty(TtyTerminal*& tty) {
   tty = nullptr;
 }
 
+std::optional<KeyTable> KeyTableOfTerminal(const std::string& term) {
+  TERMINAL* previous = cur_term;
+  int error = 0;
+  if (setupterm(term.c_str(), STDOUT_FILENO, &error) != 0) {
+    set_curterm(previous);
+    return std::nullopt;
+  }
+  KeyTable table = LoadKeyTable();
+  del_curterm(set_curterm(previous));
+  return table;
+}
+
 void TtyPresent(TtyTerminal& tty, const Screen& screen) {
   std::string bytes = RenderScreen(tty.frame, tty.capabilities, screen, tty.lines, tty.columns);
   if (!bytes.empty()) WriteAll(tty.out, bytes);

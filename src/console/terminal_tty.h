@@ -2,8 +2,10 @@
 // The real terminal: the screen model drawn with terminfo's strings, keys read in bulk and
 // decoded by the program's own tables, waits that sleep until a key, a signal or the deadline.
 #include <optional>
+#include <string>
 
 #include "console/screen.h"
+#include "console/tty_input.h"
 #include "console/tty_output.h"
 
 namespace keyform {
@@ -17,6 +19,10 @@ TtyTerminal* StartTty(Palette palette = Palette::kAuto);
 /// Gives the terminal back as the shell left it and sets `tty` to null; does nothing when it is
 /// null already, so it is safe to call more than once.
 void StopTty(TtyTerminal*& tty);
+
+/// The key table keyform decodes with on terminal type `term` (its terminfo key strings, then
+/// the sequences always known); nothing when there is no description of that type.
+std::optional<KeyTable> KeyTableOfTerminal(const std::string& term);
 
 /// A key and the milliseconds the wait took, or none when the time ran out.
 struct TtyKeyWait {
