@@ -15,6 +15,7 @@
 #include <set>
 
 #include "store/skeleton_files.h"
+#include "testing/ordinary_user.h"
 #include "testing/test_support.h"
 #include "tests/whole_run.h"
 
@@ -229,15 +230,7 @@ std::string RunWithFileSizeLimit(const std::filesystem::path& directory, std::st
     (void)!::write(pipeEnds[1], outcome.data(), outcome.size());
     ::_exit(0);
   }
-  ::close(pipeEnds[1]);
-  std::string outcome;
-  char buffer[256];
-  for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
-    outcome.append(buffer, static_cast<size_t>(got));
-  }
-  ::close(pipeEnds[0]);
-  ::waitpid(child, nullptr, 0);
-  return outcome;
+  return testing::ReadChildOutcome(pipeEnds, child);
 }
 
 // kData with skeleton n blanked by the fill: 24 blank rows, and " 70000" over the start of

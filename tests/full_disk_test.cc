@@ -12,6 +12,7 @@
 #include <string>
 
 #include "store/skeleton_files.h"
+#include "testing/ordinary_user.h"
 #include "testing/test_support.h"
 #include "tests/whole_run.h"
 
@@ -70,15 +71,7 @@ std::string SessionOnAFullTmpfs(const std::filesystem::path& directory, const st
     }
     finish(text);
   }
-  ::close(pipeEnds[1]);
-  std::string outcome;
-  char buffer[512];
-  for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
-    outcome.append(buffer, static_cast<size_t>(got));
-  }
-  ::close(pipeEnds[0]);
-  ::waitpid(child, nullptr, 0);
-  return outcome;
+  return testing::ReadChildOutcome(pipeEnds, child);
 }
 
 // The renaming and the generation need new pages and are reported, their work kept; the save

@@ -12,6 +12,20 @@
 
 namespace keyform::testing {
 
+/// The parent's side of a forked child that reports on a pipe: closes the write end, reads
+/// what the child writes until it closes, waits for the child and returns the text.
+inline std::string ReadChildOutcome(int pipeEnds[2], pid_t child) {
+  ::close(pipeEnds[1]);
+  std::string outcome;
+  char buffer[512];
+  for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
+    outcome.append(buffer, static_cast<size_t>(got));
+  }
+  ::close(pipeEnds[0]);
+  ::waitpid(child, nullptr, 0);
+  return outcome;
+}
+
 /// Runs `part` (returning a text that says what happened) in a forked child and returns that
 /// text. As root, `directory` and everything in it are first given to nobody and the child
 /// runs as nobody; as anyone else it runs as that user. "not run: ..." when it could not run.
@@ -41,15 +55,7 @@ std::string OutcomeAsOrdinaryUser(const std::filesystem::path& directory, Part p
     (void)!::write(pipeEnds[1], outcome.data(), outcome.size());
     ::_exit(0);
   }
-  ::close(pipeEnds[1]);
-  std::string outcome;
-  char buffer[512];
-  for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
-    outcome.append(buffer, static_cast<size_t>(got));
-  }
-  ::close(pipeEnds[0]);
-  ::waitpid(child, nullptr, 0);
-  return outcome;
+  return ReadChildOutcome(pipeEnds, child);
 }
 
 }  // namespace keyform::testing
