@@ -55,7 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                      : format == ImportFormat::kBinaryText ? "bin"
                      : format == ImportFormat::kXBin       ? "xb"
                                                            : "utf8";
-  Exported exported = ExportSkeleton(FindExportFormat(name)->format, image, {10000, "20260101"});
+  ExportSettings settings;
+  settings.date = "20260101";
+  Exported exported = ExportSkeleton(FindExportFormat(name)->format, image, settings);
   ImportedSkeleton again;
   FUZZ_CHECK(!ImportSkeleton(format, exported.bytes, again));
   CheckWhole(again);

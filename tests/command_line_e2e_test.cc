@@ -94,7 +94,7 @@ TEST(CommandLineEndToEnd, UsageErrorsExitWith2AndTheUsageLine) {
       {{"show", "21"}, "the skeleton number is 1 to 20, not '21'"},
       {{"export", "1.5", "bas"}, "the skeleton number is 1 to 20, not '1.5'"},
       {{"show", "1", "--color=sometimes"}, "--color is auto, always or never, not 'sometimes'"},
-      {{"export", "1", "gif"}, "the format is bas, utf8, bin, ans or xb, not 'gif'"},
+      {{"export", "1", "gif"}, "the format is bas, utf8, bin, ans, xb or png, not 'gif'"},
       {{"export", "1", "bas", "--start", "1"}, "--start is a whole number from 2 to 64400, not '1'"},
       {{"export", "1", "bas", "--start", "64401"},
        "--start is a whole number from 2 to 64400, not '64401'"},
@@ -303,7 +303,7 @@ TEST(CommandLineEndToEnd, BinaryFormatsAreNotWrittenToATerminal) {
   TempDirectory directory;
   Catalogue catalogue;
   catalogue.WriteTo(directory);
-  for (const char* format : {"bin", "ans", "xb"}) {
+  for (const char* format : {"bin", "ans", "xb", "png"}) {
     CommandResult result = RunKeyformOnTerminal({"export", "3", format}, directory.path());
     EXPECT_EQ(2, result.status) << format;
     EXPECT_EQ("keyform: " + std::string(format) +

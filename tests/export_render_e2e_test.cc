@@ -1,18 +1,20 @@
 // The ans and bin exports as ansilove, an outside ANSI-art renderer, draws them: both must give
 // the same picture, and the SAUCE record must say what it should.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
 #include "store/skeleton_files.h"
+#include "testing/png_reader.h"
 #include "tests/keyform_command.h"
 
 namespace keyform {
 namespace {
 
+using testing::DecodePng;
+using testing::DecodedPng;
 using testing::ReadFile;
 using testing::RunKeyform;
 using testing::TempDirectory;
@@ -29,30 +31,6 @@ std::string Output(const std::string& command) {
   while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
   ::pclose(pipe);
   return output;
-}
-
-struct Picture {
-  unsigned width = 0, height = 0;
-  std::vector<png_byte> pixels;  // RGB
-  std::string error;
-};
-
-Picture ReadPng(const std::filesystem::path& path) {
-  Picture picture;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) {
-    picture.error = image.message;
-    return picture;
-  }
-  image.format = PNG_FORMAT_RGB;
-  picture.pixels.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr)) {
-    picture.error = image.message;
-  }
-  picture.width = image.width;
-  picture.height = image.height;
-  return picture;
 }
 
 // Skeleton n has foreground n - 1 (all sixteen) on a background of its own, a frame of double
@@ -106,22 +84,22 @@ TEST(ExportRenderEndToEnd, AnsiloveDrawsTheAnsAndBinExportsAlike) {
       Output("ansilove -S -o '" + pictures[i].string() + "' '" + (directory / file).string() +
           "' >/dev/null 2>&1");
     }
-    Picture ans = ReadPng(pictures[0]);
-    Picture bin = ReadPng(pictures[1]);
-    ASSERT_EQ("", ans.error) << "skeleton " << n;
-    ASSERT_EQ("", bin.error) << "skeleton " << n;
-    EXPECT_EQ(640u, ans.width) << "80 columns of 8 pixels";
-    EXPECT_EQ(384u, ans.height) << "24 rows of 16 pixels";
+    DecodedPng ans = DecodePng(ReadFile(pictures[0]));
+    DecodedPng bin = DecodePng(ReadFile(pictures[1]));
+    ASSERT_TRUE(ans.ok) << "skeleton " << n << ": " << ans.error;
+    ASSERT_TRUE(bin.ok) << "skeleton " << n << ": " << bin.error;
+    EXPECT_EQ(640, ans.width) << "80 columns of 8 pixels";
+    EXPECT_EQ(384, ans.height) << "24 rows of 16 pixels";
     EXPECT_EQ(ans.width, bin.width);
     EXPECT_EQ(ans.height, bin.height);
     size_t differing = 0;
     for (size_t i = 0; i < std::min(ans.pixels.size(), bin.pixels.size()); ++i) {
       differing += ans.pixels[i] != bin.pixels[i];
     }
-    EXPECT_EQ(0u, differing) << "skeleton " << n << ": colour bytes differ";
+    EXPECT_EQ(0u, differing) << "skeleton " << n << ": pixels differ";
     // Not one colour all over: the foreground shows against the background.
     EXPECT_NE(ans.pixels.end(), std::find_if(ans.pixels.begin(), ans.pixels.end(),
-                                             [&](png_byte b) { return b != ans.pixels[0]; }));
+                                             [&](uint32_t p) { return p != ans.pixels[0]; }));
   }
 }
 

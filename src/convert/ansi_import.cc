@@ -39,8 +39,8 @@ int PenForeground(const Pen& pen) {
   return pen.basicForeground && pen.bold ? pen.foreground | 8 : pen.foreground;
 }
 
-Cell CellFromPen(const Pen& pen, uint8_t character) {
-  Cell cell;
+ArtCell CellFromPen(const Pen& pen, uint8_t character) {
+  ArtCell cell;
   cell.character = character;
   int foreground = PenForeground(pen);
   int background = pen.background;
@@ -143,7 +143,7 @@ void Erase(Reader& reader, int fromRow, int fromColumn, int toRow, int toColumn)
     int first = row == fromRow ? fromColumn : 0;
     int last = row == toRow ? toColumn : kRecordLength - 1;
     for (int column = first; column <= std::min(last, kRecordLength - 1); ++column) {
-      reader.grid.cells[static_cast<size_t>(row) * kRecordLength + column] = Cell{};
+      reader.grid.cells[static_cast<size_t>(row) * kRecordLength + column] = ArtCell{};
     }
   }
 }

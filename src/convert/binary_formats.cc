@@ -46,7 +46,7 @@ int Word(std::string_view bytes, size_t at) {
 // counted.
 void PutPair(CellGrid& grid, int width, size_t index, uint8_t character, uint8_t attribute,
              bool nonBlink, int& brightBackgrounds) {
-  Cell cell;
+  ArtCell cell;
   cell.character = character;
   if (nonBlink && (attribute & 0x80) != 0) {
     ++brightBackgrounds;

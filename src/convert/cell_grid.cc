@@ -7,7 +7,7 @@
 
 namespace keyform {
 
-void PutCell(CellGrid& grid, int row, int column, Cell cell) {
+void PutCell(CellGrid& grid, int row, int column, ArtCell cell) {
   assert(row >= 0 && column >= 0);
   if (row >= kSkeletonRows) grid.lastRow = std::max(grid.lastRow, row);
   if (column >= kRecordLength) grid.lastColumn = std::max(grid.lastColumn, column);
@@ -19,7 +19,7 @@ void PutCell(CellGrid& grid, int row, int column, Cell cell) {
 void TakeCells(const CellGrid& grid, ImportedSkeleton& out) {
   std::array<int, 32 * 8> votes{};
   for (size_t index = 0; index < grid.cells.size(); ++index) {
-    const Cell& cell = grid.cells[index];
+    const ArtCell& cell = grid.cells[index];
     if (!cell.written) continue;
     out.rows[index / kRecordLength][index % kRecordLength] = static_cast<char>(cell.character);
     ++votes[cell.foreground * 8 + cell.background];

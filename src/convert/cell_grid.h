@@ -8,7 +8,8 @@
 
 namespace keyform {
 
-struct Cell {
+/// One imported cell, with colours as numbers (the screen model's Cell packs them in a byte).
+struct ArtCell {
   uint8_t character = ' ';
   int foreground = 7;  ///< 0 to 15, 16 to 31 blinking
   int background = 0;  ///< 0 to 7
@@ -16,13 +17,13 @@ struct Cell {
 };
 
 struct CellGrid {
-  std::array<Cell, kSkeletonRows * kRecordLength> cells{};
+  std::array<ArtCell, kSkeletonRows * kRecordLength> cells{};
   int lastRow = -1;     ///< the last row (from 0) written below row 24, if any
   int lastColumn = -1;  ///< the last column (from 0) written right of column 80, if any
 };
 
 /// Writes `cell` at `row`, `column` (from 0): kept inside 80 by 24, else only measured.
-void PutCell(CellGrid& grid, int row, int column, Cell cell);
+void PutCell(CellGrid& grid, int row, int column, ArtCell cell);
 
 /// Copies the cells into `out`'s rows and takes as the skeleton's colours the pair that most
 /// written cells have; notes the rows and columns cut and the cells in other colours.

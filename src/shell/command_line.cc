@@ -68,6 +68,10 @@ constexpr OptionSpec kOptions[] = {
     {"color", 0, "WHEN", "show", "auto always never", "auto (colours on a terminal), always or never"},
     {"output", 'o', "FILE", "export", "", "write FILE (replaced whole)"},
     {"start", 0, "S", "export", "", "bas's first line number, 2 to 64400 (10000)"},
+    {"cell", 0, "W", "export", "8 9", "png: cells 8 or 9 pixels wide (8)"},
+    {"scale", 0, "K", "export", "1 2 3 4", "png: each pixel K by K (1)"},
+    {"border", 0, "", "export", "", "png: the border colour around it"},
+    {"font", 0, "FILE", "export", "", "png: a hex or PSF font (GNU Unifont)"},
     {"format", 0, "F", "import", "", "ans, bin, xb or utf8 (else FILE tells)"},
     {"name", 0, "TEXT", "import", "", "rename skeleton N too (1 to 20 characters)"},
 };
@@ -422,6 +426,41 @@ std::optional<int> CheckColours(const Store& store) {
                                       " cannot be shown (foreground 0 to 31, background 0 to 7)"});
 }
 
+// The png options, each refused for the other formats.
+std::optional<int> ReadPictureOptions(const Run& run, const ExportFormatEntry& format,
+                                      ExportSettings& settings) {
+  for (std::string_view name : {"cell", "scale", "border", "font"}) {
+    if (Option(run, name) && format.format != ExportFormat::kPng) {
+      return UsageError("--" + std::string(name) + " applies to png only");
+    }
+  }
+  // The parser has kept each to its choices.
+  if (const std::string* cell = Option(run, "cell")) settings.picture.cellWidth = std::stoi(*cell);
+  if (const std::string* scale = Option(run, "scale")) settings.picture.scale = std::stoi(*scale);
+  settings.picture.border = Option(run, "border") != nullptr;
+  return std::nullopt;
+}
+
+// The font a png is drawn with: --font FILE, else GNU Unifont where Debian puts it.
+std::optional<int> ReadPictureFont(const Run& run, BitmapFont& font) {
+  std::optional<std::filesystem::path> file;
+  if (const std::string* name = Option(run, "font")) file = InDirectory(run, *name);
+  if (std::optional<std::string> report = LoadFont(file, font)) {
+    Say(*report);
+    return kFileProblem;
+  }
+  return std::nullopt;
+}
+
+// Only a picture with --border shows the border colour, which a PC keeps to 0 to 15.
+std::optional<int> CheckBorder(const Store& store) {
+  if (store.border >= 0 && store.border <= 15) return std::nullopt;
+  return FileProblem(FileError{std::string(kDataFileName),
+                               "Border colour " + std::to_string(store.border) +
+                                   " in the colour record of skeleton " +
+                                   std::to_string(store.number) + " cannot be shown (0 to 15)"});
+}
+
 std::optional<int> SkeletonNumber(const Run& run, int& number) {
   std::optional<long> value = WholeNumber(run.line.operands[0], 1, kSkeletons);
   if (!value) {
@@ -481,6 +520,7 @@ int RunExport(const Run& run) {
     if (!value) return UsageError("--start is a whole number from 2 to 64400, not '" + *start + "'");
     settings.start = *value;
   }
+  if (auto status = ReadPictureOptions(run, *format, settings)) return *status;
   const std::string* output = Option(run, "output");
   bool toStdout = !output || *output == "-";
   if (toStdout && format->binary && ::isatty(STDOUT_FILENO)) {
@@ -509,6 +549,14 @@ int RunExport(const Run& run) {
       std::string target = toStdout ? "standard output" : InDirectory(run, *output).string();
       return FileProblem(FileError{target, OverlongRowCause(*overlong)});
     }
+  }
+  BitmapFont font;
+  if (format->format == ExportFormat::kPng) {
+    if (settings.picture.border) {
+      if (auto status = CheckBorder(store)) return *status;
+    }
+    if (auto status = ReadPictureFont(run, font)) return *status;
+    settings.font = &font;
   }
   settings.date = Today();
   Exported exported = ExportSkeleton(format->format, ImageOf(store, names[number - 1]), settings);

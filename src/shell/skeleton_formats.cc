@@ -19,6 +19,7 @@ constexpr ExportFormatEntry kExportFormats[] = {
     {"bin", ExportFormat::kBinaryText, true, true},
     {"ans", ExportFormat::kAnsi, true, true},
     {"xb", ExportFormat::kXBin, true, true},
+    {"png", ExportFormat::kPng, true, true},
 };
 
 constexpr ImportFormatEntry kImportFormats[] = {
@@ -68,6 +69,16 @@ Exported ExportSkeleton(ExportFormat format, const SkeletonImage& image,
     }
     case ExportFormat::kXBin:
       return {FormatXBin(image), {}};
+    case ExportFormat::kPng: {
+      Exported picture{DrawPng(SkeletonCells(image.rows, image.foreground, image.background,
+                                             image.border),
+                               *settings.font, settings.picture),
+                       {}};
+      std::string used;
+      for (const std::string& row : image.rows) used += row;
+      if (auto note = MissingGlyphsNote(*settings.font, used)) picture.notes.push_back(*note);
+      return picture;
+    }
   }
   return {};
 }

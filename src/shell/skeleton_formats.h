@@ -8,11 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/bitmap_font.h"
+#include "convert/png_picture.h"
 #include "convert/skeleton_image.h"
 
 namespace keyform {
 
-enum class ExportFormat { kBasic, kUtf8, kBinaryText, kAnsi, kXBin };
+enum class ExportFormat { kBasic, kUtf8, kBinaryText, kAnsi, kXBin, kPng };
 
 struct ExportFormatEntry {
   std::string_view name;  ///< as typed after "export N"
@@ -29,6 +31,8 @@ const ExportFormatEntry* FindExportFormat(std::string_view name);
 struct ExportSettings {
   long start = 10000;  ///< the first BASIC line number
   std::string date;    ///< CCYYMMDD, for SAUCE records
+  const BitmapFont* font = nullptr;  ///< for png, read by the caller
+  PictureOptions picture;            ///< for png
 };
 
 struct Exported {
