@@ -238,7 +238,7 @@ TEST(CommandLineEndToEnd, AFullStandardOutputIsAFileProblem) {
   Catalogue catalogue;
   catalogue.WriteTo(directory);
   std::string command = "cd " + testing::ShellQuote(directory.path().string()) + " && " +
-                        testing::ShellQuote(KEYFORM_BINARY) + " list >/dev/full 2>err";
+                        testing::KeyformCommand({"", "", ""}, {"list"}) + " >/dev/full 2>err";
   int status = std::system(command.c_str());
   EXPECT_EQ(1, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
   EXPECT_EQ("keyform: cannot write to standard output: No space left on device\n",
