@@ -161,6 +161,9 @@ TEST(CommandLineEndToEnd, FileProblemsExitWith1AndNameTheFileAndTheCause) {
       {"no data for an import", {"import", "1", "art.txt"}, FormatNamesFile(DefaultNames()), "-",
        "no SKELETON.DAT in the current directory; starting keyform in it creates the skeleton "
        "files"},
+      {"no catalogue for an import", {"import", "1", "art.txt"}, "-", std::string(40000, ' '),
+       "no SKELETON.MNU in the current directory; starting keyform in it creates the skeleton "
+       "files"},
       {"short data", {"export", "1", "utf8"}, FormatNamesFile(DefaultNames()),
        std::string(39999, ' '), "Input past end (39999 bytes, 40000 needed) in file SKELETON.DAT"},
       {"short names", {"list"}, "one\r\ntwo\r\n\x1a", std::string(40000, ' '),
@@ -181,6 +184,7 @@ TEST(CommandLineEndToEnd, FileProblemsExitWith1AndNameTheFileAndTheCause) {
     TempDirectory directory;
     if (c.names != "-") WriteFile(directory / "SKELETON.MNU", c.names);
     if (c.data != "-") WriteFile(directory / "SKELETON.DAT", c.data);
+    WriteFile(directory / "art.txt", "art that would import\n");
     CommandResult result = RunKeyform(c.arguments, directory.path());
     EXPECT_EQ(1, result.status) << c.what;
     EXPECT_EQ("keyform: " + c.message + "\n", result.err) << c.what;
@@ -234,7 +238,7 @@ TEST(CommandLineEndToEnd, AFullStandardOutputIsAFileProblem) {
   Catalogue catalogue;
   catalogue.WriteTo(directory);
   std::string command = "cd " + testing::ShellQuote(directory.path().string()) + " && " +
-                        testing::ShellQuote(KEYFORM_BINARY) + " list >/dev/full 2>err";
+                        testing::KeyformCommand({"", "", ""}, {"list"}) + " >/dev/full 2>err";
   int status = std::system(command.c_str());
   EXPECT_EQ(1, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
   EXPECT_EQ("keyform: cannot write to standard output: No space left on device\n",
@@ -532,7 +536,7 @@ TEST(CommandLineEndToEnd, AColourRecordThatReadsTheSameIsKeptAsWritten) {
 // The commands the help text and the man page list: the first word of each entry under
 // "Commands:" in one, the words after ".B" that follow ".TP" under ".SH COMMANDS" in the other.
 TEST(CommandLineEndToEnd, TheManPageListsTheCommandsAndOptionsOfTheHelp) {
-  std::string man = ReadFile(std::filesystem::path(KEYFORM_SOURCE_DIR) / "doc" / "keyform.1");
+  std::string man = ReadFile(std::filesystem::path(KEYFORM_SOURCE_DIR) / "docs" / "keyform.1");
   ASSERT_FALSE(man.empty());
   EXPECT_NE(std::string::npos, man.find("\"keyform " KEYFORM_VERSION "\"")) << "the version";
   auto manItems = [&](std::string_view section) {
@@ -586,7 +590,7 @@ TEST(CommandLineEndToEnd, InstallPutsTheProgramAndItsManPageUnderThePrefix) {
   ASSERT_EQ(0, std::system(command.c_str()));
   std::filesystem::path installed = prefix / "bin" / "keyform";
   EXPECT_EQ(ReadFile(KEYFORM_BINARY), ReadFile(installed));
-  EXPECT_EQ(ReadFile(std::filesystem::path(KEYFORM_SOURCE_DIR) / "doc" / "keyform.1"),
+  EXPECT_EQ(ReadFile(std::filesystem::path(KEYFORM_SOURCE_DIR) / "docs" / "keyform.1"),
             ReadFile(prefix / "share" / "man" / "man1" / "keyform.1"));
   std::string version = "'" + installed.string() + "' --version";
   FILE* pipe = ::popen(version.c_str(), "r");

@@ -247,7 +247,7 @@ TEST(RandomInputEndToEnd, RandomBytesAtEveryScreenLeaveTheFilesAsTheirKeysDo) {
 
     std::filesystem::path fifo = fifoDirectory / "keys";
     ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
-    TmuxSession pane(testing::KeyformSessionCommand(real.path(), {kTerm, ""}, {"-q"}, fifo));
+    TmuxSession pane(testing::KeyformSessionCommand(real.path(), {kTerm, "", ""}, {"-q"}, fifo));
     ASSERT_TRUE(pane.started());
     int keys = OpenKeyWriter(fifo, input.bytes.size());
     ASSERT_GE(keys, 0) << "keyform's input could not be opened with room for the stream";

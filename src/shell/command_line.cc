@@ -644,9 +644,9 @@ int ImportLocked(const Run& run, int number, std::optional<ImportFormat> format,
   Program program;
   program.directory = run.directory;
   Store& store = program.store;
-  if (newName) {
-    if (auto status = ReadNames(run, store.names)) return *status;
-  }
+  // The catalogue is read even without --name: an import into a directory whose names are
+  // missing or damaged would write a skeleton the screens cannot list.
+  if (auto status = ReadNames(run, store.names)) return *status;
   if (auto status = ReadSkeleton(run, number, store)) return *status;
 
   std::filesystem::path path = InDirectory(run, run.line.operands[1]);
