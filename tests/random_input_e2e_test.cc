@@ -18,7 +18,8 @@
 // Steering: each screen's stream leaves out the keys that would take it off that screen (the
 // choice that leads on, ESC where it leaves), by decoding every piece before it is taken. Where
 // every answer shows messages that pause (names, the writer), ENTER is kept rarely, so that the
-// stream stays quick. Sizes: 1.2 MB in all, each case a few seconds.
+// stream stays quick. Sizes (in the table): 1,168 KB in all, each screen a second or two, about
+// twice that under the sanitizers.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
