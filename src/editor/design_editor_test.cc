@@ -190,7 +190,7 @@ TEST(DesignEditorTest, StatusLineShowsPositionAndTheNameCutOrPaddedTo21) {
     program->editor.cursorPositionDisplay = true;
     SetFunctionKey(program->console, 1, "A");
     EXPECT_FALSE(Edit(*program));
-    EXPECT_EQ(c.expected, StatusLineText(*program).append(4, ' ')) << c.name;
+    EXPECT_EQ(c.expected, StatusLineText(program->editor, program->store).append(4, ' ')) << c.name;
     const Screen& screen = program->console.terminal.snapshots.back();
     EXPECT_EQ(c.expected, RowText(screen, 25)) << ScreenDump(screen);
     EXPECT_EQ(MakeAttribute(7, 1), CellAt(screen, 25, 1).attribute);
