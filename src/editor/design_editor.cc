@@ -198,7 +198,7 @@ std::string StatusLineText(const EditorState& editor, const Store& store) {
 void EnterDesignEditor(Program& program) {
   Console& console = program.console;
   ClearScreen(console);
-  ShowEditorHelp(program);
+  ShowEditorHelp(console);
   RunField(program, "24010101OwBP");
   RedrawSkeleton(program);
   program.editor.cursorRow = 1;

@@ -119,7 +119,7 @@ TEST(ShowEditorHelpTest, WritesRowsOneToTwentyFourWithoutScrollingOrTouchingRow2
   SetColor(program.console, 4, 2, 5);
   CellAt(program.console.screen, 24, 80) = Cell{'Z', 0x1F};
   CellAt(program.console.screen, 25, 3) = Cell{'Q', 0x1F};
-  ShowEditorHelp(program);
+  ShowEditorHelp(program.console);
   const Screen& screen = program.console.screen;
   EXPECT_EQ(kBlanks, RowText(screen, 1)) << ScreenDump(screen);
   EXPECT_EQ("║ SOME    ║      to any ROW", Shown(screen, 3, 1, "║ SOME    ║      to any ROW"));
