@@ -34,13 +34,16 @@ char StoredCharacter(const Store& store, const EditorState& editor) {
 
 // Runs the line operation of `extendedCode` on the cursor row; false when it is none of them.
 bool RunLineOperation(Program& program, int extendedCode) {
-  int row = program.editor.cursorRow;
+  Console& console = program.console;
+  Store& store = program.store;
+  EditorState& editor = program.editor;
+  int row = editor.cursorRow;
   switch (extendedCode) {
-    case kAltS: SaveLine(program, row); return true;
-    case kAltD: DeleteLine(program, row); return true;
-    case kAltR: ReplaceLine(program, row); return true;
-    case kAltI: InsertLine(program, row); return true;
-    case kAltE: EraseLine(program, row); return true;
+    case kAltS: SaveLine(editor, store, row); return true;
+    case kAltD: DeleteLine(console, store, row); return true;
+    case kAltR: ReplaceLine(console, store, editor, row); return true;
+    case kAltI: InsertLine(console, store, row); return true;
+    case kAltE: EraseLine(console, store, row); return true;
     default: return false;
   }
 }
@@ -200,7 +203,7 @@ void EnterDesignEditor(Program& program) {
   ClearScreen(console);
   ShowEditorHelp(console);
   RunField(program, "24010101OwBP");
-  RedrawSkeleton(program);
+  RedrawSkeleton(console, program.store);
   program.editor.cursorRow = 1;
   program.editor.cursorColumn = 1;
   ShowKeyLine(console, !program.editor.cursorPositionDisplay);
