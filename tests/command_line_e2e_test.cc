@@ -161,6 +161,9 @@ TEST(CommandLineEndToEnd, FileProblemsExitWith1AndNameTheFileAndTheCause) {
       {"no data for an import", {"import", "1", "art.txt"}, FormatNamesFile(DefaultNames()), "-",
        "no SKELETON.DAT in the current directory; starting keyform in it creates the skeleton "
        "files"},
+      {"no catalogue for an import", {"import", "1", "art.txt"}, "-", std::string(40000, ' '),
+       "no SKELETON.MNU in the current directory; starting keyform in it creates the skeleton "
+       "files"},
       {"short data", {"export", "1", "utf8"}, FormatNamesFile(DefaultNames()),
        std::string(39999, ' '), "Input past end (39999 bytes, 40000 needed) in file SKELETON.DAT"},
       {"short names", {"list"}, "one\r\ntwo\r\n\x1a", std::string(40000, ' '),
@@ -181,6 +184,7 @@ TEST(CommandLineEndToEnd, FileProblemsExitWith1AndNameTheFileAndTheCause) {
     TempDirectory directory;
     if (c.names != "-") WriteFile(directory / "SKELETON.MNU", c.names);
     if (c.data != "-") WriteFile(directory / "SKELETON.DAT", c.data);
+    WriteFile(directory / "art.txt", "art that would import\n");
     CommandResult result = RunKeyform(c.arguments, directory.path());
     EXPECT_EQ(1, result.status) << c.what;
     EXPECT_EQ("keyform: " + c.message + "\n", result.err) << c.what;
@@ -234,7 +238,7 @@ TEST(CommandLineEndToEnd, AFullStandardOutputIsAFileProblem) {
   Catalogue catalogue;
   catalogue.WriteTo(directory);
   std::string command = "cd " + testing::ShellQuote(directory.path().string()) + " && " +
-                        testing::ShellQuote(KEYFORM_BINARY) + " list >/dev/full 2>err";
+                        testing::KeyformCommand({"", "", ""}, {"list"}) + " >/dev/full 2>err";
   int status = std::system(command.c_str());
   EXPECT_EQ(1, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
   EXPECT_EQ("keyform: cannot write to standard output: No space left on device\n",

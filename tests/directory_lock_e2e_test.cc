@@ -41,8 +41,8 @@ TEST(DirectoryLockEndToEnd, ASecondKeyformIsRefusedUntilTheFirstIsGone) {
   EXPECT_FALSE(std::filesystem::exists(directory / "SKELETON.DAT.keyform-unsaved-Q7w2Zk"));
   EXPECT_EQ("backup", ReadFile(directory / "SKELETON.DAT.123456"));
 
-  std::string second = RunCommand("cd '" + directory.path().string() + "' && '" +
-                                  KEYFORM_BINARY + "' </dev/null 2>&1; echo \"EXIT=$?\"");
+  std::string second = RunCommand("cd " + testing::ShellQuote(directory.path().string()) + " && " +
+                                  testing::KeyformCommand() + " </dev/null 2>&1; echo \"EXIT=$?\"");
   EXPECT_EQ("keyform: the skeleton files in " +
                 std::filesystem::canonical(directory.path()).string() +
                 " are in use by another keyform (process " + std::to_string(pid) + ")\nEXIT=1\n",

@@ -24,7 +24,7 @@ using testing::TmuxSession;
 using testing::WaitForExit;
 
 // A UTF-8 xterm.
-const KeyformTerminal kXterm{"xterm-256color", "C.UTF-8"};
+const KeyformTerminal kXterm{"xterm-256color", "C.UTF-8", ""};
 
 // Screen row `row` (1-25) of a capture, the cursor glyph taken out, trailing blanks dropped.
 std::string ScreenRow(const std::string& capture, int row) {

@@ -23,7 +23,7 @@ TEST(FeaturesEndToEnd, AssignTypeColourAndGenerate) {
   if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   TempDirectory dir;
   testing::TmuxSession pane(
-      testing::KeyformSessionCommand(dir.path(), {"xterm-256color", "C.UTF-8"}));
+      testing::KeyformSessionCommand(dir.path(), {"xterm-256color", "C.UTF-8", ""}));
   ASSERT_TRUE(pane.started());
   std::string capture;
   // Waits until the pane shows `text` (and no longer `gone`), then sends `keys`.

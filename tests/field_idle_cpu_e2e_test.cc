@@ -20,7 +20,7 @@ TEST(FieldIdle, BlinkingFieldInTheRealTerminalBarelyUsesTheProcessor) {
 
   testing::TempDirectory directory;
   testing::TmuxSession tmux(
-      testing::KeyformSessionCommand(directory.path(), {"tmux-256color", "C.UTF-8"}));
+      testing::KeyformSessionCommand(directory.path(), {"tmux-256color", "C.UTF-8", ""}));
   ASSERT_TRUE(tmux.started());
 
   // Past the start-up screens to the catalogue menu and its choice field.

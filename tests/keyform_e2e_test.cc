@@ -133,7 +133,7 @@ TEST(KeyformEndToEnd, AFileFailureIsReportedAfterTheTerminalIsRestored) {
 TEST(KeyformEndToEnd, ATerminalThatCannotPlaceTheCursorIsRefusedWithAReport) {
   if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   TempDirectory directory;
-  TmuxSession pane(KeyformSessionCommand(directory.path(), {"dumb", ""}));
+  TmuxSession pane(KeyformSessionCommand(directory.path(), {"dumb", "", ""}));
   ASSERT_TRUE(pane.started());
   ASSERT_TRUE(WaitForExit(pane)) << pane.Capture();
   std::string capture = pane.Capture();

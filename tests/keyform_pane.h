@@ -14,11 +14,27 @@
 
 namespace keyform::testing {
 
-/// The terminal keyform is started on: TERM, and LC_ALL when not empty (else the test's own).
+/// The terminal keyform is started on: TERM (empty: the terminal's own), LC_ALL when not empty
+/// (else the test's own), and further environment assignments in shell words.
 struct KeyformTerminal {
   std::string term = "tmux-256color";
   std::string locale;
+  std::string environment;
 };
+
+/// The shell words that start keyform with `arguments`, the one way every test that runs the
+/// binary starts it. COLORTERM is dropped first: the colours the tests expect are the
+/// terminal's own, whatever the caller's terminal offers (an assignment may set it again).
+inline std::string KeyformCommand(const KeyformTerminal& terminal = {},
+                                  const std::vector<std::string>& arguments = {}) {
+  std::string command = "env -u COLORTERM";
+  if (!terminal.term.empty()) command += " TERM=" + ShellQuote(terminal.term);
+  if (!terminal.locale.empty()) command += " LC_ALL=" + ShellQuote(terminal.locale);
+  if (!terminal.environment.empty()) command += " " + terminal.environment;
+  command += " " + ShellQuote(KEYFORM_BINARY);
+  for (const std::string& argument : arguments) command += " " + ShellQuote(argument);
+  return command;
+}
 
 /// keyform in the current directory `directory`, between the shell's own marks: "EXIT=" and
 /// its exit status, then "MODES=RESTORED" when the terminal's modes came back as they were.
@@ -26,13 +42,8 @@ struct KeyformTerminal {
 inline std::string KeyformSessionCommand(const std::filesystem::path& directory,
                                          const KeyformTerminal& terminal = {},
                                          const std::vector<std::string>& arguments = {}) {
-  std::string environment = "TERM=" + ShellQuote(terminal.term);
-  if (!terminal.locale.empty()) environment += " LC_ALL=" + ShellQuote(terminal.locale);
-  std::string words;
-  for (const std::string& argument : arguments) words += " " + ShellQuote(argument);
-  // The colours the tests expect are the terminal's own, whatever the caller's terminal offers.
-  return "cd " + ShellQuote(directory.string()) + " && modes=$(stty -g) && env -u COLORTERM " +
-         environment + " " + ShellQuote(KEYFORM_BINARY) + words +
+  return "cd " + ShellQuote(directory.string()) + " && modes=$(stty -g) && " +
+         KeyformCommand(terminal, arguments) +
          "; echo EXIT=$?; [ \"$(stty -g)\" = \"$modes\" ] && echo MODES=RESTORED; sleep 60";
 }
 

@@ -137,9 +137,9 @@ TEST(PresentingEndToEnd, TheRisingNoticeAndTheWritersProgressAreSentAsTheyHappen
 
   // keyform starts only after the recording has begun: the shell waits for a line first.
   TmuxSession pane("cd " + ShellQuote((directory / "work").string()) +
-                   " && read go && exec env TERMINFO=" +
-                   ShellQuote((directory / "terminfo").string()) + " TERM=keyform-plain " +
-                   ShellQuote(KEYFORM_BINARY),
+                   " && read go && exec " +
+                   testing::KeyformCommand(
+                       {"keyform-plain", "", "TERMINFO=" + ShellQuote((directory / "terminfo").string())}),
                    80, 25, testing::PaneOnExit::kKeep);
   ASSERT_TRUE(pane.started());
   pane.Tmux("pipe-pane -o -t main " + ShellQuote("cat >> " + ShellQuote(recording.string())));

@@ -98,8 +98,10 @@ TEST(RunProgramTest, WriteProtectionIsReportedAndTheWorkKept) {
     const char* what;
     bool directoryReadOnly;
     std::string outcome;  // the end, row 24 at each report, name 1 in memory
-  } cases[] = {{"read-only directory", true,
-                "0|" + denied + "SKELETON.MNU|" + denied + "SKELETON.BAS|xENU ENTRY  1"},
+  } cases[] = {// "3-Exit" tries the names once more and says that they are lost.
+               {"read-only directory", true,
+                "1" + denied + "SKELETON.MNU: the skeleton names not saved|" + denied +
+                    "SKELETON.MNU|" + denied + "SKELETON.BAS|xENU ENTRY  1"},
                {"read-only SKELETON.BAS", false, "0|" + denied + "SKELETON.BAS|xENU ENTRY  1"}};
   for (const Case& c : cases) {
     TempDirectory directory;

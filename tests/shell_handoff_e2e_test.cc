@@ -40,7 +40,7 @@ std::string BashCommand(const TempDirectory& directory) {
 std::string StartKeyformFromBash(const TmuxSession& pane) {
   std::string capture = pane.WaitFor("READY$");
   if (!Has(capture, "READY$")) return "no prompt:\n" + capture;
-  pane.Type("env TERM=tmux-256color " + ShellQuote(KEYFORM_BINARY));
+  pane.Type(testing::KeyformCommand());
   pane.SendKeys("Enter");
   return PassBanners(pane);
 }
@@ -112,7 +112,7 @@ TEST(ShellHandoffEndToEnd, UnreadInputIsDiscardedAtEveryEnd) {
     testing::WriteFile(directory / "SKELETON.MNU", FormatNamesFile(DefaultNames()));
     testing::WriteFile(directory / "SKELETON.DAT", std::string(kDataFileSize, ' '));
     TmuxSession pane("cd " + ShellQuote(directory.path().string()) +
-                     " && env TERM=tmux-256color " + ShellQuote(KEYFORM_BINARY) +
+                     " && " + testing::KeyformCommand() +
                      "; echo EXIT=$?; read line; echo GOT=$line; sleep 30");
     ASSERT_TRUE(pane.started());
     ASSERT_EQ("", PassBanners(pane));

@@ -155,15 +155,16 @@ TEST(TerminalModesEndToEnd, ThePaletteOptionOverridesTheTerminalsChoice) {
     const char* palette;
     bool exact;
   } cases[] = {
-      {"TERM=tmux-256color", "--palette=pc", true},
-      {"COLORTERM=truecolor TERM=tmux-256color", "--palette=terminal", false},
+      {"", "--palette=pc", true},
+      {"COLORTERM=truecolor", "--palette=terminal", false},
   };
   for (const Case& c : cases) {
     testing::TempDirectory directory;
     std::filesystem::path log = directory / "sent.log";
     std::unique_ptr<TmuxSession> pane = RecordedSession(
-        "cd " + testing::ShellQuote(directory.path().string()) + " && env -u COLORTERM " +
-            c.environment + " " + KEYFORM_BINARY + " -q " + c.palette + "; echo EXIT=$?; sleep 60",
+        "cd " + testing::ShellQuote(directory.path().string()) + " && " +
+            testing::KeyformCommand({"tmux-256color", "", c.environment}, {"-q", c.palette}) +
+            "; echo EXIT=$?; sleep 60",
         log);
     ASSERT_TRUE(pane->started());
     std::string capture = pane->WaitForAll({"Menu of SKELETONS", "3-Exit"});

@@ -17,6 +17,7 @@
 
 #include "store/skeleton_files.h"
 #include "testing/test_support.h"
+#include "tests/keyform_pane.h"
 
 namespace keyform {
 namespace {
@@ -56,10 +57,10 @@ bool StartOnPty(PtyRun& run, const TempDirectory& directory) {
     dup2(run.slave, 1);
     dup2(errorPipe[1], 2);
     if (chdir(directory.path().c_str()) != 0) _exit(126);
-    char term[] = "TERM=xterm", locale[] = "LC_ALL=C";
-    char* environment[] = {term, locale, nullptr};
-    char* arguments[] = {const_cast<char*>(KEYFORM_BINARY), nullptr};
-    execve(KEYFORM_BINARY, arguments, environment);
+    // Nothing of the test's own environment: only what the helper's command sets.
+    std::string command = "exec " + testing::KeyformCommand({"xterm", "C", ""});
+    char* environment[] = {nullptr};
+    execle("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr), environment);
     _exit(127);
   }
   close(errorPipe[1]);

@@ -19,6 +19,7 @@
 
 #include "store/skeleton_files.h"
 #include "testing/test_support.h"
+#include "tests/keyform_pane.h"
 #include "tests/tmux_session.h"
 
 namespace keyform {
@@ -135,7 +136,7 @@ TEST(XtermEndToEnd, AltKeysWorkInAStockXterm) {
   const std::filesystem::path log = directory / "xterm.log";
   Child xterm({"xterm", "-geometry", "80x25", "-l", "-lf", log.string(), "-e", "sh", "-c",
                "cd " + ShellQuote((directory / "work").string()) + " && exec " +
-                   ShellQuote(KEYFORM_BINARY)},
+                   testing::KeyformCommand({"", "", ""})},
               {"DISPLAY=" + display, "HOME=" + (directory / "home").string(), "LANG=C.UTF-8",
                "LC_ALL=C.UTF-8", "XENVIRONMENT=/dev/null", "XAPPLRESDIR=/dev/null",
                "XUSERFILESEARCHPATH=/dev/null"});
@@ -215,7 +216,7 @@ TEST(XtermEndToEnd, AnXtermNotInUtf8ModeIsRefused) {
     }
     for (std::string argument : {"-e", "sh", "-c"}) arguments.push_back(argument);
     arguments.push_back("cd " + ShellQuote(directory.path().string()) + " && " +
-                        ShellQuote(KEYFORM_BINARY) + " 2>report; echo $? >status");
+                        testing::KeyformCommand({"", "", ""}) + " 2>report; echo $? >status");
     Child xterm(arguments, {"DISPLAY=" + display, "HOME=" + directory.path().string(),
                             "LC_ALL=C", "LANG=C", "XENVIRONMENT=/dev/null"});
     if (!utf8) {

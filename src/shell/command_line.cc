@@ -641,9 +641,9 @@ int RunImport(const Run& run) {
 int ImportLocked(const Run& run, int number, std::optional<ImportFormat> format,
                  const std::string* newName) {
   Store store;
-  if (newName) {
-    if (auto status = ReadNames(run, store.names)) return *status;
-  }
+  // The catalogue is read even without --name: an import into a directory whose names are
+  // missing or damaged would write a skeleton the screens cannot list.
+  if (auto status = ReadNames(run, store.names)) return *status;
   if (auto status = ReadSkeleton(run, number, store)) return *status;
 
   std::filesystem::path path = InDirectory(run, run.line.operands[1]);

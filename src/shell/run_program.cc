@@ -21,36 +21,46 @@ void FollowMenus(Program& program) {
   }
 }
 
+// Writes what the user changed and has not yet saved: names left unsaved by a failed renaming,
+// a loaded skeleton. Each write is tried even when the other failed; the report of what is
+// lost, or "" when everything is kept.
+std::string SaveUnsavedWork(Program& program) {
+  std::string unsaved;
+  auto note = [&unsaved](const FileError& error, const std::string& what) {
+    unsaved += (unsaved.empty() ? "" : "; ") + FileErrorReport(error) + ": " + what +
+               " not saved";
+  };
+  if (program.store.renaming) {
+    if (auto error = WriteSkeletonNames(program.store, program.directory)) {
+      note(*error, "the skeleton names");
+    } else {
+      program.store.renaming = false;
+    }
+  }
+  if (program.store.loaded) {
+    if (auto error = WriteSkeletonRecords(program.store, program.directory)) {
+      note(*error, "skeleton " + std::to_string(program.store.number));
+    } else {
+      program.store.loaded = false;
+    }
+  }
+  return unsaved;
+}
+
 }  // namespace
 
 ProgramEnd RunProgram(Program& program) {
   try {
     FollowMenus(program);
-    return ProgramEnd{};
+    // "3-Exit" after a renaming that could not be written: the names are tried once more, and
+    // their loss is not an ordinary end.
+    std::string unsaved = SaveUnsavedWork(program);
+    return unsaved.empty() ? ProgramEnd{} : ProgramEnd::Failure(unsaved);
   } catch (const ProgramEnd& end) {
     if (!end.inputEnded) return end;
     // The keyboard went away or a stop signal came: keep the user's work as ESC during the
-    // renaming and choice 8 would, but leave the screen as it was. Each write is tried even
-    // when the other failed, and the report says what is lost.
-    std::string unsaved;
-    auto note = [&unsaved](const FileError& error, const std::string& what) {
-      unsaved += (unsaved.empty() ? "" : "; ") + FileErrorReport(error) + ": " + what +
-                 " not saved";
-    };
-    if (program.store.renaming) {
-      if (auto error = WriteSkeletonNames(program.store, program.directory)) {
-        note(*error, "the skeleton names");
-      } else {
-        program.store.renaming = false;
-      }
-    }
-    if (program.store.loaded) {
-      if (auto error = WriteSkeletonRecords(program.store, program.directory)) {
-        note(*error, "skeleton " + std::to_string(program.store.number));
-      } else {
-        program.store.loaded = false;
-      }
-    }
+    // renaming and choice 8 would, but leave the screen as it was.
+    std::string unsaved = SaveUnsavedWork(program);
     if (unsaved.empty()) return end;
     // A signal's own status stays, so the shell still sees what ended keyform.
     ProgramEnd failed = ProgramEnd::Failure(unsaved);

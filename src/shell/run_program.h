@@ -7,8 +7,9 @@
 namespace keyform {
 
 /// Runs keyform from start-up to its end on `program` (its terminal already chosen).
-/// Returns the ProgramEnd that ended the run: status 0 after "3-Exit"; 1 with a report after
-/// an unhandled failure. When input ended (status 0) or a stop signal came (128 + signal), a
+/// Returns the ProgramEnd that ended the run: status 0 after "3-Exit" (names a failed renaming
+/// left unsaved are written first; 1 with a report when that fails again); 1 with a report
+/// after an unhandled failure. When input ended (status 0) or a stop signal came (128 + signal), a
 /// loaded skeleton is first saved exactly as choice 8 saves it, without message 12, and names
 /// still unsaved are written; the report of a failed write there names what was not saved
 /// (status 1 after the end of input, 128 + signal after a signal).
