@@ -56,11 +56,10 @@ std::optional<FileError> LoadSkeleton(Program& program, int number);
 /// Message 12, then WriteSkeletonRecords.
 std::optional<FileError> SaveSkeleton(Program& program);
 /// Writes the current skeleton's 25 records (blank-filled to 80) into SKELETON.DAT in
-/// `directory`. The file is
-/// replaced as a whole (on failure the old file stays as it was), except where that would need
-/// room the disk lacks or a directory the user may not write, would change its owner or cut
-/// its other hard links, or the file is longer than 40,064 bytes: then the 2,000 bytes are
-/// written in place with one write. Shows nothing.
+/// `directory`. The file is replaced as a whole (on failure the old file stays as it was),
+/// except where that would need room the disk lacks or a directory the user may not write,
+/// would change its owner or cut its other hard links, or the file is longer than 40,064 bytes:
+/// then the 2,000 bytes are written in place with one write. Shows nothing.
 std::optional<FileError> WriteSkeletonRecords(const Store& store,
                                               const std::filesystem::path& directory);
 
