@@ -536,7 +536,7 @@ TEST(CommandLineEndToEnd, AColourRecordThatReadsTheSameIsKeptAsWritten) {
 // The commands the help text and the man page list: the first word of each entry under
 // "Commands:" in one, the words after ".B" that follow ".TP" under ".SH COMMANDS" in the other.
 TEST(CommandLineEndToEnd, TheManPageListsTheCommandsAndOptionsOfTheHelp) {
-  std::string man = ReadFile(std::filesystem::path(KEYFORM_SOURCE_DIR) / "doc" / "keyform.1");
+  std::string man = ReadFile(std::filesystem::path(KEYFORM_SOURCE_DIR) / "docs" / "keyform.1");
   ASSERT_FALSE(man.empty());
   EXPECT_NE(std::string::npos, man.find("\"keyform " KEYFORM_VERSION "\"")) << "the version";
   auto manItems = [&](std::string_view section) {
@@ -590,7 +590,7 @@ TEST(CommandLineEndToEnd, InstallPutsTheProgramAndItsManPageUnderThePrefix) {
   ASSERT_EQ(0, std::system(command.c_str()));
   std::filesystem::path installed = prefix / "bin" / "keyform";
   EXPECT_EQ(ReadFile(KEYFORM_BINARY), ReadFile(installed));
-  EXPECT_EQ(ReadFile(std::filesystem::path(KEYFORM_SOURCE_DIR) / "doc" / "keyform.1"),
+  EXPECT_EQ(ReadFile(std::filesystem::path(KEYFORM_SOURCE_DIR) / "docs" / "keyform.1"),
             ReadFile(prefix / "share" / "man" / "man1" / "keyform.1"));
   std::string version = "'" + installed.string() + "' --version";
   FILE* pipe = ::popen(version.c_str(), "r");
