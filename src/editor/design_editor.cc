@@ -22,7 +22,7 @@ constexpr int kStatusNameWidth = 21;
 std::string& CursorRow(Store& store, const EditorState& editor) {
   return store.rows[editor.cursorRow - 1];
 }
-size_t CursorIndex(const Store& store, const EditorState& editor) {
+size_t CursorIndex([[maybe_unused]] const Store& store, const EditorState& editor) {
   assert(editor.cursorColumn >= 1 &&
          editor.cursorColumn <= static_cast<int>(store.rows[editor.cursorRow - 1].size()));
   return static_cast<size_t>(editor.cursorColumn - 1);
