@@ -10,7 +10,6 @@
 #include "console/program_end.h"
 #include "field/field.h"
 #include "fuzz_check.h"
-#include "program.h"
 
 using namespace keyform;
 
@@ -18,7 +17,8 @@ using namespace keyform;
 // default text, then key pairs (flags, code); flags 0xFF is an idle poll.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
-  Program program;
+  Console console;
+  FieldState field;
   size_t controlLength = std::min<size_t>(data[0] % 24, size - 2);
   int slot = data[1] % 81;
   size_t position = 2;
@@ -30,9 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   position += defaultLength;
   for (; position + 1 < size; position += 2) {
     if (data[position] == 0xFF) {
-      program.console.terminal.script.push_back({ScriptStep::kIdle, {}});
+      console.terminal.script.push_back({ScriptStep::kIdle, {}});
     } else {
-      program.console.terminal.script.push_back(
+      console.terminal.script.push_back(
           {ScriptStep::kKey, Key{(data[position] & 1) != 0, data[position + 1]}});
     }
   }
@@ -40,9 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool valid = IsValidControlString(control);
   bool outputOnly = (control.flags & kFlagO) != 0;
   // Output-only calls leave the last result as it was; mark it to see that they do.
-  program.field.result.lastKey = -1;
+  field.result.lastKey = -1;
   try {
-    const FieldResult& result = RunField(program, controlString, defaultText, slot);
+    const FieldResult& result = RunField(console, field, controlString, defaultText, slot);
     FUZZ_CHECK(valid);
     if (outputOnly) {
       FUZZ_CHECK(result.lastKey == -1);

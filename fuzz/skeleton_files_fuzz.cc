@@ -197,7 +197,7 @@ void CheckFiles(const Input& input) {
   }
   FUZZ_CHECK(!error && program.store.loaded);
   FUZZ_CHECK(program.store.rows[kSkeletonRows - 1].size() == (Row24Cut(input) ? 79u : 80u));
-  FUZZ_CHECK(!WriteSkeletonRecords(program));
+  FUZZ_CHECK(!WriteSkeletonRecords(program.store, program.directory));
   std::string expected = dataNow;
   if (Row24Cut(input)) expected[static_cast<size_t>(program.store.firstRecord + 22) * kRecordLength + 79] = ' ';
   FUZZ_CHECK(Contents(data) == expected);

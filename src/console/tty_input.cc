@@ -376,15 +376,19 @@ void DecodeInput(InputDecoder& decoder, const KeyTable& table, std::string_view 
 }
 
 InputWait PendingInput(const InputDecoder& decoder) {
-  if (decoder.pending.empty()) return decoder.inPaste ? InputWait::kPaste : InputWait::kNone;
+  // Inside a paste an ESC never acts, so the start of its end may wait as long as the rest of
+  // the paste: a slow link that splits the end must not type it into the skeleton.
+  if (decoder.inPaste) return InputWait::kPaste;
+  if (decoder.pending.empty()) return InputWait::kNone;
   return decoder.pending[0] == kEscapeByte ? InputWait::kEscape : InputWait::kCharacter;
 }
 
 void FinishInput(InputDecoder& decoder, const KeyTable& table, std::vector<Key>& keys) {
-  bool pastePaused = decoder.pending.empty();
+  // A paste still running after its long wait has lost its end.
+  bool pasteLost = decoder.inPaste;
   Pass pass{decoder, table, keys, true};
   Run(pass);
-  if (pastePaused) decoder.inPaste = false;
+  if (pasteLost) decoder.inPaste = false;
 }
 
 }  // namespace keyform

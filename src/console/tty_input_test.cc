@@ -111,7 +111,7 @@ TEST(TtyInput, APasteIsTypedText) {
       {"text and line ends", "\033[200~ab\r\ncd\ne\rf\033[201~", {{false, 'a'}, {false, 'b'}, {false, 13}, {false, 'c'}, {false, 'd'}, {false, 13}, {false, 'e'}, {false, 13}, {false, 'f'}}},
       {"an ESC inside is dropped, the rest typed", "\033[200~\033[31mX\033\033[201~\033", {{false, '['}, {false, '3'}, {false, '1'}, {false, 'm'}, {false, 'X'}}},
       {"keys after the paste are keys again", "\033[200~3\r\033[201~\033[A\033|", {{false, '3'}, {false, 13}, {true, 72}, {false, 27}}},
-      {"a paste's end cut across reads", "\033[200~a\033[20|1~b", {{false, 'a'}, {false, '['}, {false, '2'}, {false, '0'}, {false, '1'}, {false, '~'}, {false, 'b'}}},
+      {"a paste's end cut by a pause longer than the paste's wait", "\033[200~a\033[20|1~b", {{false, 'a'}, {false, '['}, {false, '2'}, {false, '0'}, {false, '1'}, {false, '~'}, {false, 'b'}}},
       {"a paste whose end is lost ends at a pause", "\033[200~a||\033|", {{false, 'a'}, {false, 27}}},
       {"an end without a start", "\033[201~x", {{false, 'x'}}},
   };
@@ -124,7 +124,7 @@ TEST(TtyInput, APasteIsTypedText) {
   DecodeInput(decoder, Table(), "\033[200~x", keys);
   EXPECT_EQ(InputWait::kPaste, PendingInput(decoder));
   DecodeInput(decoder, Table(), "\033[201", keys);
-  EXPECT_EQ(InputWait::kEscape, PendingInput(decoder));
+  EXPECT_EQ(InputWait::kPaste, PendingInput(decoder)) << "the start of the end waits as the paste";
   DecodeInput(decoder, Table(), "~\xe2\x94", keys);
   EXPECT_EQ(InputWait::kCharacter, PendingInput(decoder));
   DecodeInput(decoder, Table(), "\x80", keys);

@@ -18,22 +18,32 @@ constexpr int kLastRow = 24;
 constexpr int kLastColumn = 80;
 constexpr int kStatusNameWidth = 21;
 
-char& StoredCharacter(Program& program) {
-  const EditorState& editor = program.editor;
-  std::string& row = program.store.rows[editor.cursorRow - 1];
-  assert(editor.cursorColumn >= 1 && editor.cursorColumn <= static_cast<int>(row.size()));
-  return row[editor.cursorColumn - 1];
+// The place of the editor's cursor in the skeleton's rows: the row, and the index in it.
+std::string& CursorRow(Store& store, const EditorState& editor) {
+  return store.rows[editor.cursorRow - 1];
+}
+size_t CursorIndex([[maybe_unused]] const Store& store, const EditorState& editor) {
+  assert(editor.cursorColumn >= 1 &&
+         editor.cursorColumn <= static_cast<int>(store.rows[editor.cursorRow - 1].size()));
+  return static_cast<size_t>(editor.cursorColumn - 1);
+}
+
+char StoredCharacter(const Store& store, const EditorState& editor) {
+  return store.rows[editor.cursorRow - 1][CursorIndex(store, editor)];
 }
 
 // Runs the line operation of `extendedCode` on the cursor row; false when it is none of them.
 bool RunLineOperation(Program& program, int extendedCode) {
-  int row = program.editor.cursorRow;
+  Console& console = program.console;
+  Store& store = program.store;
+  EditorState& editor = program.editor;
+  int row = editor.cursorRow;
   switch (extendedCode) {
-    case kAltS: SaveLine(program, row); return true;
-    case kAltD: DeleteLine(program, row); return true;
-    case kAltR: ReplaceLine(program, row); return true;
-    case kAltI: InsertLine(program, row); return true;
-    case kAltE: EraseLine(program, row); return true;
+    case kAltS: SaveLine(editor, store, row); return true;
+    case kAltD: DeleteLine(console, store, row); return true;
+    case kAltR: ReplaceLine(console, store, editor, row); return true;
+    case kAltI: InsertLine(console, store, row); return true;
+    case kAltE: EraseLine(console, store, row); return true;
     default: return false;
   }
 }
@@ -41,7 +51,7 @@ bool RunLineOperation(Program& program, int extendedCode) {
 void StoreTypedCharacter(Program& program, int code) {
   EditorState& editor = program.editor;
   char character = static_cast<char>(code);
-  StoredCharacter(program) = character;
+  CursorRow(program.store, editor)[CursorIndex(program.store, editor)] = character;
   Locate(program.console, editor.cursorRow, editor.cursorColumn);
   PrintText(program.console, std::string(1, character));
 }
@@ -49,54 +59,55 @@ void StoreTypedCharacter(Program& program, int code) {
 // Puts the cell's own character back before the cursor leaves it.
 void UncoverCell(Program& program) {
   Locate(program.console, program.editor.cursorRow, program.editor.cursorColumn);
-  PrintText(program.console, std::string(1, StoredCharacter(program)));
+  PrintText(program.console, std::string(1, StoredCharacter(program.store, program.editor)));
 }
 
-void AdvanceBlink(Program& program) {
-  EditorState& editor = program.editor;
+// The steps of a key-less pass change only the console and the editor state; the skeleton is
+// only read.
+void AdvanceBlink(EditorState& editor, const Store& store) {
   ++editor.blinkCount;
   bool glyphShown = editor.blinkCount < 3 || editor.blinkCount > 6;
-  editor.cursorText = std::string(1, glyphShown ? kCursorGlyph : StoredCharacter(program));
+  editor.cursorText = std::string(1, glyphShown ? kCursorGlyph : StoredCharacter(store, editor));
 }
 
-void DrawCursor(Program& program) {
-  EditorState& editor = program.editor;
-  Locate(program.console, editor.cursorRow, editor.cursorColumn);
-  PrintText(program.console, editor.cursorText);
+void DrawCursor(Console& console, EditorState& editor) {
+  Locate(console, editor.cursorRow, editor.cursorColumn);
+  PrintText(console, editor.cursorText);
   if (editor.blinkCount > 10) editor.blinkCount = 0;
 }
 
-void ShowStatusLine(Program& program) {
-  Console& console = program.console;
+void ShowStatusLine(Console& console, const EditorState& editor, const Store& store) {
   if (console.keyLineOn) ShowKeyLine(console, false);
   Locate(console, 25, 1);
   // The name may hold control codes; as text of its own it shows them as glyphs.
-  PrintGlyphs(console, StatusLineText(program));
-  Locate(console, program.editor.cursorRow, program.editor.cursorColumn);
+  PrintGlyphs(console, StatusLineText(editor, store));
+  Locate(console, editor.cursorRow, editor.cursorColumn);
 }
 
 // The end of every pass: the blink, the cursor cell, the status line.
-void FinishPass(Program& program, bool blink) {
-  if (blink) AdvanceBlink(program);
-  DrawCursor(program);
-  if (program.editor.cursorPositionDisplay) ShowStatusLine(program);
+void FinishPass(Console& console, EditorState& editor, const Store& store, bool blink) {
+  if (blink) AdvanceBlink(editor, store);
+  DrawCursor(console, editor);
+  if (editor.cursorPositionDisplay) ShowStatusLine(console, editor, store);
 }
 
-void RunKeylessPass(Program& program) {
-  program.editor.extendedCode = 0;
-  FinishPass(program, true);
+void RunKeylessPass(Console& console, EditorState& editor, const Store& store) {
+  editor.extendedCode = 0;
+  FinishPass(console, editor, store, true);
 }
 
-// How many key-less passes from now leave the screen as it is and ring nothing, counted on a
-// copy that shows nothing; past a whole blink cycle of them, nothing would ever change.
-int SilentPasses(const Program& program) {
+// How many key-less passes from now leave the screen as it is and ring nothing, counted on
+// copies of the console (showing nothing) and of the editor state; past a whole blink cycle of
+// them, nothing would ever change.
+int SilentPasses(const Console& console, const EditorState& editor, const Store& store) {
   constexpr int kEnough = 100;
-  Program copy = program;
-  copy.console.terminal = Terminal{};
+  Console consoleCopy = console;
+  consoleCopy.terminal = Terminal{};
+  EditorState editorCopy = editor;
   int passes = 0;
   while (passes < kEnough) {
-    RunKeylessPass(copy);
-    if (copy.console.screen != program.console.screen || copy.console.terminal.bells != 0) break;
+    RunKeylessPass(consoleCopy, editorCopy, store);
+    if (consoleCopy.screen != console.screen || consoleCopy.terminal.bells != 0) break;
     ++passes;
   }
   return passes;
@@ -110,10 +121,10 @@ bool RunDesignEditorPass(Program& program) {
   editor.extendedCode = 0;
   // On the real terminal, one wait spans the passes that would change nothing; those that
   // passed before a key are run before it, so the blink counts on as if polled.
-  int passes = MayWaitLong(console) ? 1 + SilentPasses(program) : 1;
+  int passes = MayWaitLong(console) ? 1 + SilentPasses(console, editor, program.store) : 1;
   KeyWait wait = ReadKeyWithin(console, passes);
   int missed = wait.key ? wait.passes : wait.passes - 1;
-  for (int i = 0; i < missed; ++i) RunKeylessPass(program);
+  for (int i = 0; i < missed; ++i) RunKeylessPass(console, editor, program.store);
   std::optional<Key> key = wait.key;
   bool blink = true;
   if (key && !key->extended && key->code == kEscapeCode) {
@@ -142,7 +153,7 @@ bool RunDesignEditorPass(Program& program) {
     // A typed character keeps the blink where it was (ENTER follows the last classified key).
     blink = editor.keyCode == 0;
   }
-  FinishPass(program, blink);
+  FinishPass(console, editor, program.store, blink);
   return true;
 }
 
@@ -177,23 +188,22 @@ void MoveCursor(EditorState& editor, int extendedCode) {
   if (column > kLastColumn - 1 && row == kLastRow) column = kLastColumn - 1;
 }
 
-std::string StatusLineText(const Program& program) {
-  const Store& store = program.store;
+std::string StatusLineText(const EditorState& editor, const Store& store) {
   std::string name;
   if (store.number >= 1 && store.number <= kSkeletons) name = store.names[store.number - 1];
   name.resize(kStatusNameWidth, ' ');
   char numbers[64];
   std::snprintf(numbers, sizeof numbers, "CURSOR ROW: %2d  CURSOR COLUMN: %2d       Skeleton Name: ",
-                program.editor.cursorRow, program.editor.cursorColumn);
+                editor.cursorRow, editor.cursorColumn);
   return numbers + name;
 }
 
 void EnterDesignEditor(Program& program) {
   Console& console = program.console;
   ClearScreen(console);
-  ShowEditorHelp(program);
+  ShowEditorHelp(console);
   RunField(program, "24010101OwBP");
-  RedrawSkeleton(program);
+  RedrawSkeleton(console, program.store);
   program.editor.cursorRow = 1;
   program.editor.cursorColumn = 1;
   ShowKeyLine(console, !program.editor.cursorPositionDisplay);

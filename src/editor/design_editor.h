@@ -3,8 +3,9 @@
 
 namespace keyform {
 
-struct Program;
 struct EditorState;
+struct Program;
+struct Store;
 
 /// Function-menu choice 2: help screen and pause, then the full-screen editor on the current
 /// skeleton until ESC. Leaves the key line off and the colours 7 on 0 with the skeleton's border.
@@ -22,6 +23,6 @@ void MoveCursor(EditorState& editor, int extendedCode);
 
 /// Row 25's status text (76 characters): cursor row and column and the first 21 characters of
 /// the current skeleton's name.
-std::string StatusLineText(const Program& program);
+std::string StatusLineText(const EditorState& editor, const Store& store);
 
 }  // namespace keyform

@@ -119,7 +119,7 @@ TEST(ShowEditorHelpTest, WritesRowsOneToTwentyFourWithoutScrollingOrTouchingRow2
   SetColor(program.console, 4, 2, 5);
   CellAt(program.console.screen, 24, 80) = Cell{'Z', 0x1F};
   CellAt(program.console.screen, 25, 3) = Cell{'Q', 0x1F};
-  ShowEditorHelp(program);
+  ShowEditorHelp(program.console);
   const Screen& screen = program.console.screen;
   EXPECT_EQ(kBlanks, RowText(screen, 1)) << ScreenDump(screen);
   EXPECT_EQ("║ SOME    ║      to any ROW", Shown(screen, 3, 1, "║ SOME    ║      to any ROW"));
@@ -190,7 +190,7 @@ TEST(DesignEditorTest, StatusLineShowsPositionAndTheNameCutOrPaddedTo21) {
     program->editor.cursorPositionDisplay = true;
     SetFunctionKey(program->console, 1, "A");
     EXPECT_FALSE(Edit(*program));
-    EXPECT_EQ(c.expected, StatusLineText(*program).append(4, ' ')) << c.name;
+    EXPECT_EQ(c.expected, StatusLineText(program->editor, program->store).append(4, ' ')) << c.name;
     const Screen& screen = program->console.terminal.snapshots.back();
     EXPECT_EQ(c.expected, RowText(screen, 25)) << ScreenDump(screen);
     EXPECT_EQ(MakeAttribute(7, 1), CellAt(screen, 25, 1).attribute);

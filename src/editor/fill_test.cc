@@ -18,7 +18,7 @@ TEST(FillWithBlanksTest, BlanksRowsCutsRow24AndResetsOnlyTheColourRecord) {
     skeleton.rows[23].resize(row24Length);
     auto program = testing::LoadedSkeleton(directory.path(), "", skeleton);
     Store& store = program->store;
-    SaveLine(*program, 5);  // a saved row survives the fill
+    SaveLine(program->editor, program->store, 5);  // a saved row survives the fill
 
     FillWithBlanks(*program);
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "program.h"
+#include "console/console.h"
 
 namespace keyform {
 namespace {
@@ -36,9 +36,9 @@ constexpr std::string_view kHelpRows[] = {
 
 }  // namespace
 
-void ShowEditorHelp(Program& program) {
-  SetColor(program.console, 7, 0, 0);
-  PrintPanel(program.console, kHelpRows);
+void ShowEditorHelp(Console& console) {
+  SetColor(console, 7, 0, 0);
+  PrintPanel(console, kHelpRows);
 }
 
 }  // namespace keyform

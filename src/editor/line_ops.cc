@@ -3,18 +3,24 @@
 #include <algorithm>
 #include <cassert>
 
+#include "console/console.h"
 #include "console/program_end.h"
-#include "program.h"
+#include "editor/editor_state.h"
 #include "store/skeleton_files.h"
+#include "store/store.h"
 
 namespace keyform {
 namespace {
 
 const std::string kBlankRow(kRecordLength, ' ');
 
-std::string& Row(Program& program, int row) {
+std::string& Row(Store& store, int row) {
   assert(row >= 1 && row <= kSkeletonRows);
-  return program.store.rows[row - 1];
+  return store.rows[row - 1];
+}
+const std::string& Row(const Store& store, int row) {
+  assert(row >= 1 && row <= kSkeletonRows);
+  return store.rows[row - 1];
 }
 
 }  // namespace
@@ -24,39 +30,36 @@ void RowCopy(std::string& destination, std::string_view source) {
   destination.replace(0, count, source.substr(0, count));
 }
 
-void SaveLine(Program& program, int row) {
-  std::string& savedLine = program.editor.savedLine;
-  savedLine = kBlankRow;
-  RowCopy(savedLine, Row(program, row));
+void SaveLine(EditorState& editor, const Store& store, int row) {
+  editor.savedLine = kBlankRow;
+  RowCopy(editor.savedLine, Row(store, row));
 }
 
-void DeleteLine(Program& program, int row) {
-  for (int j = row; j < kSkeletonRows; ++j) RowCopy(Row(program, j), Row(program, j + 1));
-  RowCopy(Row(program, kSkeletonRows), std::string(kRecordLength - 1, ' '));
-  RedrawSkeleton(program);
+void DeleteLine(Console& console, Store& store, int row) {
+  for (int j = row; j < kSkeletonRows; ++j) RowCopy(Row(store, j), Row(store, j + 1));
+  RowCopy(Row(store, kSkeletonRows), std::string(kRecordLength - 1, ' '));
+  RedrawSkeleton(console, store);
 }
 
-void ReplaceLine(Program& program, int row) {
-  std::string_view savedLine = program.editor.savedLine;
+void ReplaceLine(Console& console, Store& store, const EditorState& editor, int row) {
+  std::string_view savedLine = editor.savedLine;
   if (row == kSkeletonRows) savedLine = savedLine.substr(0, kRecordLength - 1);
-  RowCopy(Row(program, row), savedLine);
-  RedrawSkeleton(program);
+  RowCopy(Row(store, row), savedLine);
+  RedrawSkeleton(console, store);
 }
 
-void InsertLine(Program& program, int row) {
-  for (int j = kSkeletonRows; j > row; --j) RowCopy(Row(program, j), Row(program, j - 1));
-  RowCopy(Row(program, row), kBlankRow);
-  RedrawSkeleton(program);
+void InsertLine(Console& console, Store& store, int row) {
+  for (int j = kSkeletonRows; j > row; --j) RowCopy(Row(store, j), Row(store, j - 1));
+  RowCopy(Row(store, row), kBlankRow);
+  RedrawSkeleton(console, store);
 }
 
-void EraseLine(Program& program, int row) {
-  RowCopy(Row(program, row), kBlankRow);
-  RedrawSkeleton(program);
+void EraseLine(Console& console, Store& store, int row) {
+  RowCopy(Row(store, row), kBlankRow);
+  RedrawSkeleton(console, store);
 }
 
-void RedrawSkeleton(Program& program) {
-  Store& store = program.store;
-  Console& console = program.console;
+void RedrawSkeleton(Console& console, Store& store) {
   SetColoursFromRecord(store);
   // A hand-edited or damaged data file can hold any digits here; the PC refuses such a COLOR.
   if (store.foreground < 0 || store.foreground > 31 || store.background < 0 ||

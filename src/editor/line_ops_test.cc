@@ -58,39 +58,50 @@ TEST(LineOperationsTest, MoveRowsAndTheHiddenCellAsTheirRowCopiesSay) {
   } cases[] = {
       {"nothing", 80, [](Program&) {},
        "ABCDEFGHIJKLMNOPQRSTUVWX/abcdefghijklmnopqrstuvwx"},
-      {"DeleteLine(24)", 80, [](Program& p) { DeleteLine(p, 24); },
+      {"DeleteLine(24)", 80, [](Program& p) { DeleteLine(p.console, p.store, 24); },
        "ABCDEFGHIJKLMNOPQRSTUVW /abcdefghijklmnopqrstuvwx"},
-      {"DeleteLine(1)", 80, [](Program& p) { DeleteLine(p, 1); },
+      {"DeleteLine(1)", 80, [](Program& p) { DeleteLine(p.console, p.store, 1); },
        "BCDEFGHIJKLMNOPQRSTUVWX /bcdefghijklmnopqrstuvwxx"},
-      {"DeleteLine(1), row 24 of 79", 79, [](Program& p) { DeleteLine(p, 1); },
+      {"DeleteLine(1), row 24 of 79", 79, [](Program& p) { DeleteLine(p.console, p.store, 1); },
        "BCDEFGHIJKLMNOPQRSTUVWX /bcdefghijklmnopqrstuvww|"},
-      {"InsertLine(1)", 80, [](Program& p) { InsertLine(p, 1); },
+      {"InsertLine(1)", 80, [](Program& p) { InsertLine(p.console, p.store, 1); },
        " ABCDEFGHIJKLMNOPQRSTUVW/ abcdefghijklmnopqrstuvw"},
-      {"InsertLine(1), row 24 of 79", 79, [](Program& p) { InsertLine(p, 1); },
+      {"InsertLine(1), row 24 of 79", 79, [](Program& p) { InsertLine(p.console, p.store, 1); },
        " ABCDEFGHIJKLMNOPQRSTUVW/ abcdefghijklmnopqrstuv|"},
-      {"InsertLine(24)", 80, [](Program& p) { InsertLine(p, 24); },
+      {"InsertLine(24)", 80, [](Program& p) { InsertLine(p.console, p.store, 24); },
        "ABCDEFGHIJKLMNOPQRSTUVW /abcdefghijklmnopqrstuvw "},
-      {"EraseLine(24)", 80, [](Program& p) { EraseLine(p, 24); },
+      {"EraseLine(24)", 80, [](Program& p) { EraseLine(p.console, p.store, 24); },
        "ABCDEFGHIJKLMNOPQRSTUVW /abcdefghijklmnopqrstuvw "},
-      {"EraseLine(5)", 80, [](Program& p) { EraseLine(p, 5); },
+      {"EraseLine(5)", 80, [](Program& p) { EraseLine(p.console, p.store, 5); },
        "ABCD FGHIJKLMNOPQRSTUVWX/abcd fghijklmnopqrstuvwx"},
-      {"ReplaceLine(5) before any save", 80, [](Program& p) { ReplaceLine(p, 5); },
+      {"ReplaceLine(5) before any save", 80,
+       [](Program& p) { ReplaceLine(p.console, p.store, p.editor, 5); },
        "ABCD FGHIJKLMNOPQRSTUVWX/abcd fghijklmnopqrstuvwx"},
-      {"ReplaceLine(24) before any save", 80, [](Program& p) { ReplaceLine(p, 24); },
+      {"ReplaceLine(24) before any save", 80,
+       [](Program& p) { ReplaceLine(p.console, p.store, p.editor, 24); },
        "ABCDEFGHIJKLMNOPQRSTUVW /abcdefghijklmnopqrstuvwx"},
       {"SaveLine(24), ReplaceLine(5)", 80,
-       [](Program& p) { SaveLine(p, 24); ReplaceLine(p, 5); },
+       [](Program& p) {
+         SaveLine(p.editor, p.store, 24);
+         ReplaceLine(p.console, p.store, p.editor, 5);
+       },
        "ABCDXFGHIJKLMNOPQRSTUVWX/abcdxfghijklmnopqrstuvwx"},
       {"SaveLine(24), ReplaceLine(5), row 24 of 79", 79,
-       [](Program& p) { SaveLine(p, 24); ReplaceLine(p, 5); },
+       [](Program& p) {
+         SaveLine(p.editor, p.store, 24);
+         ReplaceLine(p.console, p.store, p.editor, 5);
+       },
        "ABCDXFGHIJKLMNOPQRSTUVWX/abcd fghijklmnopqrstuvw|"},
       {"SaveLine(3), ReplaceLine(24)", 80,
-       [](Program& p) { SaveLine(p, 3); ReplaceLine(p, 24); },
+       [](Program& p) {
+         SaveLine(p.editor, p.store, 3);
+         ReplaceLine(p.console, p.store, p.editor, 24);
+       },
        "ABCDEFGHIJKLMNOPQRSTUVWC/abcdefghijklmnopqrstuvwx"},
       {"InsertLine(10), DeleteLine(10): row 23's last character comes back", 80,
-       [](Program& p) { InsertLine(p, 10); DeleteLine(p, 10); },
+       [](Program& p) { InsertLine(p.console, p.store, 10); DeleteLine(p.console, p.store, 10); },
        "ABCDEFGHIJKLMNOPQRSTUVW /abcdefghijklmnopqrstuvww"},
-      {"InsertLine(10), row 24 of 79", 79, [](Program& p) { InsertLine(p, 10); },
+      {"InsertLine(10), row 24 of 79", 79, [](Program& p) { InsertLine(p.console, p.store, 10); },
        "ABCDEFGHI JKLMNOPQRSTUVW/abcdefghi jklmnopqrstuv|"},
   };
   for (const Case& c : cases) {
@@ -106,7 +117,7 @@ TEST(LineOperationsTest, SaveLineKeepsEightyCharactersAndLeavesTheScreenAlone) {
   for (size_t length : {80u, 79u}) {
     auto program = testing::LoadedSkeleton({}, "", Lettered(length));
     Screen before = program->console.screen;
-    SaveLine(*program, 24);
+    SaveLine(program->editor, program->store, 24);
     EXPECT_EQ(std::string(79, 'X') + (length == 80 ? "x" : " "), program->editor.savedLine);
     EXPECT_EQ(before, program->console.screen);
   }
@@ -116,8 +127,8 @@ TEST(RedrawSkeletonTest, ShowsRowsInTheColourRecordsColoursWithoutTheHiddenCell)
   auto program = testing::LoadedSkeleton({}, "", Lettered(80));
   program->store.colourRecord.replace(0, 6, "14 1 3");
   program->store.foreground = 7;  // as after a fill: the numbers differ from the record
-  SaveLine(*program, 1);          // leaves the screen as it was
-  RedrawSkeleton(*program);
+  SaveLine(program->editor, program->store, 1);          // leaves the screen as it was
+  RedrawSkeleton(program->console, program->store);
   const Screen& screen = program->console.screen;
   EXPECT_EQ(14, program->store.foreground);
   EXPECT_EQ(1, program->store.background);
@@ -135,7 +146,7 @@ TEST(RedrawSkeletonTest, ReadsEachTwoCharacterColourField) {
   for (const testing::ColourReading& c : testing::kColourReadings) {
     auto program = testing::LoadedSkeleton({}, "", Lettered(80));
     program->store.colourRecord.replace(0, 6, c.record);
-    RedrawSkeleton(*program);
+    RedrawSkeleton(program->console, program->store);
     EXPECT_EQ(c.foreground, program->store.foreground) << c.record;
     EXPECT_EQ(c.background, program->store.background) << c.record;
     EXPECT_EQ(c.border, program->store.border) << c.record;
@@ -149,7 +160,7 @@ TEST(RedrawSkeletonTest, ColoursNoScreenCanShowEndTheRunWithAReport) {
     auto program = testing::LoadedSkeleton({}, "", Lettered(80));
     program->store.colourRecord.replace(0, 6, record);
     try {
-      RedrawSkeleton(*program);
+      RedrawSkeleton(program->console, program->store);
       ADD_FAILURE() << record << " was drawn";
     } catch (const ProgramEnd& end) {
       EXPECT_EQ(1, end.status) << record;

@@ -6,7 +6,6 @@
 #include "console/key_codes.h"
 #include "console/program_end.h"
 #include "field/number.h"
-#include "program.h"
 
 namespace keyform {
 namespace {
@@ -62,8 +61,7 @@ bool LocateCell(Console& console, int row, int column) {
   return true;
 }
 
-void RedrawEntry(Program& program, Entry& entry) {
-  Console& console = program.console;
+void RedrawEntry(Console& console, Entry& entry) {
   entry.cursor = std::clamp(entry.cursor, 0, static_cast<int>(entry.text.size()));
   Locate(console, entry.control.row, entry.control.column);
   int dashes = std::max(0, entry.control.length - static_cast<int>(entry.text.size()));
@@ -71,14 +69,14 @@ void RedrawEntry(Program& program, Entry& entry) {
   LocateCell(console, entry.control.row, entry.control.column + entry.cursor);
 }
 
-void BlinkStep(Program& program, Entry& entry) {
-  FieldState& field = program.field;
-  ++field.blinkCounter;
+// One key-less pass's blink: only the console and the blink counter change.
+void BlinkStep(Console& console, int& blinkCounter, int cursorGlyph, const Entry& entry) {
+  ++blinkCounter;
   char shown;
-  if (field.blinkCounter >= 4 && field.blinkCounter <= 6) {
-    shown = static_cast<char>(field.cursorGlyph);
+  if (blinkCounter >= 4 && blinkCounter <= 6) {
+    shown = static_cast<char>(cursorGlyph);
   } else {
-    if (field.blinkCounter > 9) field.blinkCounter = 0;
+    if (blinkCounter > 9) blinkCounter = 0;
     if (entry.text.empty() || HasLetter(entry.control, 'I')) {
       shown = '-';
     } else if (entry.cursor < static_cast<int>(entry.text.size())) {
@@ -87,22 +85,23 @@ void BlinkStep(Program& program, Entry& entry) {
       shown = static_cast<char>(255);
     }
   }
-  if (LocateCell(program.console, entry.control.row, entry.control.column + entry.cursor)) {
-    PrintTextAsGlyphs(program.console, std::string_view(&shown, 1));
+  if (LocateCell(console, entry.control.row, entry.control.column + entry.cursor)) {
+    PrintTextAsGlyphs(console, std::string_view(&shown, 1));
   }
 }
 
 // How many blink steps from now leave the screen as it is and ring nothing, counted on a copy
-// that shows nothing; past a whole cycle of them, nothing would ever change.
-int SilentBlinkSteps(const Program& program, const Entry& entry) {
+// of the console that shows nothing and of the blink counter; past a whole cycle of them,
+// nothing would ever change.
+int SilentBlinkSteps(const Console& console, const FieldState& field, const Entry& entry) {
   constexpr int kEnough = 100;
-  Program copy = program;
-  copy.console.terminal = Terminal{};
-  Entry scratch = entry;
+  Console copy = console;
+  copy.terminal = Terminal{};
+  int blinkCounter = field.blinkCounter;
   int steps = 0;
   while (steps < kEnough) {
-    BlinkStep(copy, scratch);
-    if (copy.console.screen != program.console.screen || copy.console.terminal.bells != 0) break;
+    BlinkStep(copy, blinkCounter, field.cursorGlyph, entry);
+    if (copy.screen != console.screen || copy.terminal.bells != 0) break;
     ++steps;
   }
   return steps;
@@ -123,9 +122,8 @@ bool IsAccepted(const FieldState& field, const FieldSpec& control, char mask, ch
 }
 
 // Steps 6 to 9 of a pass: the acceptance test, the full-field test, then the character goes in.
-void OfferCharacter(Program& program, Entry& entry, char mask, char c) {
-  Console& console = program.console;
-  if (!IsAccepted(program.field, entry.control, mask, c) ||
+void OfferCharacter(Console& console, const FieldState& field, Entry& entry, char mask, char c) {
+  if (!IsAccepted(field, entry.control, mask, c) ||
       (static_cast<int>(entry.text.size()) == entry.control.length && entry.cursor == entry.control.length)) {
     Beep(console);
     return;
@@ -146,7 +144,7 @@ void DeleteAtCursor(Entry& entry) {
 }
 
 // An extended key: a cursor or editing key redraws; the others are ignored or refused.
-void HandleExtendedKey(Program& program, Entry& entry, int code) {
+void HandleExtendedKey(Console& console, Entry& entry, int code) {
   switch (code) {
     case kHome: entry.cursor = 0; break;
     case kEnd: entry.cursor = static_cast<int>(entry.text.size()); break;
@@ -156,7 +154,7 @@ void HandleExtendedKey(Program& program, Entry& entry, int code) {
     case kCtrlRight: entry.cursor += 2; break;
     case kInsert:
       if (static_cast<int>(entry.text.size()) >= entry.control.length) {
-        Beep(program.console);
+        Beep(console);
         entry.skipMaskStep = true;
         return;
       }
@@ -167,21 +165,21 @@ void HandleExtendedKey(Program& program, Entry& entry, int code) {
       if (IsShiftF(code)) {
         entry.skipMaskStep = true;
       } else if (!IsCtrlF(code)) {
-        Beep(program.console);
+        Beep(console);
         entry.skipMaskStep = true;
       }
       return;
   }
-  RedrawEntry(program, entry);
+  RedrawEntry(console, entry);
 }
 
 enum class Outcome { kTaken, kRefused };
 
 // The checks at ENTER; fills the numbers of the result when the answer is taken.
-Outcome CheckAtEnter(Program& program, const Entry& entry) {
+Outcome CheckAtEnter(FieldState& field, const Entry& entry) {
   const FieldSpec& control = entry.control;
-  const FieldTables& tables = program.field.tables;
-  FieldResult& result = program.field.result;
+  const FieldTables& tables = field.tables;
+  FieldResult& result = field.result;
   if ((entry.text.empty() && (control.flags & kFlagM)) ||
       ((control.flags & kFlagF) && static_cast<int>(entry.text.size()) != control.length)) {
     return Outcome::kRefused;
@@ -214,8 +212,7 @@ Outcome CheckAtEnter(Program& program, const Entry& entry) {
   return Outcome::kTaken;
 }
 
-void EndField(Program& program, const Entry& entry, int slot, int lastKey) {
-  Console& console = program.console;
+void EndField(Console& console, FieldState& field, const Entry& entry, int slot, int lastKey) {
   Locate(console, entry.control.row, entry.control.column);
   int blanks = std::max(0, entry.control.length - static_cast<int>(entry.text.size()));
   std::string shown = entry.text + std::string(blanks, ' ');
@@ -223,22 +220,21 @@ void EndField(Program& program, const Entry& entry, int slot, int lastKey) {
   // A field that ends in column 80 has no cell after it on its row: the code 0 would land on
   // the next row and wipe a character there.
   if (shown.empty() || console.cursorColumn != 1) PrintText(console, std::string_view("\0", 1));
-  if (slot >= 1 && slot <= 79) program.field.answers[slot] = entry.text;
-  FieldResult& result = program.field.result;
+  if (slot >= 1 && slot <= 79) field.answers[slot] = entry.text;
+  FieldResult& result = field.result;
   result.text = entry.text;
   result.isEmpty = entry.text.empty();
   result.lastKey = lastKey;
 }
 
 // Draws the empty field and places the default text; the start, and every restart, of a field.
-void StartEntry(Program& program, Entry& entry, std::string_view defaultText) {
-  Console& console = program.console;
+void StartEntry(Console& console, FieldState& field, Entry& entry, std::string_view defaultText) {
   const FieldSpec& control = entry.control;
   SetColor(console, control.foreground, control.background);
   Locate(console, control.row, control.column);
   PrintText(console, std::string(std::max(0, control.length), '-'));
   Locate(console, control.row, control.column);
-  FieldResult& result = program.field.result;
+  FieldResult& result = field.result;
   result.value = 0;
   result.intValue = 0;
   result.doubleValue = 0;
@@ -250,63 +246,63 @@ void StartEntry(Program& program, Entry& entry, std::string_view defaultText) {
   entry.skipMaskStep = false;
   if (!defaultText.empty() && static_cast<int>(defaultText.size()) <= control.length) {
     entry.text = std::string(defaultText);
-    RedrawEntry(program, entry);
+    RedrawEntry(console, entry);
   }
 }
 
-void RunInputField(Program& program, const FieldSpec& control, std::string_view defaultText,
-                   int slot) {
+void RunInputField(Console& console, FieldState& field, const FieldSpec& control,
+                   std::string_view defaultText, int slot) {
   Entry entry{control, "", 0, false};
-  StartEntry(program, entry, defaultText);
+  StartEntry(console, field, entry, defaultText);
   char mask = ' ';  // kept when a key leads straight back to reading the keyboard
   for (;;) {
     if (!entry.skipMaskStep) mask = ' ';
     if (!entry.skipMaskStep && (control.flags & kFlagF) && entry.cursor < control.length) {
-      mask = program.field.tables.masks[control.attribute][entry.cursor];
+      mask = field.tables.masks[control.attribute][entry.cursor];
       if (mask != '#' && mask != '%') {
-        OfferCharacter(program, entry, mask, mask);
+        OfferCharacter(console, field, entry, mask, mask);
         continue;
       }
     }
     entry.skipMaskStep = false;
     // On the real terminal, one wait spans the blink steps that would change nothing; those
     // that passed before a key are run before it, so the blink counts on as if polled.
-    int passes = MayWaitLong(program.console) ? 1 + SilentBlinkSteps(program, entry) : 1;
-    KeyWait wait = ReadKeyWithin(program.console, passes);
-    for (int i = 0; i < wait.passes; ++i) BlinkStep(program, entry);
+    int passes = MayWaitLong(console) ? 1 + SilentBlinkSteps(console, field, entry) : 1;
+    KeyWait wait = ReadKeyWithin(console, passes);
+    for (int i = 0; i < wait.passes; ++i) {
+      BlinkStep(console, field.blinkCounter, field.cursorGlyph, entry);
+    }
     std::optional<Key> key = wait.key;
     if (!key) continue;
     if (key->code == kEnterCode) {
-      if (CheckAtEnter(program, entry) == Outcome::kRefused) {
-        StartEntry(program, entry, defaultText);
+      if (CheckAtEnter(field, entry) == Outcome::kRefused) {
+        StartEntry(console, field, entry, defaultText);
         continue;
       }
-      EndField(program, entry, slot, kEnterCode);
+      EndField(console, field, entry, slot, kEnterCode);
       return;
     }
     if (key->code == kEscapeCode) {
       if (control.flags & kFlagD) continue;
-      EndField(program, entry, slot, kEscapeCode);
+      EndField(console, field, entry, slot, kEscapeCode);
       return;
     }
     if (key->code == kBackspaceCode) {
       if (entry.cursor > 0) --entry.cursor;
       DeleteAtCursor(entry);
-      RedrawEntry(program, entry);
+      RedrawEntry(console, entry);
       continue;
     }
     if (key->extended) {
-      HandleExtendedKey(program, entry, key->code);
+      HandleExtendedKey(console, entry, key->code);
       continue;
     }
-    OfferCharacter(program, entry, mask, static_cast<char>(key->code));
+    OfferCharacter(console, field, entry, mask, static_cast<char>(key->code));
   }
 }
 
-void ShowMessage(Program& program, const FieldSpec& control, int previousForeground,
-                 int previousBackground) {
-  Console& console = program.console;
-  FieldState& field = program.field;
+void ShowMessage(Console& console, FieldState& field, const FieldSpec& control,
+                 int previousForeground, int previousBackground) {
   const std::string& message = field.tables.messages[control.attribute];
   Locate(console, control.row, control.column);
   SetColor(console, control.foreground, control.background);
@@ -325,9 +321,9 @@ void ShowMessage(Program& program, const FieldSpec& control, int previousForegro
   if (control.flags & kFlagE) PrintText(console, std::string(message.size(), ' '));
 }
 
-[[noreturn]] void ReportInvalidControlString(Program& program, const FieldSpec& control,
+[[noreturn]] void ReportInvalidControlString(Console& console, const FieldState& field,
+                                             const FieldSpec& control,
                                              std::string_view controlString) {
-  Console& console = program.console;
   ClearScreen(console);
   std::string attributeText(controlString.size() > 6 ? controlString.substr(6) : "");
   const std::string pieces[] = {"KEYFORM ERROR: ROW=",       NumberText(control.readRow),
@@ -335,7 +331,7 @@ void ShowMessage(Program& program, const FieldSpec& control, int previousForegro
                                 "LENGTH=",                   NumberText(control.readLength),
                                 "ATTRIBUTE=",                attributeText,
                                 "  EDIT=",                   NumberText(control.attribute),
-                                "  LINE=",                   NumberText(program.field.faultLine)};
+                                "  LINE=",                   NumberText(field.faultLine)};
   std::string report;
   for (const std::string& piece : pieces) {
     PrintText(console, piece);
@@ -379,9 +375,8 @@ bool IsValidControlString(const FieldSpec& control) {
          control.attribute >= 1 && control.attribute <= kTableEntries;
 }
 
-const FieldResult& RunField(Program& program, std::string_view controlString,
+const FieldResult& RunField(Console& console, FieldState& field, std::string_view controlString,
                             std::string_view defaultText, int slot) {
-  FieldState& field = program.field;
   std::string defaultEntry(defaultText);
   bool outputOnly = controlString.find('O') != std::string_view::npos;
   if (defaultEntry.empty() && slot >= 1 && slot <= 79 && !outputOnly) {
@@ -392,12 +387,14 @@ const FieldResult& RunField(Program& program, std::string_view controlString,
   int previousBackground = field.fieldBackground;
   field.fieldForeground = control.foreground;
   field.fieldBackground = control.background;
-  if (!IsValidControlString(control)) ReportInvalidControlString(program, control, controlString);
+  if (!IsValidControlString(control)) {
+    ReportInvalidControlString(console, field, control, controlString);
+  }
   if (control.flags & kFlagF) control.length = static_cast<int>(field.tables.masks[control.attribute].size());
   if (control.flags & kFlagO) {
-    ShowMessage(program, control, previousForeground, previousBackground);
+    ShowMessage(console, field, control, previousForeground, previousBackground);
   } else {
-    RunInputField(program, control, defaultEntry, slot);
+    RunInputField(console, field, control, defaultEntry, slot);
   }
   return field.result;
 }

@@ -10,8 +10,6 @@
 
 namespace keyform {
 
-struct Program;
-
 /// Flag values of the ten flag letters; the other letters only set colours or the cursor.
 enum FieldFlag : unsigned {
   kFlagA = 1, kFlagN = 2, kFlagS = 4, kFlagK = 8, kFlagO = 16,
@@ -68,8 +66,9 @@ FieldSpec ParseControlString(std::string_view controlString);
 bool IsValidControlString(const FieldSpec& control);
 
 /// Shows a message (letter "O") or runs an input field; returns the last input field's result.
-/// An invalid control string shows the "KEYFORM ERROR" report and ends the run.
-const FieldResult& RunField(Program& program, std::string_view controlString,
+/// An invalid control string shows the "KEYFORM ERROR" report and ends the run. Touches only
+/// the console and the field state (program.h has the form that takes the whole Program).
+const FieldResult& RunField(Console& console, FieldState& field, std::string_view controlString,
                             std::string_view defaultText = "", int slot = 0);
 
 }  // namespace keyform

@@ -8,7 +8,6 @@
 #include "console/key_codes.h"
 #include "field/field.h"
 #include "field/number.h"
-#include "program.h"
 
 namespace keyform {
 namespace {
@@ -56,23 +55,23 @@ void DrawChart(Console& console) {
 }
 
 // Shows the message, then asks for the number; 0 on ESC.
-int AskNumber(Program& program, std::string_view messageString, std::string_view fieldString) {
-  RunField(program, messageString);
-  const FieldResult& result = RunField(program, fieldString);
+int AskNumber(Console& console, FieldState& field, std::string_view messageString,
+              std::string_view fieldString) {
+  RunField(console, field, messageString);
+  const FieldResult& result = RunField(console, field, fieldString);
   if (result.lastKey == kEscapeCode) return 0;
   return static_cast<int>(RoundHalfAway(result.value));
 }
 
 }  // namespace
 
-void RunSpecialCharacterKeys(Program& program) {
-  Console& console = program.console;
+void RunSpecialCharacterKeys(Console& console, FieldState& field) {
   DrawChart(console);
   ShowKeyLine(console, true);
   for (;;) {
-    int key = AskNumber(program, "24010105Ow", "24700202NwM");
+    int key = AskNumber(console, field, "24010105Ow", "24700202NwM");
     if (key == 0) break;
-    int entry = AskNumber(program, "24010106Ow", "24700203NwM");
+    int entry = AskNumber(console, field, "24010106Ow", "24700203NwM");
     if (entry == 0) break;
     SetFunctionKey(console, key, std::string(1, static_cast<char>(kFirstCode + entry - 1)));
   }

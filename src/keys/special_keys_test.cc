@@ -27,7 +27,7 @@ std::unique_ptr<Program> KeysProgram(const TempDirectory& dir, std::string_view 
 TEST(SpecialKeys, DrawsTheChartInItsColoursWithTheKeyLineOn) {
   TempDirectory dir;
   auto program = KeysProgram(dir, "<snap><esc>");
-  RunSpecialCharacterKeys(*program);
+  RunSpecialCharacterKeys(program->console, program->field);
   const Screen& screen = program->console.terminal.snapshots.at(0);
   const std::string dump = ScreenDump(screen);
   EXPECT_EQ("╔═══════════════════════════════════════════════════════════════╗" +
@@ -65,7 +65,7 @@ TEST(SpecialKeys, DrawsTheChartInItsColoursWithTheKeyLineOn) {
 TEST(SpecialKeys, EscapeFirstLeavesEveryKeyAndBlanksTheKeyLine) {
   TempDirectory dir;
   auto program = KeysProgram(dir, "<esc>");
-  RunSpecialCharacterKeys(*program);
+  RunSpecialCharacterKeys(program->console, program->field);
   EXPECT_EQ(kStartUpKeys, program->console.functionKeys);
   EXPECT_FALSE(program->console.keyLineOn);
   EXPECT_EQ(std::string(80, ' '), RowText(program->console.screen, 25));
@@ -88,7 +88,7 @@ TEST(SpecialKeys, PutsTheChosenCharacterOnTheChosenKey) {
                              2, 218}}) {
     TempDirectory dir;
     auto program = KeysProgram(dir, c.keys);
-    RunSpecialCharacterKeys(*program);
+    RunSpecialCharacterKeys(program->console, program->field);
     std::array<std::string, 10> expected = kStartUpKeys;
     if (c.code) expected[c.key - 1] = std::string(1, static_cast<char>(c.code));
     EXPECT_EQ(expected, program->console.functionKeys) << c.keys;
@@ -100,7 +100,7 @@ TEST(SpecialKeys, PutsTheChosenCharacterOnTheChosenKey) {
 TEST(SpecialKeys, TheKeyLineShowsAnAssignmentAtOnce) {
   TempDirectory dir;
   auto program = KeysProgram(dir, "10<enter><snap>81<enter><snap><esc>");
-  RunSpecialCharacterKeys(*program);
+  RunSpecialCharacterKeys(program->console, program->field);
   const Screen& asked = program->console.terminal.snapshots.at(0);
   EXPECT_EQ("Which SPECIAL CHARACTER do you want assigned? (01-81)",
             RowText(asked, 24).substr(0, 53)) << ScreenDump(asked);

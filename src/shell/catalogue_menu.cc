@@ -84,7 +84,7 @@ void ChangeSkeletonNames(Program& program) {
   }
   // The names stay as typed, and unsaved: the end of a run that comes before the next
   // successful rewrite tries again.
-  if (std::optional<FileError> error = WriteSkeletonNames(program)) {
+  if (std::optional<FileError> error = WriteSkeletonNames(program.store, program.directory)) {
     ShowFileErrorUntilKey(program, *error);
     return;
   }

@@ -18,7 +18,6 @@
 #include "convert/skeleton_image.h"
 #include "convert/utf8_text.h"
 #include "field/field_tables.h"
-#include "program.h"
 #include "shell/run_program.h"
 #include "shell/skeleton_formats.h"
 #include "store/directory_lock.h"
@@ -641,9 +640,7 @@ int RunImport(const Run& run) {
 
 int ImportLocked(const Run& run, int number, std::optional<ImportFormat> format,
                  const std::string* newName) {
-  Program program;
-  program.directory = run.directory;
-  Store& store = program.store;
+  Store store;
   // The catalogue is read even without --name: an import into a directory whose names are
   // missing or damaged would write a skeleton the screens cannot list.
   if (auto status = ReadNames(run, store.names)) return *status;
@@ -675,10 +672,10 @@ int ImportLocked(const Run& run, int number, std::optional<ImportFormat> format,
     store.colourRecord.replace(0, 4, TwoCharacters(imported.foreground) +
                                          TwoCharacters(imported.background));
   }
-  if (auto error = WriteSkeletonRecords(program)) return FileProblem(*error);
+  if (auto error = WriteSkeletonRecords(store, run.directory)) return FileProblem(*error);
   if (newName) {
     store.names[number - 1] = *newName;
-    if (auto error = WriteSkeletonNames(program)) return FileProblem(*error);
+    if (auto error = WriteSkeletonNames(store, run.directory)) return FileProblem(*error);
   }
   return kDone;
 }

@@ -77,7 +77,7 @@ Place RunFunctionMenu(Program& program) {
     RunField(program, "24010117Ow");
     switch (RunField(program, "24600102KwMD").choice) {
       case 1:
-        RunSpecialCharacterKeys(program);
+        RunSpecialCharacterKeys(program.console, program.field);
         break;
       case 2:
         RunDesignEditor(program);

@@ -31,14 +31,14 @@ std::string SaveUnsavedWork(Program& program) {
                " not saved";
   };
   if (program.store.renaming) {
-    if (auto error = WriteSkeletonNames(program)) {
+    if (auto error = WriteSkeletonNames(program.store, program.directory)) {
       note(*error, "the skeleton names");
     } else {
       program.store.renaming = false;
     }
   }
   if (program.store.loaded) {
-    if (auto error = WriteSkeletonRecords(program)) {
+    if (auto error = WriteSkeletonRecords(program.store, program.directory)) {
       note(*error, "skeleton " + std::to_string(program.store.number));
     } else {
       program.store.loaded = false;

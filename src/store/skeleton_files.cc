@@ -24,11 +24,11 @@ constexpr char kEndOfFile = 26;
 constexpr int kNamesTestLine = 1;
 constexpr int kDataTestLine = 2;
 
-std::filesystem::path NamesPath(const Program& program) {
-  return program.directory / kNamesFileName;
+std::filesystem::path NamesPath(const std::filesystem::path& directory) {
+  return directory / kNamesFileName;
 }
-std::filesystem::path DataPath(const Program& program) {
-  return program.directory / kDataFileName;
+std::filesystem::path DataPath(const std::filesystem::path& directory) {
+  return directory / kDataFileName;
 }
 
 // Opens the file for reading and closes it again. Only "no such file" counts as missing:
@@ -47,7 +47,7 @@ std::optional<FileError> CreateDataFile(Program& program) {
     PrintText(console, NumberText(record));
     ShowProgress(console);
   }
-  return ReplaceFile(DataPath(program), std::string(kDataFileSize, ' '));
+  return ReplaceFile(DataPath(program.directory), std::string(kDataFileSize, ' '));
 }
 
 }  // namespace
@@ -67,6 +67,9 @@ namespace {
 
 // The skeleton's lines in file order: rows 1 to 24, then the colour record.
 std::string& LineOf(Store& store, int index) {
+  return index < kSkeletonRows ? store.rows[index] : store.colourRecord;
+}
+const std::string& LineOf(const Store& store, int index) {
   return index < kSkeletonRows ? store.rows[index] : store.colourRecord;
 }
 
@@ -124,15 +127,15 @@ void SetColoursFromRecord(Store& store) {
 std::optional<FileError> PrepareSkeletonFiles(Program& program) {
   bool namesMissing = false;
   bool dataMissing = false;
-  if (auto error = TestOpen(NamesPath(program), namesMissing)) return error;
+  if (auto error = TestOpen(NamesPath(program.directory), namesMissing)) return error;
   if (namesMissing) program.field.faultLine = kNamesTestLine;
-  if (auto error = TestOpen(DataPath(program), dataMissing)) return error;
+  if (auto error = TestOpen(DataPath(program.directory), dataMissing)) return error;
   if (dataMissing) program.field.faultLine = kDataTestLine;
   if (!namesMissing && !dataMissing) return std::nullopt;
 
   RunField(program, "24010116Ow");
   if (namesMissing) {
-    if (auto error = ReplaceFile(NamesPath(program), FormatNamesFile(DefaultNames()))) {
+    if (auto error = ReplaceFile(NamesPath(program.directory), FormatNamesFile(DefaultNames()))) {
       return error;
     }
   }
@@ -143,15 +146,16 @@ std::optional<FileError> PrepareSkeletonFiles(Program& program) {
 std::optional<FileError> ReadSkeletonNames(Program& program) {
   RunField(program, "24010107Ow");
   std::string bytes;
-  if (auto error = ReadFileStart(NamesPath(program), kNamesFileReadLimit, bytes)) return error;
+  if (auto error = ReadFileStart(NamesPath(program.directory), kNamesFileReadLimit, bytes)) return error;
   std::array<std::string, kSkeletons> names;
   if (auto error = ParseNamesFile(bytes, names)) return error;
   program.store.names = names;
   return std::nullopt;
 }
 
-std::optional<FileError> WriteSkeletonNames(Program& program) {
-  return ReplaceFile(NamesPath(program), FormatNamesFile(program.store.names));
+std::optional<FileError> WriteSkeletonNames(const Store& store,
+                                            const std::filesystem::path& directory) {
+  return ReplaceFile(NamesPath(directory), FormatNamesFile(store.names));
 }
 
 std::optional<FileError> LoadSkeleton(Program& program, int number) {
@@ -182,11 +186,11 @@ void CopySkeletonRecords(Store& store, std::string_view dataBytes) {
 
 std::optional<FileError> SaveSkeleton(Program& program) {
   RunField(program, "24010112Ow");
-  return WriteSkeletonRecords(program);
+  return WriteSkeletonRecords(program.store, program.directory);
 }
 
-std::optional<FileError> WriteSkeletonRecords(Program& program) {
-  Store& store = program.store;
+std::optional<FileError> WriteSkeletonRecords(const Store& store,
+                                              const std::filesystem::path& directory) {
   assert(store.number >= 1 && store.number <= kSkeletons);
   std::string records;
   for (int index = 0; index < kRecordsPerSkeleton; ++index) {
@@ -196,9 +200,9 @@ std::optional<FileError> WriteSkeletonRecords(Program& program) {
   }
   size_t offset = static_cast<size_t>(store.firstRecord - 1) * kRecordLength;
 
-  std::filesystem::path path = DataPath(program);
+  std::filesystem::path path = DataPath(directory);
   std::string bytes;
-  if (auto error = ReadDataFile(program.directory, bytes)) return error;
+  if (auto error = ReadDataFile(directory, bytes)) return error;
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) return FileErrorFromErrno(path, errno);
   // A new copy would be owned by whoever runs keyform, would leave the file's other names

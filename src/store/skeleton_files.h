@@ -40,8 +40,9 @@ void SetColoursFromRecord(Store& store);
 std::optional<FileError> PrepareSkeletonFiles(Program& program);
 /// Message 7, then the 20 names from SKELETON.MNU.
 std::optional<FileError> ReadSkeletonNames(Program& program);
-/// Replaces SKELETON.MNU with the 20 names as held.
-std::optional<FileError> WriteSkeletonNames(Program& program);
+/// Replaces SKELETON.MNU in `directory` with the 20 names as held.
+std::optional<FileError> WriteSkeletonNames(const Store& store,
+                                            const std::filesystem::path& directory);
 /// Reads SKELETON.DAT in `directory` (at most its first 40,064 bytes); fewer than 40,000 bytes
 /// is an error.
 std::optional<FileError> ReadDataFile(const std::filesystem::path& directory, std::string& bytes);
@@ -54,11 +55,12 @@ void CopySkeletonRecords(Store& store, std::string_view dataBytes);
 std::optional<FileError> LoadSkeleton(Program& program, int number);
 /// Message 12, then WriteSkeletonRecords.
 std::optional<FileError> SaveSkeleton(Program& program);
-/// Writes the current skeleton's 25 records (blank-filled to 80) into SKELETON.DAT. The file is
-/// replaced as a whole (on failure the old file stays as it was), except where that would need
-/// room the disk lacks or a directory the user may not write, would change its owner or cut
-/// its other hard links, or the file is longer than 40,064 bytes: then the 2,000 bytes are
-/// written in place with one write. Shows nothing.
-std::optional<FileError> WriteSkeletonRecords(Program& program);
+/// Writes the current skeleton's 25 records (blank-filled to 80) into SKELETON.DAT in
+/// `directory`. The file is replaced as a whole (on failure the old file stays as it was),
+/// except where that would need room the disk lacks or a directory the user may not write,
+/// would change its owner or cut its other hard links, or the file is longer than 40,064 bytes:
+/// then the 2,000 bytes are written in place with one write. Shows nothing.
+std::optional<FileError> WriteSkeletonRecords(const Store& store,
+                                              const std::filesystem::path& directory);
 
 }  // namespace keyform

@@ -180,7 +180,7 @@ TEST(SkeletonFilesTest, NamesRoundTripThroughTheFile) {
   names[6] = "  leading and trailing  ";
   names[19] = std::string(255, 'x');
   program->store.names = names;
-  ASSERT_FALSE(WriteSkeletonNames(*program));
+  ASSERT_FALSE(WriteSkeletonNames(program->store, program->directory));
   EXPECT_EQ(FormatNamesFile(names), ReadFile(directory / "SKELETON.MNU"));
 
   auto second = testing::MakeProgram(directory.path(), "");
@@ -340,7 +340,7 @@ TEST(SkeletonFilesTest, WriteProtection) {
         ::chmod((directory / "SKELETON.MNU").c_str(), 0444);
       }
       std::optional<FileError> saveError = SaveSkeleton(*program);
-      std::optional<FileError> namesError = WriteSkeletonNames(*program);
+      std::optional<FileError> namesError = WriteSkeletonNames(program->store, program->directory);
       ::chmod(directory.path().c_str(), 0755);
       return (saveError ? FileErrorReport(*saveError) : "saved") + std::string(", ") +
              (namesError ? FileErrorReport(*namesError) : "names written");
