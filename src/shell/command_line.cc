@@ -339,20 +339,8 @@ std::filesystem::path InDirectory(const Run& run, const std::string& name) {
   return path.is_absolute() || run.directory == "." ? path : run.directory / path;
 }
 
-bool WriteAllToStdout(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
-}
-
 int WriteOut(std::string_view bytes) {
-  if (WriteAllToStdout(bytes)) return kDone;
+  if (WriteAll(STDOUT_FILENO, bytes)) return kDone;
   Say("cannot write to standard output: " + std::string(std::strerror(errno)));
   return kFileProblem;
 }

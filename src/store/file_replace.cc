@@ -17,17 +17,6 @@ FileError ErrorFor(const std::filesystem::path& path, int error) {
   return FileErrorFromErrno(path, error);
 }
 
-bool WriteAll(int fd, std::string_view contents) {
-  while (!contents.empty()) {
-    ssize_t written = ::write(fd, contents.data(), contents.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    contents.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
-}
 
 // How many links in a row are followed before a names or data file counts as unreachable,
 // as the kernel's own limit does.
@@ -54,6 +43,18 @@ std::filesystem::path WriteTarget(const std::filesystem::path& path, int& error)
 }
 
 }  // namespace
+
+bool WriteAll(int fd, std::string_view contents) {
+  while (!contents.empty()) {
+    ssize_t written = ::write(fd, contents.data(), contents.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    contents.remove_prefix(static_cast<size_t>(written));
+  }
+  return true;
+}
 
 FileError NotRegularFileError(const std::filesystem::path& path, mode_t mode) {
   return S_ISDIR(mode) ? FileErrorFromErrno(path, EISDIR)
