@@ -90,12 +90,15 @@ class Child {
 };
 
 // Xvfb picks a free display itself and writes its number on the pipe once it takes clients.
+// -noreset: a server resets whenever its last client leaves, and refuses connections while it
+// does; the test's own xdotool calls come and go, and an xterm starting in such a moment on a
+// loaded machine could not open the display.
 std::string StartXServer(std::unique_ptr<Child>& server) {
   int ready[2];
   if (pipe(ready) != 0) return "";
   server = std::make_unique<Child>(
       std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0",
-                               "1024x768x24", "-nolisten", "tcp"},
+                               "1024x768x24", "-nolisten", "tcp", "-noreset"},
       std::vector<std::string>{}, ready[1]);
   close(ready[1]);
   std::string number;
