@@ -9,18 +9,12 @@
 #include <climits>
 
 #include "console/cp437.h"
+#include "console/pc_colours.h"
 
 namespace keyform {
 
-const std::array<int, 16> kPcColours = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
-
 namespace {
 
-// PC colour number to the terminal's: blue and red, cyan and brown swap places.
-constexpr int kTerminalColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr int kBlack = 0;
 constexpr int kDefaultColour = -1;
 
@@ -63,8 +57,8 @@ std::string WithParameters(const std::string& capability, int first, int second 
 }
 
 int ColourNumber(const TtyCapabilities& capabilities, int pcColour) {
-  if (capabilities.directColour) return kPcColours[pcColour] | kDirectColourFlag;
-  int colour = kTerminalColour[pcColour & 7];
+  if (capabilities.directColour) return PcColourRgb(pcColour) | kDirectColourFlag;
+  int colour = AnsiColourOfPc(pcColour);
   // The border has no bright form on an 8-colour terminal.
   if (pcColour >= 8 && capabilities.colours >= 16) colour += 8;
   return colour;

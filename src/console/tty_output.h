@@ -51,10 +51,6 @@ struct TtyFrame {
 /// Marks colour values that are 24-bit RGB rather than a colour number.
 constexpr int kDirectColourFlag = 1 << 24;
 
-/// The PC's 16 colours as 0xRRGGBB, in PC order (black, blue, green, cyan, red, magenta, brown,
-/// light grey, then their bright forms).
-extern const std::array<int, 16> kPcColours;
-
 /// Whether the palette choice gives exact colours on a terminal that has (or lacks) direct colour.
 bool UsesDirectColour(Palette palette, bool terminalHasDirectColour);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/pc_colours.h"
 
 namespace keyform {
 namespace {
@@ -361,8 +362,8 @@ TEST(TtyOutput, ThePaletteChoice) {
   EXPECT_FALSE(UsesDirectColour(Palette::kAuto, false));
   EXPECT_TRUE(UsesDirectColour(Palette::kPc, false));
   EXPECT_FALSE(UsesDirectColour(Palette::kTerminal, true));
-  EXPECT_EQ(0xAA5500, kPcColours[6]);
-  EXPECT_EQ(0x5555FF, kPcColours[9]);
+  EXPECT_EQ(0xAA5500, PcColourRgb(6));
+  EXPECT_EQ(0x5555FF, PcColourRgb(9));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "convert/ansi_export.h"
 
-#include "convert/pc_colours.h"
+#include "console/pc_colours.h"
 #include "convert/sauce.h"
 
 namespace keyform {

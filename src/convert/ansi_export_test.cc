@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "convert/pc_colours.h"
+#include "console/pc_colours.h"
 #include "convert/sauce.h"
 
 namespace keyform {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "convert/cell_grid.h"
-#include "convert/pc_colours.h"
+#include "console/pc_colours.h"
 #include "convert/sauce.h"
 
 namespace keyform {

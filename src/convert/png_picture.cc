@@ -6,7 +6,7 @@
 #include <csetjmp>
 #include <new>
 
-#include "convert/pc_colours.h"
+#include "console/pc_colours.h"
 
 namespace keyform {
 namespace {

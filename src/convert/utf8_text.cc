@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "convert/pc_colours.h"
+#include "console/pc_colours.h"
 
 namespace keyform {
 namespace {

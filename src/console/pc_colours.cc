@@ -1,4 +1,4 @@
-#include "convert/pc_colours.h"
+#include "console/pc_colours.h"
 
 #include <cassert>
 #include <string_view>
@@ -25,6 +25,11 @@ int PcColourOfAnsi(int ansi) { return kAnsiOfPc[ansi & 7]; }
 Rgb PcColourShade(int colour) {
   assert(colour >= 0 && colour < 16);
   return kShades[colour];
+}
+
+int PcColourRgb(int colour) {
+  Rgb shade = PcColourShade(colour);
+  return shade.red << 16 | shade.green << 8 | shade.blue;
 }
 
 int NearestPcColour(Rgb shade, int count) {

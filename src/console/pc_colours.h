@@ -21,6 +21,8 @@ int PcColourOfAnsi(int ansi);
 
 /// The VGA shade of PC colour `colour` (0 to 15).
 Rgb PcColourShade(int colour);
+/// The same shade as 0xRRGGBB.
+int PcColourRgb(int colour);
 
 /// The PC colour nearest to `shade` among the first `count` (16 for a foreground, 8 for a
 /// background), by distance in RGB.
