@@ -34,21 +34,21 @@ namespace {
 
 enum Status { kDone = 0, kFileProblem = 1, kUsageError = 2 };
 
-struct CommandSpec {
+struct CommandRow {
   std::string_view name;
   Command command;
   std::string_view operands;  ///< one word per operand
   std::string_view help;
 };
 
-constexpr CommandSpec kCommands[] = {
+constexpr CommandRow kCommands[] = {
     {"list", Command::kList, "", "the 20 skeleton names, one a line"},
     {"show", Command::kShow, "N", "skeleton N as 24 lines of 80 characters"},
     {"export", Command::kExport, "N FORMAT", "skeleton N as FORMAT: "},  // the formats follow
     {"import", Command::kImport, "N FILE", "skeleton N's rows and colours from FILE"},
 };
 
-struct OptionSpec {
+struct OptionRow {
   std::string_view longName;
   char shortName;             ///< 0 when there is none
   std::string_view value;     ///< what its value is called; empty for a flag
@@ -58,7 +58,7 @@ struct OptionSpec {
 };
 
 // One row per option: parsing, the checks and --help all read this table.
-constexpr OptionSpec kOptions[] = {
+constexpr OptionRow kOptions[] = {
     {"directory", 'C', "DIR", "", "", "work in DIR: its skeleton files, and FILE names"},
     {"quick", 'q', "", "", "", "open the screens without the three banner screens"},
     {"help", 'h', "", "", "", "show this help and end"},
@@ -82,30 +82,30 @@ constexpr size_t kMaxNameLength = 20;
 // ANSI art of 80 by 24 cells, however elaborate, is a few hundred kilobytes.
 constexpr size_t kImportReadLimit = 16 << 20;
 
-const OptionSpec* FindLongOption(std::string_view name) {
-  for (const OptionSpec& option : kOptions) {
+const OptionRow* FindLongOption(std::string_view name) {
+  for (const OptionRow& option : kOptions) {
     if (option.longName == name) return &option;
   }
   return nullptr;
 }
 
-const OptionSpec* FindShortOption(char name) {
-  for (const OptionSpec& option : kOptions) {
+const OptionRow* FindShortOption(char name) {
+  for (const OptionRow& option : kOptions) {
     if (option.shortName != 0 && option.shortName == name) return &option;
   }
   return nullptr;
 }
 
-const CommandSpec* FindCommand(std::string_view name) {
-  for (const CommandSpec& command : kCommands) {
+const CommandRow* FindCommand(std::string_view name) {
+  for (const CommandRow& command : kCommands) {
     if (command.name == name) return &command;
   }
   return nullptr;
 }
 
-const CommandSpec& SpecOf(Command command) {
-  for (const CommandSpec& spec : kCommands) {
-    if (spec.command == command) return spec;
+const CommandRow& RowOf(Command command) {
+  for (const CommandRow& row : kCommands) {
+    if (row.command == command) return row;
   }
   return kCommands[0];
 }
@@ -149,7 +149,7 @@ std::string ExportFormatList() {
 
 std::string UsageLine() {
   std::string line = "usage: keyform [-q] [-C DIR] [";
-  for (const CommandSpec& command : kCommands) {
+  for (const CommandRow& command : kCommands) {
     if (&command != &kCommands[0]) line += " | ";
     line += command.name;
     if (!command.operands.empty()) line += " " + std::string(command.operands);
@@ -157,7 +157,7 @@ std::string UsageLine() {
   return line + "]";
 }
 
-std::string OptionName(const OptionSpec& option) {
+std::string OptionName(const OptionRow& option) {
   return "--" + std::string(option.longName);
 }
 
@@ -165,7 +165,7 @@ std::string OptionName(const OptionSpec& option) {
 std::optional<std::string> ReadOption(std::span<const std::string> arguments, size_t& index,
                                       CommandLine& line) {
   const std::string& argument = arguments[index];
-  auto takeValue = [&](const OptionSpec& option, std::optional<std::string> attached)
+  auto takeValue = [&](const OptionRow& option, std::optional<std::string> attached)
       -> std::optional<std::string> {
     if (option.value.empty()) {
       if (attached) return OptionName(option) + " takes no value";
@@ -184,14 +184,14 @@ std::optional<std::string> ReadOption(std::span<const std::string> arguments, si
   if (argument.starts_with("--")) {
     std::string_view body = std::string_view(argument).substr(2);
     size_t equals = body.find('=');
-    const OptionSpec* option = FindLongOption(body.substr(0, equals));
+    const OptionRow* option = FindLongOption(body.substr(0, equals));
     if (!option) return "unknown option --" + std::string(body.substr(0, equals));
     std::optional<std::string> attached;
     if (equals != std::string_view::npos) attached = std::string(body.substr(equals + 1));
     return takeValue(*option, attached);
   }
   for (size_t k = 1; k < argument.size(); ++k) {
-    const OptionSpec* option = FindShortOption(argument[k]);
+    const OptionRow* option = FindShortOption(argument[k]);
     if (!option) return "unknown option -" + std::string(1, argument[k]);
     if (!option->value.empty()) {
       std::optional<std::string> attached;
@@ -205,7 +205,7 @@ std::optional<std::string> ReadOption(std::span<const std::string> arguments, si
 
 std::optional<std::string> CheckCommand(const std::vector<std::string>& words, CommandLine& line) {
   if (words.empty()) return std::nullopt;
-  const CommandSpec* command = FindCommand(words[0]);
+  const CommandRow* command = FindCommand(words[0]);
   if (!command) return "unknown command '" + words[0] + "'";
   line.command = command->command;
   line.operands.assign(words.begin() + 1, words.end());
@@ -239,9 +239,9 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string> arguments) {
   if (!parsed.mistake) parsed.mistake = CheckCommand(words, parsed.line);
   if (parsed.mistake) return parsed;
   bool screens = parsed.line.command == Command::kScreens;
-  std::string_view command = screens ? "" : SpecOf(parsed.line.command).name;
+  std::string_view command = screens ? "" : RowOf(parsed.line.command).name;
   for (const auto& [name, value] : parsed.line.options) {
-    const OptionSpec* option = FindLongOption(name);
+    const OptionRow* option = FindLongOption(name);
     if (!option->commands.empty() && !HasWord(option->commands, command)) {
       parsed.mistake = OptionName(*option) + " belongs to " +
                        AlternativesOf(option->commands) +
@@ -267,7 +267,7 @@ std::string HelpText() {
     left.resize(std::max<size_t>(left.size() + 2, 22), ' ');
     return "  " + left + std::string(help) + "\n";
   };
-  for (const CommandSpec& command : kCommands) {
+  for (const CommandRow& command : kCommands) {
     std::string left = std::string(command.name);
     if (!command.operands.empty()) left += " " + std::string(command.operands);
     std::string help(command.help);
@@ -275,7 +275,7 @@ std::string HelpText() {
     text += column(left, help);
   }
   text += "\nOptions:\n";
-  for (const OptionSpec& option : kOptions) {
+  for (const OptionRow& option : kOptions) {
     std::string left = option.shortName ? std::string("-") + option.shortName + ", " : "    ";
     left += OptionName(option);
     if (!option.value.empty()) left += " " + std::string(option.value);
