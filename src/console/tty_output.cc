@@ -147,6 +147,18 @@ std::string Repeated(const std::string& text, int count) {
   return result;
 }
 
+// Along one axis: the address of `position`, or `distance` single steps (forward when it is
+// positive) where they are shorter; "" when the terminal has neither.
+std::string AxisMove(const std::string& address, int position, const std::string& forward,
+                     const std::string& backward, int distance) {
+  std::string move = WithParameters(address, position);
+  const std::string& step = distance > 0 ? forward : backward;
+  if (!step.empty() && (move.empty() || step.size() * std::abs(distance) < move.size())) {
+    move = Repeated(step, std::abs(distance));
+  }
+  return move;
+}
+
 // The shortest of the moves the terminal offers from where its cursor is.
 std::string Move(const TtyFrame& frame, const TtyCapabilities& capabilities, int line, int column) {
   std::string best = WithParameters(capabilities.cursorAddress, line, column);
@@ -159,20 +171,14 @@ std::string Move(const TtyFrame& frame, const TtyCapabilities& capabilities, int
   // Rows first, then columns: each part is at its shortest on its own.
   std::string vertical;
   if (down != 0) {
-    vertical = WithParameters(capabilities.rowAddress, line);
-    const std::string& step = down > 0 ? capabilities.cursorDown : capabilities.cursorUp;
-    if (!step.empty() && (vertical.empty() || step.size() * std::abs(down) < vertical.size())) {
-      vertical = Repeated(step, std::abs(down));
-    }
+    vertical = AxisMove(capabilities.rowAddress, line, capabilities.cursorDown,
+                        capabilities.cursorUp, down);
     if (vertical.empty()) return best;
   }
   std::string horizontal;
   if (across != 0) {
-    horizontal = WithParameters(capabilities.columnAddress, column);
-    const std::string& step = across > 0 ? capabilities.cursorRight : capabilities.cursorLeft;
-    if (!step.empty() && (horizontal.empty() || step.size() * std::abs(across) < horizontal.size())) {
-      horizontal = Repeated(step, std::abs(across));
-    }
+    horizontal = AxisMove(capabilities.columnAddress, column, capabilities.cursorRight,
+                          capabilities.cursorLeft, across);
     if (column == 0 && !capabilities.carriageReturn.empty() &&
         (horizontal.empty() || capabilities.carriageReturn.size() < horizontal.size())) {
       horizontal = capabilities.carriageReturn;
