@@ -2,11 +2,13 @@
 // One run of keyform: every state record, owned in one place so that tests can run many. It sits
 // below every feature folder, so features include it without reaching up into shell/.
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "console/console.h"
 #include "editor/editor_state.h"
 #include "field/field.h"
+#include "store/recovery.h"
 #include "store/store.h"
 
 namespace keyform {
@@ -16,6 +18,7 @@ struct Program {
   FieldState field;
   Store store;
   EditorState editor;
+  RecoveryKeeper recovery;  ///< the copy of unsaved work kept against a crash
   std::filesystem::path directory;  ///< where SKELETON.MNU, .DAT and .BAS live
   bool quick = false;  ///< start without the three banner screens and their waits
 };
@@ -27,6 +30,13 @@ struct Program {
 inline const FieldResult& RunField(Program& program, std::string_view controlString,
                                    std::string_view defaultText = "", int slot = 0) {
   return RunField(program.console, program.field, controlString, defaultText, slot);
+}
+
+/// KeepRecovery on the program's store and directory at the time of its terminal's clock.
+inline std::optional<FileError> KeepRecovery(Program& program, bool promptly) {
+  const Terminal& terminal = program.console.terminal;
+  return KeepRecovery(program.recovery, program.store, program.directory, ClockNow(terminal),
+                      WallClockNow(terminal), promptly);
 }
 
 }  // namespace keyform

@@ -14,6 +14,7 @@
 #include <random>
 #include <set>
 
+#include "store/recovery.h"
 #include "store/skeleton_files.h"
 #include "testing/ordinary_user.h"
 #include "testing/test_support.h"
@@ -258,20 +259,23 @@ TEST(BadFilesTest, AFullDiskAtEveryWriteKeepsTheOldFilesOrTheWork) {
     rlim_t limit;
     std::string outcome;
     std::string data = kData;  // SKELETON.DAT afterwards
+    int kept = 0;  // the skeleton the recovery file keeps afterwards, filled; 0 for no file
   } cases[] = {
       {"first use: names", false, false, "", 100, "1 Disk full in file SKELETON.MNU"},
       {"first use: data", true, false, "", 20000, "1 Disk full in file SKELETON.DAT"},
       // The end of input after the report tries the names once more.
-      {"renaming", true, true, "1<enter>x<enter><esc><snap><enter><snap>", 100,
+      // The recovery file finds no room either, and says so once, before the names file.
+      {"renaming", true, true, "1<enter>x<enter><snap><enter><esc><snap><enter><snap>", 100,
        "1 Disk full in file SKELETON.MNU: the skeleton names not saved"
-       "|Disk full in file SKELETON.MNU|" + catalogue},
+       "|Disk full in file SKELETON.keyform-recover|Disk full in file SKELETON.MNU|" + catalogue},
       // No room for a new copy of 40,000 bytes; the 2,000 at offset 2,000 go in place.
       {"choice 8", true, true, "2<enter>2<enter>6<enter>8<enter><snap>", 20000,
        "0 |" + catalogue, FilledData(2)},
+      // The recovery file has room, and keeps the skeleton the end could not save.
       {"choice 8 past the room", true, true, "2<enter>20<enter>6<enter>8<enter><snap><enter><snap>",
        20000,
        "1 Disk full in file SKELETON.DAT: skeleton 20 not saved"
-       "|Disk full in file SKELETON.DAT|" + functions},
+       "|Disk full in file SKELETON.DAT|" + functions, kData, 20},
       {"SKELETON.BAS", true, true, "2<enter>2<enter>3<enter><enter><snap><enter><snap>", 500,
        "1 Disk full in file SKELETON.DAT: skeleton 2 not saved"
        "|Disk full in file SKELETON.BAS|" + functions},
@@ -284,6 +288,15 @@ TEST(BadFilesTest, AFullDiskAtEveryWriteKeepsTheOldFilesOrTheWork) {
     auto before = Snapshot(directory.path());
     if (c.dataThere) before["SKELETON.DAT"] = c.data;
     EXPECT_EQ(c.outcome, RunWithFileSizeLimit(directory.path(), c.keys, c.limit)) << c.write;
+    if (c.kept != 0) {
+      FoundRecovery found = ReadRecoveryFile(directory.path());
+      EXPECT_FALSE(found.error) << c.write;
+      EXPECT_EQ(c.kept, found.contents.number) << c.write;
+      EXPECT_EQ(FilledData(c.kept).substr(static_cast<size_t>(c.kept - 1) * 2000, 2000),
+                found.contents.records)
+          << c.write;
+      std::filesystem::remove(directory / "SKELETON.keyform-recover");
+    }
     EXPECT_EQ("", Changes(before, Snapshot(directory.path()))) << c.write;
   }
 }
@@ -350,10 +363,17 @@ TEST(BadFilesTest, AKillAtAnyMomentLeavesCompleteFiles) {
     for (const auto& entry : std::filesystem::directory_iterator(directory.path())) {
       std::string name = entry.path().filename();
       // A kill between creating the new file and renaming it leaves that file behind.
-      bool unfinished = name.size() == 35 && (name.starts_with("SKELETON.MNU.keyform-unsaved-") ||
-                                              name.starts_with("SKELETON.DAT.keyform-unsaved-"));
-      ASSERT_TRUE(name == "SKELETON.MNU" || name == "SKELETON.DAT" || unfinished) << name;
-      if (unfinished) std::filesystem::remove(entry.path());
+      bool unfinished = (name.size() == 35 && (name.starts_with("SKELETON.MNU.keyform-unsaved-") ||
+                                               name.starts_with("SKELETON.DAT.keyform-unsaved-"))) ||
+                        (name.size() == 47 &&
+                         name.starts_with("SKELETON.keyform-recover.keyform-unsaved-"));
+      // The copy of the unsaved work is as whole as the files themselves.
+      bool recovery = name == "SKELETON.keyform-recover";
+      if (recovery) {
+        EXPECT_FALSE(ReadRecoveryFile(directory.path()).error) << "kill " << kill;
+      }
+      ASSERT_TRUE(name == "SKELETON.MNU" || name == "SKELETON.DAT" || unfinished || recovery) << name;
+      if (unfinished || recovery) std::filesystem::remove(entry.path());
     }
   }
   // Most kills must land while the run is still going, or the test proves little.

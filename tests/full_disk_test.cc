@@ -74,7 +74,8 @@ std::string SessionOnAFullTmpfs(const std::filesystem::path& directory, const st
   return testing::ReadChildOutcome(pipeEnds, child);
 }
 
-// The renaming and the generation need new pages and are reported, their work kept; the save
+// The renaming and the generation need new pages and are reported, their work kept, and so is
+// the first copy of unsaved work the recovery file cannot take (once); the save
 // writes skeleton 3's records into pages SKELETON.DAT already has. The names typed are still
 // unsaved when the input ends, and that last try is reported too.
 TEST(FullDisk, OnAFullTmpfsTheSaveGoesInPlaceAndTheRestIsReported) {
@@ -82,11 +83,12 @@ TEST(FullDisk, OnAFullTmpfsTheSaveGoesInPlaceAndTheRestIsReported) {
   TempDirectory directory;
   std::string outcome = SessionOnAFullTmpfs(
       directory.path(), FormatNamesFile(DefaultNames()), testing::NumberedRecords("abc"),
-      "1<enter>x<enter><esc><snap><enter>2<enter>3<enter>6<enter>3<enter><enter><snap><enter>"
-      "8<enter><snap>");
+      "1<enter>x<enter><snap><enter><esc><snap><enter>2<enter>3<enter>6<enter>3<enter><enter>"
+      "<snap><enter>8<enter><snap>");
   if (outcome.starts_with("not run: ")) GTEST_SKIP() << outcome;
   EXPECT_EQ(
       "1 Disk full in file SKELETON.MNU: the skeleton names not saved"
+      "|Disk full in file SKELETON.keyform-recover"
       "|Disk full in file SKELETON.MNU|Disk full in file SKELETON.BAS"
       "|Function: - 1-Change Skeleton Names  2-Select Skeleton  3-Exit\n"
       "SKELETON.MNU unchanged\n"

@@ -101,7 +101,8 @@ TEST(RunProgramTest, WriteProtectionIsReportedAndTheWorkKept) {
   } cases[] = {// "3-Exit" tries the names once more and says that they are lost.
                {"read-only directory", true,
                 "1" + denied + "SKELETON.MNU: the skeleton names not saved|" + denied +
-                    "SKELETON.MNU|" + denied + "SKELETON.BAS|xENU ENTRY  1"},
+                    "SKELETON.keyform-recover|" + denied + "SKELETON.MNU|" + denied +
+                    "SKELETON.BAS|xENU ENTRY  1"},
                {"read-only SKELETON.BAS", false, "0|" + denied + "SKELETON.BAS|xENU ENTRY  1"}};
   for (const Case& c : cases) {
     TempDirectory directory;
@@ -111,11 +112,12 @@ TEST(RunProgramTest, WriteProtectionIsReportedAndTheWorkKept) {
     std::string outcome = testing::OutcomeAsOrdinaryUser(directory.path(), [&] {
       ::chmod((directory / "SKELETON.BAS").c_str(), 0444);
       if (c.directoryReadOnly) ::chmod(directory.path().c_str(), 0555);
-      // Rename entry 1 (<snap> at the report, if any), then blank skeleton 3, generate
-      // (<snap> at the report), save and end.
+      // Rename entry 1 (<snap> at the reports, if any: the recovery file's, once, and the
+      // names file's), then blank skeleton 3, generate (<snap> at the report), save and end.
       testing::Run run = RunScript(
           directory.path(),
-          AfterBanners(std::string("1<enter>x<enter><esc>") + (c.directoryReadOnly ? "<snap><enter>" : "") +
+          AfterBanners(std::string("1<enter>x<enter>") + (c.directoryReadOnly ? "<snap><enter>" : "") +
+                       "<esc>" + (c.directoryReadOnly ? "<snap><enter>" : "") +
                        "2<enter>3<enter>6<enter>3<enter><enter><snap><enter>8<enter>3<enter>"));
       ::chmod(directory.path().c_str(), 0755);
       std::string text = std::to_string(run.end.status) + run.end.report + "|";

@@ -17,6 +17,17 @@ void RecordPresented(Terminal& terminal, const Screen& screen) {
 
 }  // namespace
 
+std::chrono::milliseconds ClockNow(const Terminal& terminal) {
+  if (!terminal.tty) return std::chrono::milliseconds(terminal.clockMilliseconds);
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now().time_since_epoch());
+}
+
+std::time_t WallClockNow(const Terminal& terminal) {
+  if (!terminal.tty) return terminal.wallClockStart + terminal.clockMilliseconds / 1000;
+  return std::time(nullptr);
+}
+
 void PresentScreen(Terminal& terminal, const Screen& screen) {
   if (terminal.tty) {
     TtyPresent(*terminal.tty, screen);
@@ -54,6 +65,7 @@ KeyWait WaitForKey(Terminal& terminal, const Screen& screen, int passes, int pol
         return {step.key, idle};
       case ScriptStep::kIdle:
         ++terminal.idlePolls;
+        terminal.clockMilliseconds += pollMilliseconds;
         ++idle;
         if (!terminal.waitsSpanPolls || idle == passes) return {std::nullopt, idle};
         break;
@@ -89,6 +101,7 @@ void PauseFor(Terminal& terminal, const Screen& screen, int milliseconds) {
   } else {
     RecordPresented(terminal, screen);
     terminal.pausedMilliseconds += milliseconds;
+    terminal.clockMilliseconds += milliseconds;
   }
 }
 

@@ -2,6 +2,7 @@
 // The two ends of the program: the real terminal (terminfo) and a headless stand-in for tests.
 // Both sit behind the few functions below; a Terminal with no tty is headless.
 #include <chrono>
+#include <ctime>
 #include <deque>
 #include <optional>
 #include <vector>
@@ -28,6 +29,8 @@ struct Terminal {
   int bells = 0;                  ///< RingBell calls
   long pausedMilliseconds = 0;    ///< time the program asked to wait (waits take no time here)
   int idlePolls = 0;              ///< polls that found no key
+  long clockMilliseconds = 0;     ///< the headless clock: the polls and pauses the script let pass
+  std::time_t wallClockStart = 1798200000;  ///< the headless wall clock at clockMilliseconds 0
   bool recordPresented = false;   ///< keep every presented screen in `presented`
   std::vector<Screen> presented;  ///< screens presented (PresentScreen, PresentProgress, PauseFor)
   // Real terminal.
@@ -36,6 +39,14 @@ struct Terminal {
   /// the polls that would change nothing; off, each wait takes one step.
   bool waitsSpanPolls = false;
 };
+
+/// The time the program goes by between two moments of a run: the steady clock on the real
+/// terminal; headless, only what the script let pass (each key-less poll, each pause), so tests
+/// drive it and never wait.
+std::chrono::milliseconds ClockNow(const Terminal& terminal);
+
+/// The date and time of day to tell the user, from the same source as ClockNow.
+std::time_t WallClockNow(const Terminal& terminal);
 
 /// Shows `screen` (only the cells that changed since the last frame).
 void PresentScreen(Terminal& terminal, const Screen& screen);

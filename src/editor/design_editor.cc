@@ -1,5 +1,6 @@
 #include "editor/design_editor.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdio>
 #include <optional>
@@ -9,6 +10,7 @@
 #include "editor/line_ops.h"
 #include "field/field.h"
 #include "program.h"
+#include "store/file_report.h"
 
 namespace keyform {
 namespace {
@@ -113,15 +115,25 @@ int SilentPasses(const Console& console, const EditorState& editor, const Store&
   return passes;
 }
 
-}  // namespace
+// A wait ends no later than the recovery file's next write is due, so the last second of work
+// reaches it even when no key comes; with nothing due it waits as long as before.
+int PassesUntilRecoveryDue(const Program& program, int passes) {
+  const RecoveryKeeper& keeper = program.recovery;
+  if (!keeper.due) return passes;
+  long left = (keeper.dueAt - ClockNow(program.console.terminal)).count();
+  int untilDue = static_cast<int>(std::max(1L, (left + kPollMilliseconds - 1) / kPollMilliseconds));
+  return passes < 0 ? untilDue : std::min(passes, untilDue);
+}
 
-bool RunDesignEditorPass(Program& program) {
+// One pass of the key loop; `edited` says whether it stored a character or ran a line operation.
+bool RunPass(Program& program, bool& edited) {
   Console& console = program.console;
   EditorState& editor = program.editor;
   editor.extendedCode = 0;
   // On the real terminal, one wait spans the passes that would change nothing; those that
   // passed before a key are run before it, so the blink counts on as if polled.
   int passes = MayWaitLong(console) ? 1 + SilentPasses(console, editor, program.store) : 1;
+  passes = PassesUntilRecoveryDue(program, passes);
   KeyWait wait = ReadKeyWithin(console, passes);
   int missed = wait.key ? wait.passes : wait.passes - 1;
   for (int i = 0; i < missed; ++i) RunKeylessPass(console, editor, program.store);
@@ -137,10 +149,14 @@ bool RunDesignEditorPass(Program& program) {
     if (!enter) {
       editor.keyCode = key->extended ? 0 : key->code;
       editor.extendedCode = key->extended ? key->code : 0;
-      if (RunLineOperation(program, editor.extendedCode)) return true;
+      if (RunLineOperation(program, editor.extendedCode)) {
+        edited = editor.extendedCode != kAltS;
+        return true;
+      }
     }
     if (!enter && editor.keyCode != 0) {
       StoreTypedCharacter(program, editor.keyCode);
+      edited = true;
       editor.extendedCode = kRight;
     } else {
       UncoverCell(program);
@@ -155,6 +171,23 @@ bool RunDesignEditorPass(Program& program) {
   }
   FinishPass(console, editor, program.store, blink);
   return true;
+}
+
+}  // namespace
+
+bool RunDesignEditorPass(Program& program) {
+  bool edited = false;
+  bool goOn = RunPass(program, edited);
+  const RecoveryKeeper& keeper = program.recovery;
+  bool due = keeper.due && ClockNow(program.console.terminal) >= keeper.dueAt;
+  if (goOn && (edited || due)) {
+    if (std::optional<FileError> error = KeepRecovery(program, false)) {
+      // As a failed save: told on row 24 until a key, then the skeleton is back.
+      ShowFileErrorUntilKey(program.console, *error);
+      RedrawSkeleton(program.console, program.store);
+    }
+  }
+  return goOn;
 }
 
 void MoveCursor(EditorState& editor, int extendedCode) {

@@ -9,7 +9,7 @@
 #include "field/number.h"
 #include "shell/function_menu.h"
 #include "program.h"
-#include "shell/file_report.h"
+#include "store/file_report.h"
 #include "store/skeleton_files.h"
 
 namespace keyform {
@@ -80,15 +80,20 @@ void ChangeSkeletonNames(Program& program) {
     const FieldResult& result = RunField(program, NameControlString(n), names[n - 1], 0);
     if (result.lastKey == kEscapeCode) break;
     // An emptied field counts as no change: a name can never become empty.
-    if (!result.isEmpty) names[n - 1] = result.text;
+    if (!result.isEmpty && names[n - 1] != result.text) {
+      names[n - 1] = result.text;
+      KeepRecoveryNow(program);
+    }
   }
   // The names stay as typed, and unsaved: the end of a run that comes before the next
   // successful rewrite tries again.
   if (std::optional<FileError> error = WriteSkeletonNames(program.store, program.directory)) {
-    ShowFileErrorUntilKey(program, *error);
+    ShowFileErrorUntilKey(program.console, *error);
     return;
   }
   program.store.renaming = false;
+  NoteNamesOnDisk(program.recovery, program.store);
+  KeepRecoveryNow(program);
 }
 
 void SelectSkeleton(Program& program) {
@@ -97,6 +102,7 @@ void SelectSkeleton(Program& program) {
   int number = static_cast<int>(RoundHalfAway(RunField(program, "24700204NwMD").value));
   assert(number >= 1 && number <= kSkeletons);
   EndOnFileError(LoadSkeleton(program, number));
+  NoteSkeletonOnDisk(program.recovery, program.store);
 }
 
 Place RunCatalogueMenu(Program& program) {

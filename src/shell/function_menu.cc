@@ -7,7 +7,7 @@
 #include "field/field.h"
 #include "keys/special_keys.h"
 #include "program.h"
-#include "shell/file_report.h"
+#include "store/file_report.h"
 #include "store/skeleton_files.h"
 #include "writer/basic_writer.h"
 
@@ -55,10 +55,12 @@ Place SaveAndReturn(Program& program) {
   // The skeleton stays in memory and the menu comes back, so the user can make room or
   // fix the permissions and save again.
   if (std::optional<FileError> error = SaveSkeleton(program)) {
-    ShowFileErrorUntilKey(program, *error);
+    ShowFileErrorUntilKey(program.console, *error);
     return Place::kFunctionMenu;
   }
+  NoteSkeletonOnDisk(program.recovery, program.store);
   program.store.loaded = false;
+  KeepRecoveryNow(program);
   return Place::kCatalogueMenu;
 }
 
@@ -70,8 +72,17 @@ Place ExitProgram(Program& program) {
   return Place::kEnd;
 }
 
+void KeepRecoveryNow(Program& program) {
+  if (std::optional<FileError> error = KeepRecovery(program, true)) {
+    ShowFileErrorUntilKey(program.console, *error);
+  }
+}
+
 Place RunFunctionMenu(Program& program) {
   for (;;) {
+    // What the last choice changed (the editor, the fill, the colours, the writer's cut of row
+    // 24) is kept before the menu waits: nothing else wakes it before the next key.
+    KeepRecoveryNow(program);
     ClearScreen(program.console);
     ShowFunctionMenuScreen(program);
     RunField(program, "24010117Ow");
@@ -84,7 +95,7 @@ Place RunFunctionMenu(Program& program) {
         break;
       case 3:
         if (std::optional<FileError> error = RunBasicWriter(program)) {
-          ShowFileErrorUntilKey(program, *error);
+          ShowFileErrorUntilKey(program.console, *error);
         }
         break;
       case 4:

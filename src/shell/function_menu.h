@@ -20,6 +20,10 @@ Place SaveAndReturn(Program& program);
 /// The catalogue's "3-Exit": a cleared screen with "Skeleton Generator Program Ended".
 Place ExitProgram(Program& program);
 
+/// Brings the recovery file up to the work in memory at once; a failure to write it is shown
+/// on row 24 until a key (once, until a write succeeds again).
+void KeepRecoveryNow(Program& program);
+
 /// The menu, running one feature per choice, until choice 8.
 Place RunFunctionMenu(Program& program);
 

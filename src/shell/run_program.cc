@@ -35,15 +35,20 @@ std::string SaveUnsavedWork(Program& program) {
       note(*error, "the skeleton names");
     } else {
       program.store.renaming = false;
+      NoteNamesOnDisk(program.recovery, program.store);
     }
   }
   if (program.store.loaded) {
     if (auto error = WriteSkeletonRecords(program.store, program.directory)) {
       note(*error, "skeleton " + std::to_string(program.store.number));
     } else {
+      NoteSkeletonOnDisk(program.recovery, program.store);
       program.store.loaded = false;
     }
   }
+  // All saved: the recovery file goes. Something lost: it keeps what was lost for the next
+  // start, as far as it can be written (its own failure adds nothing to the report).
+  KeepRecovery(program, true);
   return unsaved;
 }
 
@@ -57,7 +62,11 @@ ProgramEnd RunProgram(Program& program) {
     std::string unsaved = SaveUnsavedWork(program);
     return unsaved.empty() ? ProgramEnd{} : ProgramEnd::Failure(unsaved);
   } catch (const ProgramEnd& end) {
-    if (!end.inputEnded) return end;
+    if (!end.inputEnded) {
+      // An unhandled failure saves nothing; the recovery file keeps the latest work.
+      KeepRecovery(program, true);
+      return end;
+    }
     // The keyboard went away or a stop signal came: keep the user's work as ESC during the
     // renaming and choice 8 would, but leave the screen as it was.
     std::string unsaved = SaveUnsavedWork(program);
@@ -67,6 +76,7 @@ ProgramEnd RunProgram(Program& program) {
     if (end.status != 0) failed.status = end.status;
     return failed;
   } catch (const std::exception& failure) {
+    KeepRecovery(program, true);
     return ProgramEnd::Failure(failure.what());
   }
 }

@@ -1,8 +1,15 @@
 #include "shell/start_up.h"
 
+#include <string>
+
 #include "console/console.h"
+#include "console/cp437.h"
+#include "console/key_codes.h"
 #include "field/field.h"
 #include "program.h"
+#include "store/file_replace.h"
+#include "store/file_report.h"
+#include "store/recovery.h"
 #include "store/skeleton_files.h"
 
 namespace keyform {
@@ -89,6 +96,33 @@ constexpr std::string_view kTitleRows[] = {
     "▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓",
     "                                                                               ",
 };
+// The offer of an earlier run's unsaved work; what it holds is written into rows 6 to 20.
+constexpr std::string_view kRecoveryRows[] = {
+    "╔══════════════════════════════════════════════════════════════════════════════╗",
+    "║           ╔════════════════════════════════════════════════════╗             ║",
+    "║           ║                 Unsaved Work Found                 ║             ║",
+    "║           ╚════════════════════════════════════════════════════╝             ║",
+    "║                                                                              ║",
+    "║                                                                              ║",
+    "║                                                                              ║",
+    "║                                                                              ║",
+    "║                                                                              ║",
+    "║                                                                              ║",
+    "║                                                                              ║",
+    "║                                                                              ║",
+    "║                                                                              ║",
+    "║                                                                              ║",
+    "║                                                                              ║",
+    "║                                                                              ║",
+    "║                                                                              ║",
+    "║                                                                              ║",
+    "║                                                                              ║",
+    "║                                                                              ║",
+    "║    R.  Restore it into SKELETON.DAT and SKELETON.MNU                         ║",
+    "║    D.  Discard it                                                            ║",
+    "╚══════════════════════════════════════════════════════════════════════════════╝",
+    "                                                                               ",
+};
 // clang-format on
 
 // F1 to F10 type these box-drawing characters until the user assigns others.
@@ -103,7 +137,93 @@ void DrawBanner(Program& program, std::span<const std::string_view> rows, bool r
   PrintPanel(program.console, rows, rises ? kRiseMillisecondsPerRow : 0);
 }
 
+constexpr int kRecoveryTextColumn = 6;
+constexpr int kRecoveryNamesRow = 11;
+constexpr int kRecoveryNamesPerColumn = 10;
+constexpr size_t kRecoveryNameWidth = 30;
+
+std::string TwoDigits(int number) {
+  std::string digits = std::to_string(number);
+  return std::string(digits.size() < 2 ? 2 - digits.size() : 0, ' ') + digits;
+}
+
+// Text from another run (names) is drawn glyph by glyph: nothing in it may move the cursor.
+void PutText(Console& console, int row, int column, std::string_view text) {
+  Locate(console, row, column);
+  PrintGlyphs(console, text);
+}
+
+// The name of skeleton `number` as the user will see it after restoring: the kept one, or the
+// one SKELETON.MNU holds; nothing when that file cannot be read.
+std::string KeptSkeletonName(const Program& program, const RecoveryContents& contents) {
+  if (contents.names[contents.number - 1]) return *contents.names[contents.number - 1];
+  std::string bytes;
+  std::array<std::string, kSkeletons> names;
+  if (ReadFileStart(program.directory / kNamesFileName, kNamesFileReadLimit, bytes) ||
+      ParseNamesFile(bytes, names)) {
+    return "";
+  }
+  return names[contents.number - 1];
+}
+
+void ShowRecoveryScreen(Program& program, const RecoveryContents& contents) {
+  Console& console = program.console;
+  ClearScreen(console);
+  SetColor(console, 7, 0, 0);
+  PrintPanel(console, kRecoveryRows);
+  PutText(console, 6, kRecoveryTextColumn,
+          "Left unsaved at " + RecoveryTimeText(contents.time) + " by keyform process " +
+              std::to_string(contents.pid) + ":");
+  PutText(console, 8, kRecoveryTextColumn,
+          contents.number == 0
+              ? "No skeleton; only names typed in the catalogue."
+              : "Skeleton " + TwoDigits(contents.number) + "  " +
+                    KeptSkeletonName(program, contents).substr(0, kRecoveryNameWidth));
+  int shown = 0;
+  for (int n = 1; n <= kSkeletons; ++n) {
+    if (!contents.names[n - 1]) continue;
+    int column = kRecoveryTextColumn + (shown / kRecoveryNamesPerColumn) * 37;
+    PutText(console, kRecoveryNamesRow + shown % kRecoveryNamesPerColumn, column,
+            TwoDigits(n) + "  " + contents.names[n - 1]->substr(0, kRecoveryNameWidth));
+    ++shown;
+  }
+  PutText(console, 10, kRecoveryTextColumn,
+          shown == 0 ? "No names were changed." : "Names typed in the catalogue:");
+  PutText(console, 24, 1, "Type R to restore the unsaved work or D to discard it.");
+}
+
+// Until R or D: R writes the work into the skeleton files and removes the recovery file,
+// D only removes it; every other key rings the bell. A write that fails is told on row 24
+// and the choice is offered again.
+void OfferRecovery(Program& program, const RecoveryContents& contents) {
+  Console& console = program.console;
+  for (;;) {
+    ShowRecoveryScreen(program, contents);
+    std::optional<Key> key;
+    while (!(key = ReadKeyWithin(console, MayWaitLong(console) ? -1 : 1).key)) {
+    }
+    console.pendingKeyText.clear();
+    int code = key->extended ? 0 : key->code;
+    if (code == 'r' || code == 'R') {
+      if (std::optional<FileError> error = RestoreRecovery(contents, program.directory)) {
+        ShowFileErrorUntilKey(console, *error);
+        continue;
+      }
+    } else if (code != 'd' && code != 'D') {
+      Beep(console);
+      continue;
+    }
+    if (std::optional<FileError> error = RemoveRecoveryFile(program.directory)) {
+      ShowFileErrorUntilKey(console, *error);
+    }
+    ClearScreen(console);
+    return;
+  }
+}
+
 }  // namespace
+
+std::span<const std::string_view> RecoveryScreenRows() { return kRecoveryRows; }
 
 std::span<const std::string_view> CreditScreenRows() { return kCreditRows; }
 std::span<const std::string_view> NoticeScreenRows() { return kNoticeRows; }
@@ -120,6 +240,14 @@ Place RunStartUp(Program& program) {
   SetWidth(console, 80);
   SetColor(console, 7, 0);
   SetCursorShape(console, 14, 1);
+  // An earlier run's unsaved work comes first; a recovery file keyform cannot read is left as
+  // it is and ends the run, so that no later write replaces it.
+  FoundRecovery found = ReadRecoveryFile(program.directory);
+  if (found.present) {
+    EndOnFileError(found.error);
+    OfferRecovery(program, found.contents);
+    SetColor(console, 7, 0);
+  }
   if (!program.quick) ShowCreditScreen(program);
   for (int n = 1; n <= 10; ++n) {
     SetFunctionKey(console, n, std::string(1, static_cast<char>(kStartFunctionKeys[n - 1])));
@@ -140,6 +268,8 @@ Place RunStartUp(Program& program) {
   store.colourRecord = std::string(kRecordLength, ' ');
   EndOnFileError(PrepareSkeletonFiles(program));
   EndOnFileError(ReadSkeletonNames(program));
+  NoteNamesOnDisk(program.recovery, store);
+  program.recovery.active = true;
   return Place::kCatalogueMenu;
 }
 

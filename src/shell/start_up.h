@@ -15,6 +15,9 @@ std::span<const std::string_view> CreditScreenRows();
 std::span<const std::string_view> NoticeScreenRows();
 std::span<const std::string_view> TitleScreenRows();
 
+/// The frame of the screen that offers an earlier run's unsaved work (UTF-8, as above).
+std::span<const std::string_view> RecoveryScreenRows();
+
 /// Draws the credit screen on the cleared screen, in white on black with a black border.
 void ShowCreditScreen(Program& program);
 /// Draws the notice screen from the cursor on row 24; it rises and pushes the credit screen off,
@@ -24,7 +27,9 @@ void ShowNoticeScreen(Program& program);
 void ShowTitleScreen(Program& program);
 
 /// The whole start-up (without the banner screens and their waits when `program.quick`);
-/// returns the catalogue menu. File failures end the run with a report.
+/// returns the catalogue menu. A recovery file left by an earlier run is offered first (R
+/// restores it, D discards it); one that cannot be read ends the run with a report, as other
+/// file failures do.
 Place RunStartUp(Program& program);
 
 }  // namespace keyform

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "store/file_replace.h"
+#include "store/recovery.h"
 
 namespace keyform {
 namespace {
@@ -83,7 +84,7 @@ DirectoryLock LockSkeletonDirectory(const std::filesystem::path& directory) {
     return lock;
   }
   lock.fd = fd;
-  for (std::string_view name : {kNamesFileName, kDataFileName, kBasicFileName}) {
+  for (std::string_view name : {kNamesFileName, kDataFileName, kBasicFileName, kRecoveryFileName}) {
     RemoveUnfinishedReplacements(directory, name);
   }
   return lock;

@@ -189,15 +189,20 @@ std::optional<FileError> SaveSkeleton(Program& program) {
   return WriteSkeletonRecords(program.store, program.directory);
 }
 
-std::optional<FileError> WriteSkeletonRecords(const Store& store,
-                                              const std::filesystem::path& directory) {
-  assert(store.number >= 1 && store.number <= kSkeletons);
+std::string SkeletonRecordBytes(const Store& store) {
   std::string records;
   for (int index = 0; index < kRecordsPerSkeleton; ++index) {
     std::string record = LineOf(store, index).substr(0, kRecordLength);
     record.resize(kRecordLength, ' ');
     records += record;
   }
+  return records;
+}
+
+std::optional<FileError> WriteSkeletonRecords(const Store& store,
+                                              const std::filesystem::path& directory) {
+  assert(store.number >= 1 && store.number <= kSkeletons);
+  std::string records = SkeletonRecordBytes(store);
   size_t offset = static_cast<size_t>(store.firstRecord - 1) * kRecordLength;
 
   std::filesystem::path path = DataPath(directory);

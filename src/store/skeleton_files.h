@@ -55,6 +55,8 @@ void CopySkeletonRecords(Store& store, std::string_view dataBytes);
 std::optional<FileError> LoadSkeleton(Program& program, int number);
 /// Message 12, then WriteSkeletonRecords.
 std::optional<FileError> SaveSkeleton(Program& program);
+/// The current skeleton's 25 records as a save writes them (2,000 bytes, rows blank-filled to 80).
+std::string SkeletonRecordBytes(const Store& store);
 /// Writes the current skeleton's 25 records (blank-filled to 80) into SKELETON.DAT in
 /// `directory`. The file is replaced as a whole (on failure the old file stays as it was),
 /// except where that would need room the disk lacks or a directory the user may not write,

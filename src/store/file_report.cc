@@ -1,9 +1,7 @@
-#include "shell/file_report.h"
+#include "store/file_report.h"
 
 #include <string>
 
-#include "console/console.h"
-#include "program.h"
 
 namespace keyform {
 
@@ -12,8 +10,7 @@ namespace {
 constexpr size_t kReportWidth = 79;
 }  // namespace
 
-void ShowFileErrorUntilKey(Program& program, const FileError& error) {
-  Console& console = program.console;
+void ShowFileErrorUntilKey(Console& console, const FileError& error) {
   int foreground = console.foreground;
   int background = console.background;
   std::string report = FileErrorReport(error).substr(0, kReportWidth);
