@@ -22,6 +22,7 @@
 #include "shell/skeleton_formats.h"
 #include "store/directory_lock.h"
 #include "store/file_replace.h"
+#include "store/recovery.h"
 #include "store/skeleton_files.h"
 #include "writer/basic_program.h"
 
@@ -457,7 +458,29 @@ std::optional<int> SkeletonNumber(const Run& run, int& number) {
   return std::nullopt;
 }
 
+// Unsaved work of the screens waiting in the recovery file: told on stderr, one line. Only
+// the screens offer it back, so only an import, which would write over it, is refused.
+bool WarnOfRecovery(const Run& run) {
+  FoundRecovery found = ReadRecoveryFile(run.directory);
+  if (!found.present) return false;
+  if (found.error) {
+    Say(FileErrorReport(*found.error) + "; it is left as it is");
+    return true;
+  }
+  const RecoveryContents& work = found.contents;
+  std::string what = work.number != 0 ? "skeleton " + std::to_string(work.number) : "names";
+  if (work.number != 0 && std::any_of(work.names.begin(), work.names.end(),
+                                      [](const auto& name) { return name.has_value(); })) {
+    what += " and names";
+  }
+  Say(std::string(kRecoveryFileName) + ": unsaved changes to " + what + " from " +
+      RecoveryTimeText(work.time) + " are waiting; start keyform in " + run.directoryName +
+      " to restore or discard them");
+  return true;
+}
+
 int RunList(const Run& run) {
+  WarnOfRecovery(run);
   std::array<std::string, kSkeletons> names;
   if (auto status = ReadNames(run, names)) return *status;
   std::string text;
@@ -479,6 +502,7 @@ bool ColourWanted(const std::string& when) {
 }
 
 int RunShow(const Run& run) {
+  WarnOfRecovery(run);
   int number = 0;
   if (auto status = SkeletonNumber(run, number)) return *status;
   const std::string* when = Option(run, "color");
@@ -492,6 +516,7 @@ int RunShow(const Run& run) {
 }
 
 int RunExport(const Run& run) {
+  WarnOfRecovery(run);
   int number = 0;
   if (auto status = SkeletonNumber(run, number)) return *status;
   const ExportFormatEntry* format = FindExportFormat(run.line.operands[1]);
@@ -621,6 +646,11 @@ int RunImport(const Run& run) {
     return kFileProblem;
   }
   if (lock.error) return FileProblem(*lock.error);
+  if (WarnOfRecovery(run)) {
+    Say("import refused: it would write over skeleton files whose unsaved changes are waiting");
+    ReleaseSkeletonDirectory(lock);
+    return kFileProblem;
+  }
   int status = ImportLocked(run, number, format, newName ? &name : nullptr);
   ReleaseSkeletonDirectory(lock);
   return status;

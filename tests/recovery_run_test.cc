@@ -1,0 +1,171 @@
+// The recovery file in whole headless runs: kept by the design editor on the clock the script
+// moves, offered at the next start with R and D, refused when it is not one keyform can read.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/screen.h"
+#include "editor/design_editor.h"
+#include "store/recovery.h"
+#include "store/skeleton_files.h"
+#include "testing/test_support.h"
+#include "tests/whole_run.h"
+
+namespace keyform {
+namespace {
+
+using testing::ReadFile;
+using testing::TempDirectory;
+using testing::WriteFile;
+
+std::string Repeat(std::string_view step, int times) {
+  std::string steps;
+  for (int i = 0; i < times; ++i) steps += step;
+  return steps;
+}
+
+// What the recovery file keeps of row 1, or "none".
+std::string KeptRowStart(const std::filesystem::path& directory) {
+  FoundRecovery found = ReadRecoveryFile(directory);
+  if (!found.present || found.error) return "none";
+  return found.contents.records.substr(0, 4);
+}
+
+// Each <idle> is one 50 ms poll of the headless clock: the second key waits for the second
+// after the first write, and a pass that changes nothing writes nothing.
+TEST(RecoveryRunTest, TheEditorKeepsTypedKeysWithinASecond) {
+  TempDirectory directory;
+  WriteFile(directory / "SKELETON.DAT", std::string(40000, ' '));
+  auto program = testing::LoadedSkeleton(directory.path(), "<enter>ab" + Repeat("<idle>", 20) +
+                                                               Repeat("<idle>", 40) + "<esc>");
+  program->recovery.active = true;
+  NoteNamesOnDisk(program->recovery, program->store);
+  NoteSkeletonOnDisk(program->recovery, program->store);
+  EnterDesignEditor(*program);
+  EXPECT_EQ("none", KeptRowStart(directory.path())) << "entering wrote something";
+
+  RunDesignEditorPass(*program);
+  EXPECT_EQ("a   ", KeptRowStart(directory.path())) << "the first key is kept at once";
+  RunDesignEditorPass(*program);
+  for (int pass = 1; pass < 20; ++pass) {
+    RunDesignEditorPass(*program);
+    EXPECT_EQ("a   ", KeptRowStart(directory.path())) << "pass " << pass << " within the second";
+  }
+  RunDesignEditorPass(*program);
+  EXPECT_EQ("ab  ", KeptRowStart(directory.path())) << "a second after the first write";
+  ino_t written = testing::Inode(directory / "SKELETON.keyform-recover");
+  for (int pass = 0; pass < 40; ++pass) RunDesignEditorPass(*program);
+  EXPECT_EQ(written, testing::Inode(directory / "SKELETON.keyform-recover"));
+  EXPECT_FALSE(RunDesignEditorPass(*program));
+}
+
+// Skeleton 3 and name 5 left unsaved by an earlier run; the start-up offers them first.
+struct Leftover {
+  std::string data = testing::NumberedRecords("abc");
+  std::string names = FormatNamesFile(DefaultNames());
+  RecoveryContents work;
+  Leftover() {
+    work.number = 3;
+    work.records = std::string(2000, 'k');
+    work.names[4] = "Kept name";
+    work.pid = 777;
+    work.time = 1798200000;
+  }
+  void Write(const TempDirectory& directory) const {
+    WriteFile(directory / "SKELETON.DAT", data);
+    WriteFile(directory / "SKELETON.MNU", names);
+    WriteFile(directory / "SKELETON.keyform-recover", FormatRecoveryFile(work));
+  }
+};
+
+TEST(RecoveryRunTest, TheNextStartOffersTheWorkBack) {
+  Leftover leftover;
+  std::string restoredData = leftover.data;
+  restoredData.replace(2 * 2000, 2000, leftover.work.records);
+  std::array<std::string, kSkeletons> restoredNames = DefaultNames();
+  restoredNames[4] = "Kept name";
+  struct Case {
+    const char* keys;  // at the offer
+    int bells;
+    bool restored;
+  } cases[] = {
+      {"R", 0, true}, {"r", 0, true}, {"D", 0, false}, {"x<f1><enter><esc>d", 4, false},
+  };
+  for (const Case& c : cases) {
+    TempDirectory directory;
+    leftover.Write(directory);
+    testing::Run run = testing::RunScript(
+        directory.path(), std::string("<snap>") + c.keys + testing::AfterBanners("3<enter>"));
+    EXPECT_EQ(0, run.end.status) << c.keys << ": " << run.end.report;
+    EXPECT_EQ(c.bells, run.program->console.terminal.bells) << c.keys;
+    EXPECT_EQ(c.restored ? restoredData : leftover.data, ReadFile(directory / "SKELETON.DAT"))
+        << c.keys;
+    EXPECT_EQ(c.restored ? FormatNamesFile(restoredNames) : leftover.names,
+              ReadFile(directory / "SKELETON.MNU"))
+        << c.keys;
+    EXPECT_FALSE(std::filesystem::exists(directory / "SKELETON.keyform-recover")) << c.keys;
+    EXPECT_EQ(c.restored ? "Kept name" : "MENU ENTRY  5", run.program->store.names[4]) << c.keys;
+
+    // The offer, before any banner screen: the skeleton by number and name, when and by whom,
+    // the names, and what R and D do.
+    ASSERT_EQ(1u, run.program->console.terminal.snapshots.size());
+    const Screen& offer = run.program->console.terminal.snapshots[0];
+    // Inside the frame, without the blanks at the end.
+    auto row = [&](int n) {
+      std::string text = RowText(offer, n).substr(n == 24 ? 0 : 1, n == 24 ? 80 : 78);
+      return text.substr(0, text.find_last_not_of(' ') + 1);
+    };
+    EXPECT_EQ("Unsaved Work Found", row(3).substr(29, 18)) << ScreenDump(offer);
+    EXPECT_EQ("    Left unsaved at " + RecoveryTimeText(1798200000) + " by keyform process 777:",
+              row(6));
+    EXPECT_EQ("    Skeleton  3  MENU ENTRY  3", row(8));
+    EXPECT_EQ("    Names typed in the catalogue:", row(10));
+    EXPECT_EQ("     5  Kept name", row(11));
+    EXPECT_EQ("Type R to restore the unsaved work or D to discard it.", row(24));
+  }
+}
+
+// Without R or D nothing is decided: the input ends and the file waits for the next start.
+// A file keyform cannot read back ends the start with its name and stays as it is.
+TEST(RecoveryRunTest, AnUndecidedOrUnreadableFileIsLeftInPlace) {
+  Leftover leftover;
+  std::string damaged = FormatRecoveryFile(leftover.work);
+  damaged[100] ^= 1;
+  struct Case {
+    std::string file;
+    int status;
+    std::string report;
+  } cases[] = {
+      {FormatRecoveryFile(leftover.work), 0, ""},
+      {damaged, 1, "Damaged (its checksum does not match) in file SKELETON.keyform-recover"},
+      {"notes\n", 1, "Not a recovery file of keyform in file SKELETON.keyform-recover"},
+  };
+  for (const Case& c : cases) {
+    TempDirectory directory;
+    leftover.Write(directory);
+    WriteFile(directory / "SKELETON.keyform-recover", c.file);
+    testing::Run run = testing::RunScript(directory.path(), "x");
+    EXPECT_EQ(c.status, run.end.status);
+    EXPECT_EQ(c.report, run.end.report);
+    EXPECT_EQ(c.file, ReadFile(directory / "SKELETON.keyform-recover"));
+    EXPECT_EQ(leftover.data, ReadFile(directory / "SKELETON.DAT"));
+    EXPECT_EQ(leftover.names, ReadFile(directory / "SKELETON.MNU"));
+  }
+}
+
+// Work that reaches the files takes the recovery file with it; work that cannot is kept in it.
+TEST(RecoveryRunTest, TheFileLastsOnlyAsLongAsUnsavedWork) {
+  TempDirectory directory;
+  Leftover leftover;
+  WriteFile(directory / "SKELETON.DAT", leftover.data);
+  WriteFile(directory / "SKELETON.MNU", leftover.names);
+  // Skeleton 2 typed on and saved with choice 8, then "3-Exit".
+  testing::Run run = testing::RunScript(
+      directory.path(), testing::AfterBanners("2<enter>2<enter>2<enter><enter>xyz<esc>8<enter>3<enter>"));
+  EXPECT_EQ(0, run.end.status);
+  EXPECT_EQ("xyz", ReadFile(directory / "SKELETON.DAT").substr(2000, 3));
+  EXPECT_FALSE(std::filesystem::exists(directory / "SKELETON.keyform-recover"));
+}
+
+}  // namespace
+}  // namespace keyform
