@@ -81,9 +81,9 @@ TEST(ShellHandoffEndToEnd, AContinueAfterAStopPutsBackTheModesAndTheScreen) {
   EXPECT_TRUE(Has(capture, "Skeleton Generator Program Ended")) << capture;
 }
 
-// A paste whose first line ends keyform: the rest, unread, is thrown away with keyform instead
-// of running as a shell command.
-TEST(ShellHandoffEndToEnd, APasteThatEndsKeyformDoesNotReachTheShell) {
+// A paste answers no prompt: "3" is typed at the catalogue and the rest dropped, and the
+// user's own ENTER ends keyform. None of the paste runs as a shell command.
+TEST(ShellHandoffEndToEnd, APasteAtTheLastPromptDoesNotReachTheShell) {
   if (!testing::TmuxAvailable() || !BashAvailable()) GTEST_SKIP() << "tmux or bash is missing";
   TempDirectory directory;
   TmuxSession pane(BashCommand(directory));
@@ -92,6 +92,7 @@ TEST(ShellHandoffEndToEnd, APasteThatEndsKeyformDoesNotReachTheShell) {
 
   pane.Tmux("set-buffer -b paste " + ShellQuote("3\rtouch x\r"));
   pane.Tmux("paste-buffer -p -d -b paste -t main");
+  pane.SendKeys("Enter");
   std::string capture = pane.WaitFor("Skeleton Generator Program Ended");
   ASSERT_TRUE(Has(capture, "Skeleton Generator Program Ended")) << capture;
   // The shell reads in order: once this has run, so would have anything pasted before it.
