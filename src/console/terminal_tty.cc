@@ -28,6 +28,7 @@
 #include "console/tty_input.h"
 #include "console/tty_signals.h"
 #include "console/utf8_probe.h"
+#include "console/write_all.h"
 
 namespace keyform {
 
@@ -220,21 +221,6 @@ struct termios RawModes(struct termios modes) {
   modes.c_cc[VMIN] = 1;
   modes.c_cc[VTIME] = 0;
   return modes;
-}
-
-void WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
-    if (written > 0) {
-      done += static_cast<size_t>(written);
-    } else if (written < 0 && errno == EAGAIN) {
-      struct pollfd output {fd, POLLOUT, 0};
-      poll(&output, 1, 100);
-    } else if (!(written < 0 && errno == EINTR)) {
-      return;  // the terminal has gone; reading says so
-    }
-  }
 }
 
 // Gives back what a start-up that fails half-way has taken: the terminal description, the

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "console/cp437.h"
+#include "console/write_all.h"
 #include "convert/skeleton_image.h"
 #include "convert/utf8_text.h"
 #include "field/field_tables.h"
