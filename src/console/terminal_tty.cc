@@ -112,17 +112,8 @@ std::string TermName() {
 
 std::string Capability(const char* name) {
   const char* text = tigetstr(name);
-  if (!text || text == reinterpret_cast<const char*>(-1)) return "";
-  // Padding ("$<5>") is for real terminals at low speeds; emulators need none.
-  std::string result;
-  for (const char* p = text; *p; ++p) {
-    if (p[0] == '$' && p[1] == '<' && std::strchr(p, '>')) {
-      p = std::strchr(p, '>');
-      continue;
-    }
-    result += *p;
-  }
-  return result;
+  if (text == reinterpret_cast<const char*>(-1)) return "";
+  return WithoutPadding(text);
 }
 
 bool Flag(const char* name) { return tigetflag(name) == 1; }

@@ -13,6 +13,23 @@
 
 namespace keyform {
 
+std::string WithoutPadding(const char* text) {
+  std::string result;
+  if (!text) return result;
+  for (const char* p = text; *p; ++p) {
+    if (p[0] == '$' && p[1] == '<') {
+      const char* end = p + 2;
+      while (*end && *end != '>') ++end;
+      if (*end == '>') {
+        p = end;
+        continue;
+      }
+    }
+    result += *p;
+  }
+  return result;
+}
+
 namespace {
 
 constexpr int kBlack = 0;
@@ -31,24 +48,6 @@ const std::array<std::string, 256>& Glyphs() {
     return table;
   }();
   return glyphs;
-}
-
-// Terminfo's "$<5>" padding asks for delays a terminal emulator does not need.
-std::string WithoutPadding(const char* text) {
-  std::string result;
-  if (!text) return result;
-  for (const char* p = text; *p; ++p) {
-    if (p[0] == '$' && p[1] == '<') {
-      const char* end = p + 2;
-      while (*end && *end != '>') ++end;
-      if (*end == '>') {
-        p = end;
-        continue;
-      }
-    }
-    result += *p;
-  }
-  return result;
 }
 
 std::string WithParameters(const std::string& capability, int first, int second = 0) {

@@ -48,6 +48,10 @@ struct TtyFrame {
   bool bold = false, blink = false, reverse = false;
 };
 
+/// `text` (a terminfo string, or null for none) without its "$<5>" padding, the delays real
+/// terminals at low speeds ask for and terminal emulators do not need.
+std::string WithoutPadding(const char* text);
+
 /// Marks colour values that are 24-bit RGB rather than a colour number.
 constexpr int kDirectColourFlag = 1 << 24;
 

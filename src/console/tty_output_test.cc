@@ -366,5 +366,21 @@ TEST(TtyOutput, ThePaletteChoice) {
   EXPECT_EQ(0x5555FF, PcColourRgb(9));
 }
 
+TEST(WithoutPadding, DropsDelaysAndKeepsEverythingElse) {
+  struct Case {
+    const char* text;
+    std::string expected;
+  } cases[] = {
+      {"\033[H\033[2J$<50>", "\033[H\033[2J"},
+      {"$<5*/>\033[%i%p1%d;%p2%dH", "\033[%i%p1%d;%p2%dH"},
+      {"a$<1>b$<2>c", "abc"},
+      {"$<unclosed", "$<unclosed"},  // no end: not padding, sent as it is
+      {"$5 and <5>", "$5 and <5>"},
+      {"", ""},
+      {nullptr, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.expected, WithoutPadding(c.text)) << (c.text ? c.text : "null");
+}
+
 }  // namespace
 }  // namespace keyform
