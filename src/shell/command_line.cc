@@ -462,11 +462,10 @@ int RunList(const Run& run) {
   std::array<std::string, kSkeletons> names;
   if (auto status = ReadNames(run, names)) return *status;
   std::string text;
-  constexpr size_t kShownLength = 30;  // as much of a name as the catalogue shows
   for (int n = 1; n <= kSkeletons; ++n) {
     char number[8];
     std::snprintf(number, sizeof number, "%2d", n);
-    text += std::string(number) + "  " + Utf8FromCp437(names[n - 1].substr(0, kShownLength)) + "\n";
+    text += std::string(number) + "  " + Utf8FromCp437(names[n - 1].substr(0, kShownNameLength)) + "\n";
   }
   return WriteOut(text);
 }
