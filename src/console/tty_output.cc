@@ -295,18 +295,6 @@ void DrawNotice(Output& out) {
 
 }  // namespace
 
-bool UsesDirectColour(Palette palette, bool terminalHasDirectColour) {
-  switch (palette) {
-    case Palette::kPc:
-      return true;
-    case Palette::kTerminal:
-      return false;
-    case Palette::kAuto:
-      break;
-  }
-  return terminalHasDirectColour;
-}
-
 std::string SizeNotice(int lines, int columns) {
   const std::string notices[] = {
       "Please make the terminal at least 80 by 25 (it is " + std::to_string(columns) + " by " +

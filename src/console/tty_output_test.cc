@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "console/pc_colours.h"
 
 namespace keyform {
 namespace {
@@ -355,15 +354,6 @@ TEST(TtyOutput, TheLastCellIsLeftAloneWhereWritingItWouldScroll) {
   std::string bytes = RenderScreen(frame, capabilities, screen, 25, 80);
   EXPECT_NE(std::string::npos, bytes.find('y'));
   EXPECT_EQ(std::string::npos, bytes.find('z'));
-}
-
-TEST(TtyOutput, ThePaletteChoice) {
-  EXPECT_TRUE(UsesDirectColour(Palette::kAuto, true));
-  EXPECT_FALSE(UsesDirectColour(Palette::kAuto, false));
-  EXPECT_TRUE(UsesDirectColour(Palette::kPc, false));
-  EXPECT_FALSE(UsesDirectColour(Palette::kTerminal, true));
-  EXPECT_EQ(0xAA5500, PcColourRgb(6));
-  EXPECT_EQ(0x5555FF, PcColourRgb(9));
 }
 
 TEST(WithoutPadding, DropsDelaysAndKeepsEverythingElse) {
