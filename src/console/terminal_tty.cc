@@ -27,7 +27,7 @@
 #include "console/program_end.h"
 #include "console/tty_input.h"
 #include "console/tty_signals.h"
-#include "console/utf8_probe.h"
+#include "console/tty_utf8_probe.h"
 #include "console/write_all.h"
 
 namespace keyform {

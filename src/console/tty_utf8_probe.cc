@@ -1,4 +1,4 @@
-#include "console/utf8_probe.h"
+#include "console/tty_utf8_probe.h"
 
 #include <poll.h>
 #include <termios.h>
