@@ -13,7 +13,7 @@
 #include "console/write_all.h"
 #include "shell/run_program.h"
 #include "shell/skeleton_commands.h"
-#include "shell/skeleton_formats.h"
+#include "convert/skeleton_formats.h"
 
 #ifndef KEYFORM_VERSION
 #error "KEYFORM_VERSION comes from the project's version in CMakeLists.txt"

@@ -14,7 +14,7 @@
 #include "convert/skeleton_image.h"
 #include "convert/utf8_text.h"
 #include "field/field_tables.h"
-#include "shell/skeleton_formats.h"
+#include "convert/skeleton_formats.h"
 #include "store/directory_lock.h"
 #include "store/file_replace.h"
 #include "store/skeleton_files.h"
