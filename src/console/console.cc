@@ -203,7 +203,8 @@ KeyWait ReadKeyWithin(Console& console, int passes) {
   }
   uint8_t code = static_cast<uint8_t>(console.pendingKeyText.front());
   console.pendingKeyText.erase(0, 1);
-  wait.key = Key{false, code};
+  // A function key's string is typed text: a "♪" on it is a character, not ENTER.
+  wait.key = TextKey(code);
   return wait;
 }
 

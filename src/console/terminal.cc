@@ -28,6 +28,18 @@ std::time_t WallClockNow(const Terminal& terminal) {
   return std::time(nullptr);
 }
 
+bool UsesDirectColour(Palette palette, bool terminalHasDirectColour) {
+  switch (palette) {
+    case Palette::kPc:
+      return true;
+    case Palette::kTerminal:
+      return false;
+    case Palette::kAuto:
+      break;
+  }
+  return terminalHasDirectColour;
+}
+
 void PresentScreen(Terminal& terminal, const Screen& screen) {
   if (terminal.tty) {
     TtyPresent(*terminal.tty, screen);
