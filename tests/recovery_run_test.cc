@@ -137,8 +137,12 @@ TEST(RecoveryRunTest, AnUndecidedOrUnreadableFileIsLeftInPlace) {
     std::string report;
   } cases[] = {
       {FormatRecoveryFile(leftover.work), 0, ""},
-      {damaged, 1, "Damaged (its checksum does not match) in file SKELETON.keyform-recover"},
-      {"notes\n", 1, "Not a recovery file of keyform in file SKELETON.keyform-recover"},
+      {damaged, 1,
+       "Damaged (its checksum does not match) in file SKELETON.keyform-recover; it is left as "
+       "it is: move it away to start keyform here"},
+      {"notes\n", 1,
+       "Not a recovery file of keyform in file SKELETON.keyform-recover; it is left as it is: "
+       "move it away to start keyform here"},
   };
   for (const Case& c : cases) {
     TempDirectory directory;

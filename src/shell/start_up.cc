@@ -244,7 +244,10 @@ Place RunStartUp(Program& program) {
   // it is and ends the run, so that no later write replaces it.
   FoundRecovery found = ReadRecoveryFile(program.directory);
   if (found.present) {
-    EndOnFileError(found.error);
+    if (found.error) {
+      throw ProgramEnd::Failure(FileErrorReport(*found.error) +
+                                "; it is left as it is: move it away to start keyform here");
+    }
     OfferRecovery(program, found.contents);
     SetColor(console, 7, 0);
   }

@@ -1,5 +1,6 @@
 #include "store/recovery.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -168,7 +169,16 @@ FoundRecovery ReadRecoveryFile(const std::filesystem::path& directory) {
 
 std::optional<FileError> RemoveRecoveryFile(const std::filesystem::path& directory) {
   std::filesystem::path path = directory / kRecoveryFileName;
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return FileErrorFromErrno(path, errno);
+  if (::unlink(path.c_str()) != 0) {
+    if (errno == ENOENT) return std::nullopt;
+    return FileErrorFromErrno(path, errno);
+  }
+  // As for a write: after a power cut the file must not come back to offer saved work again.
+  int directoryFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directoryFd >= 0) {
+    ::fsync(directoryFd);
+    ::close(directoryFd);
+  }
   return std::nullopt;
 }
 
