@@ -234,15 +234,17 @@ std::optional<FileError> KeepRecovery(RecoveryKeeper& keeper, const Store& store
                                       std::chrono::milliseconds now, std::time_t wallTime,
                                       bool promptly) {
   if (!keeper.active) return std::nullopt;
+  // Within the interval the work is only looked at when it falls due: a key typed or pasted
+  // costs nothing more than noting that.
+  if (!promptly && keeper.everWritten && now - keeper.lastWrite < kRecoveryInterval) {
+    keeper.due = true;
+    keeper.dueAt = keeper.lastWrite + kRecoveryInterval;
+    return std::nullopt;
+  }
   RecoveryContents work = UnsavedWork(keeper, store);
   std::string kept = KeptWork(work);
   if (kept == keeper.written) {
     keeper.due = false;
-    return std::nullopt;
-  }
-  if (!promptly && keeper.everWritten && now - keeper.lastWrite < kRecoveryInterval) {
-    keeper.due = true;
-    keeper.dueAt = keeper.lastWrite + kRecoveryInterval;
     return std::nullopt;
   }
   work.pid = static_cast<long>(::getpid());
