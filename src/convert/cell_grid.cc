@@ -56,15 +56,15 @@ ForegroundChoice ChooseForeground(const CellGrid& grid, int background) {
     ++all[cell.foreground];
     if (ShowsInk(cell)) ++ink[cell.foreground];
   }
-  std::array<int, kForegrounds>& votes =
-      std::any_of(ink.begin(), ink.end(), [](int n) { return n > 0; }) ? ink : all;
+  bool anyInk = std::any_of(ink.begin(), ink.end(), [](int n) { return n > 0; });
+  std::array<int, kForegrounds>& votes = anyInk ? ink : all;
   ForegroundChoice choice;
   int first = MostVoted(votes, 7);
   if ((first & 15) != background) {
     choice.foreground = first;
     return choice;
   }
-  if (votes[first] > 0) choice.passedOver = first;
+  if (anyInk) choice.passedOver = first;  // a choice no character shows needs no word
   for (int colour = 0; colour < kForegrounds; ++colour) {
     if ((colour & 15) == background) votes[colour] = 0;
   }

@@ -59,7 +59,9 @@ constexpr OptionRow kOptions[] = {
     {"scale", 0, "K", "export", "1 2 3 4", "png: each pixel K by K (1)"},
     {"border", 0, "", "export", "", "png: the border colour around it"},
     {"font", 0, "FILE", "export", "", "png: a hex or PSF font (GNU Unifont)"},
-    {"format", 0, "F", "import", "", "ans, bin, xb or utf8 (else FILE tells)"},
+    {"format", 0, "F", "import", "", "ans, bin, xb or utf8 (else FILE tells; needed for -)"},
+    {"encoding", 0, "E", "import", "cp437 utf8", "ans: its text is cp437 or utf8 (else guessed)"},
+    {"width", 0, "N", "import", "", "bin and ans without SAUCE: N columns, 1 to 4096 (80)"},
     {"name", 0, "TEXT", "import", "", "rename skeleton N too (1 to 20 characters)"},
 };
 
