@@ -53,7 +53,7 @@ std::array<std::string, kSkeletonRows> SampleRows() {
   return rows;
 }
 
-TEST(PcBasicRoundTrip, TheGeneratedSubroutinePaintsTheSkeleton) {
+TEST(PcBasicRoundTripEndToEnd, TheGeneratedSubroutinePaintsTheSkeleton) {
   if (!testing::HavePcBasic()) GTEST_SKIP() << "pcbasic is not installed";
   struct Case {
     const char* colourKeys;  ///< for the colour screen; empty: never coloured
@@ -128,7 +128,7 @@ void ExpectEachPaintsTheEditorScreen(const std::vector<ByteSkeleton>& skeletons,
   }
 }
 
-TEST(PcBasicRoundTrip, EveryByteThatPrintActsOnPaintsAsTheEditorShowsIt) {
+TEST(PcBasicRoundTripEndToEnd, EveryByteThatPrintActsOnPaintsAsTheEditorShowsIt) {
   if (!testing::HavePcBasic()) GTEST_SKIP() << "pcbasic is not installed";
   struct Place {
     const char* what;
@@ -159,7 +159,7 @@ TEST(PcBasicRoundTrip, EveryByteThatPrintActsOnPaintsAsTheEditorShowsIt) {
 
 // A Tab typed in the editor is stored as 9 and shown as blanks up to the next tab stop; choice 3
 // writes a file that paints the screen the editor shows on its next entry.
-TEST(PcBasicRoundTrip, ATabTypedInTheEditorPaintsAsTheEditorShowsIt) {
+TEST(PcBasicRoundTripEndToEnd, ATabTypedInTheEditorPaintsAsTheEditorShowsIt) {
   if (!testing::HavePcBasic()) GTEST_SKIP() << "pcbasic is not installed";
   TempDirectory dir;
   testing::SkeletonSetup skeleton;
@@ -233,7 +233,7 @@ std::vector<ByteSkeleton> EveryByteSkeletons() {
 
 // Each generated file is MERGEd as it was written and must load, return and paint the editor's
 // screen; the caller's colours differ from the skeleton's, which the subroutine sets itself.
-TEST(PcBasicRoundTrip, EveryByteLoadsReturnsAndPaintsAsTheEditorShowsIt) {
+TEST(PcBasicRoundTripEndToEnd, EveryByteLoadsReturnsAndPaintsAsTheEditorShowsIt) {
   if (!testing::HavePcBasic()) GTEST_SKIP() << "pcbasic is not installed";
   ExpectEachPaintsTheEditorScreen(EveryByteSkeletons(), "14 1 0", "COLOR 2,4");
 }
