@@ -176,6 +176,12 @@ void PrintScreenRows(Console& console, std::span<const std::string> rows, RowSta
   }
 }
 
+void DrawSkeletonRows(Console& console, std::span<const std::string> rows) {
+  ClearScreen(console);
+  // Each row from its own first column, so control codes in one row cannot move the next.
+  PrintScreenRows(console, rows, RowStart::kLocated);
+}
+
 void PrintPanel(Console& console, std::span<const std::string_view> utf8Rows,
                 int pauseMilliseconds) {
   std::vector<std::string> rows;
