@@ -142,7 +142,8 @@ std::optional<std::string> ReadBinaryText(std::string_view file, ImportedSkeleto
     PutPair(grid, width, cell, static_cast<uint8_t>(data[2 * cell]),
             static_cast<uint8_t>(data[2 * cell + 1]), ice);
   }
-  NoteBrightBackgrounds(grid, ice ? " (the SAUCE record's iCE flag makes bit 7 a bright background)" : "", out);
+  NoteBrightBackgrounds(
+      grid, ice ? " (the SAUCE record's iCE flag makes bit 7 a bright background)" : "", out);
   TakeCells(grid, out);
   // A wider picture read as 80 columns splits each of its rows in two: say what was assumed.
   if (!widthGiven && grid.lastRow >= 0) {

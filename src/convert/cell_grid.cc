@@ -18,6 +18,13 @@ int Distance(Rgb a, Rgb b) {
   return square(a.red - b.red) + square(a.green - b.green) + square(a.blue - b.blue);
 }
 
+// Whether `cell` shows its foreground: a glyph with pixels (not 0, 32 or 255) in a colour other
+// than its background's (a full block in its background's colour looks like a blank).
+bool ShowsInk(const ArtCell& cell) {
+  bool blank = cell.character == 0 || cell.character == ' ' || cell.character == 255;
+  return !blank && (cell.foreground & 15) != cell.background;
+}
+
 // The colour that stands out most against `background`; white before yellow where they tie.
 int HighestContrast(int background) {
   int best = 15;
@@ -87,11 +94,6 @@ void PutCell(CellGrid& grid, int row, int column, ArtCell cell) {
   if (row >= kSkeletonRows || column >= kRecordLength) return;
   cell.written = true;
   grid.cells[static_cast<size_t>(row) * kRecordLength + column] = cell;
-}
-
-bool ShowsInk(const ArtCell& cell) {
-  bool blank = cell.character == 0 || cell.character == ' ' || cell.character == 255;
-  return !blank && (cell.foreground & 15) != cell.background;
 }
 
 int BrightBackgroundCells(const CellGrid& grid) {

@@ -14,7 +14,7 @@ struct ArtCell {
   int foreground = 7;  ///< 0 to 15, 16 to 31 blinking
   int background = 0;  ///< 0 to 7
   bool written = false;  ///< the file put something here (unwritten cells do not vote on colours)
-  bool brightBackground = false;  ///< the file asked for a bright background; this is its dark shade
+  bool brightBackground = false;  ///< a bright background was asked for; this is its dark shade
 };
 
 struct CellGrid {
@@ -25,10 +25,6 @@ struct CellGrid {
 
 /// Writes `cell` at `row`, `column` (from 0): kept inside 80 by 24, else only measured.
 void PutCell(CellGrid& grid, int row, int column, ArtCell cell);
-
-/// Whether `cell` shows its foreground: a glyph with pixels (not 0, 32 or 255) in a colour other
-/// than its background's.
-bool ShowsInk(const ArtCell& cell);
 
 /// Copies the cells into `out`'s rows and takes the skeleton's colours: the background most
 /// written cells have, and the foreground most cells that show ink have, never the background's

@@ -19,7 +19,7 @@ struct SauceRecord {
   uint16_t tInfo2 = 0;
   uint16_t tInfo3 = 0;
   uint16_t tInfo4 = 0;
-  uint8_t flags = 0;  ///< ANSiFlags; bit 0 (kIceColours): bit 7 of an attribute is a bright background
+  uint8_t flags = 0;  ///< ANSiFlags (kIceColours)
 };
 
 /// ANSiFlags bit 0: bit 7 of an attribute (SGR 5 in ANSI) brightens the background, no blinking.

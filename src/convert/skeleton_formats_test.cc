@@ -29,8 +29,8 @@ TEST(SkeletonFormatsTest, EveryExportReadsBackAsTheSameRowsAndColours) {
     const ExportFormatEntry* exportEntry = FindExportFormat(entry.name);
     ASSERT_TRUE(exportEntry) << entry.name;
     Exported exported = ExportSkeleton(exportEntry->format, image, settings);
-    ASSERT_EQ(entry.format, DetectImportFormat(exported.bytes, "x." + std::string(entry.name)).format)
-        << entry.name;
+    DetectedFormat detected = DetectImportFormat(exported.bytes, "x." + std::string(entry.name));
+    ASSERT_EQ(entry.format, detected.format) << entry.name;
     ImportedSkeleton read;
     ASSERT_FALSE(ImportSkeleton(entry.format, exported.bytes, read)) << entry.name;
     for (int r = 0; r < kSkeletonRows; ++r) {

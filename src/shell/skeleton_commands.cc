@@ -371,7 +371,8 @@ std::optional<int> CheckSettingsApply(const CommandRun& run, ImportFormat format
   if (Option(run, "encoding") && format != ImportFormat::kAnsi) {
     return UsageError("--encoding applies to ans only");
   }
-  if (Option(run, "width") && format != ImportFormat::kAnsi && format != ImportFormat::kBinaryText) {
+  bool hasWidth = format == ImportFormat::kAnsi || format == ImportFormat::kBinaryText;
+  if (Option(run, "width") && !hasWidth) {
     return UsageError("--width applies to ans and bin only");
   }
   return std::nullopt;
