@@ -53,4 +53,10 @@ add_custom_target(package_changelog ALL DEPENDS changelog.gz)
 install(FILES ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR}
         COMPONENT files)
 
+# Everything the package takes from the build directory, for a test that makes it.
+add_custom_target(package_files DEPENDS keyform man_page package_changelog)
+if(TARGET keyform_packaged)
+  add_dependencies(package_files keyform_packaged)
+endif()
+
 include(CPack)

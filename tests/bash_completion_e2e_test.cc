@@ -14,6 +14,7 @@
 #include "shell/command_line.h"
 #include "shell/skeleton_formats.h"
 #include "testing/test_support.h"
+#include "tests/tmux_session.h"
 
 namespace keyform {
 namespace {
@@ -21,35 +22,29 @@ namespace {
 using testing::TempDirectory;
 using Words = std::set<std::string>;
 
-std::string Quoted(std::string_view word) {
-  std::string quoted = "'";
-  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
 // What completing the last of `words` offers, in `directory`. bash splits a line at blanks and
 // at "=" (COMP_WORDBREAKS), so "--color=al" comes as "--color", "=", "al".
 Words Complete(const std::vector<std::string>& words, const std::filesystem::path& directory) {
   std::string script =
-      "source " + Quoted(KEYFORM_SOURCE_DIR "/package/bash-completion") +
+      "source " + testing::ShellQuote(KEYFORM_SOURCE_DIR "/package/bash-completion") +
       " || exit 3\n"
       "function=$(complete -p keyform | sed -n 's/.* -F \\([^ ]*\\) .*keyform$/\\1/p')\n"
       "[[ -n $function ]] || exit 4\n"
       "COMP_WORDS=(";
   std::string line;
   for (const std::string& word : words) {
-    script += Quoted(word) + " ";
+    script += testing::ShellQuote(word) + " ";
     line += word;
     if (&word != &words.back() && word != "=" && (&word + 1)->compare("=") != 0) line += " ";
   }
   script += ")\nCOMP_CWORD=" + std::to_string(words.size() - 1) +
-            "\nCOMP_LINE=" + Quoted(line) + "\nCOMP_POINT=${#COMP_LINE}\nCOMP_TYPE=9\nCOMP_KEY=9\n"
+            "\nCOMP_LINE=" + testing::ShellQuote(line) + "\nCOMP_POINT=${#COMP_LINE}\nCOMP_TYPE=9\nCOMP_KEY=9\n"
             "\"$function\" keyform \"${COMP_WORDS[COMP_CWORD]}\" \"${COMP_WORDS[COMP_CWORD - 1]}\"\n"
             "printf '%s\\n' \"${COMPREPLY[@]}\"\n";
   TempDirectory scripts;
   testing::WriteFile(scripts / "complete.sh", script);
-  std::string command = "cd " + Quoted(directory.string()) + " && bash --norc --noprofile " +
-                        Quoted((scripts / "complete.sh").string()) + " 2>&1";
+  std::string command = "cd " + testing::ShellQuote(directory.string()) + " && bash --norc --noprofile " +
+                        testing::ShellQuote((scripts / "complete.sh").string()) + " 2>&1";
   Words offered;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return {"(bash did not start)"};
