@@ -50,6 +50,8 @@ add_custom_command(OUTPUT changelog.gz
   DEPENDS package/changelog
   COMMENT "Compressing the package's changelog")
 add_custom_target(package_changelog ALL DEPENDS changelog.gz)
+# So that `cmake --install` works after building the keyform target alone.
+add_dependencies(keyform man_page package_changelog)
 install(FILES ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR}
         COMPONENT files)
 
