@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "shell/command_line.h"
-#include "shell/skeleton_formats.h"
+#include "convert/skeleton_formats.h"
 #include "testing/test_support.h"
 #include "tests/tmux_session.h"
 
@@ -71,7 +71,7 @@ Words Numbers() {
   return numbers;
 }
 
-TEST(BashCompletion, OffersWhatEachPlaceOfTheLineTakes) {
+TEST(BashCompletionEndToEnd, OffersWhatEachPlaceOfTheLineTakes) {
   TempDirectory directory;
   testing::WriteFile(directory / "art.ans", "");
   testing::WriteFile(directory / "notes.txt", "");
@@ -165,7 +165,7 @@ Words HelpOptions(std::string_view command) {
   return options;
 }
 
-TEST(BashCompletion, KnowsEveryOptionAndFormatTheProgramTakes) {
+TEST(BashCompletionEndToEnd, KnowsEveryOptionAndFormatTheProgramTakes) {
   TempDirectory directory;
   for (std::string command : {"list", "show", "export", "import"}) {
     std::vector<std::string> words = {"keyform", command, "--"};

@@ -44,7 +44,7 @@ std::set<std::string> Words(const std::string& text, char separator) {
   return words;
 }
 
-TEST(DebianPackage, HoldsTheProgramItsFilesAndItsRealDependenciesAndPassesLintian) {
+TEST(DebianPackageEndToEnd, HoldsTheProgramItsFilesAndItsRealDependenciesAndPassesLintian) {
   if (!HavePackagingTools()) {
     if (std::getenv("CI")) FAIL() << "cpack, dpkg-dev or lintian is missing";
     GTEST_SKIP() << "cpack, dpkg-dev or lintian is missing";

@@ -15,7 +15,7 @@ namespace {
 
 const std::filesystem::path kManPage = std::filesystem::path(KEYFORM_SOURCE_DIR) / "docs/keyform.1";
 
-TEST(ManPage, MandocFindsNoWarningOrError) {
+TEST(ManPageEndToEnd, MandocFindsNoWarningOrError) {
   bool found = false;
   testing::RunCommand("command -v mandoc", &found);
   if (!found) {
@@ -30,7 +30,7 @@ TEST(ManPage, MandocFindsNoWarningOrError) {
 }
 
 // Each option of --help is in the synopsis, by its short name where it has one.
-TEST(ManPage, TheSynopsisShowsEveryOption) {
+TEST(ManPageEndToEnd, TheSynopsisShowsEveryOption) {
   std::string man = testing::ReadFile(kManPage);
   size_t at = man.find(".SH SYNOPSIS\n");
   ASSERT_NE(std::string::npos, at);

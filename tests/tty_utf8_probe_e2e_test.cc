@@ -104,7 +104,7 @@ bool SameModes(const struct termios& a, const struct termios& b) {
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
-TEST(Utf8ProbeEndToEnd, ATerminalThatIsNotInUtf8ModeIsRefused) {
+TEST(TtyUtf8ProbeEndToEnd, ATerminalThatIsNotInUtf8ModeIsRefused) {
   struct Case {
     const char* name;
     std::string_view answer;
