@@ -8,6 +8,8 @@ get_target_property(keyform_link_options keyform LINK_OPTIONS)
 if(keyform_link_options MATCHES "-static")
   add_executable(keyform_packaged src/shell/main.cc)
   target_link_libraries(keyform_packaged PRIVATE keyform_core)
+  # As Debian links its programs: every symbol resolved at start, the table then read-only.
+  target_link_options(keyform_packaged PRIVATE -Wl,-z,relro,-z,now)
   set_target_properties(keyform_packaged PROPERTIES OUTPUT_NAME keyform
                         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/packaged)
   install(TARGETS keyform_packaged RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
