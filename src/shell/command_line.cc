@@ -65,6 +65,14 @@ constexpr OptionRow kOptions[] = {
     {"name", 0, "TEXT", "import", "", "rename skeleton N too (1 to 20 characters)"},
 };
 
+// As GNU programs answer --version: the version, the copyright, the licence, no warranty.
+constexpr std::string_view kVersionText =
+    "keyform " KEYFORM_VERSION "\n"
+    "Copyright (C) 2026 the keyform authors.\n"
+    "License MIT: <https://opensource.org/license/mit>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
 const OptionRow* FindLongOption(std::string_view name) {
   for (const OptionRow& option : kOptions) {
     if (option.longName == name) return &option;
@@ -323,7 +331,7 @@ int RunMain(int argc, char** argv) {
     std::string help = HelpText();
     return WriteOut(help);
   }
-  if (Option(run, "version")) return WriteOut("keyform " KEYFORM_VERSION "\n");
+  if (Option(run, "version")) return WriteOut(kVersionText);
   if (const std::string* directory = Option(run, "directory")) {
     if (auto status = CheckDirectory(*directory)) return *status;
     run.directory = *directory;
