@@ -107,6 +107,8 @@ TEST(BashCompletionEndToEnd, OffersWhatEachPlaceOfTheLineTakes) {
       {{"keyform", "show", "1", "--color", "="}, {"auto", "always", "never"}},
       {{"keyform", "show", "1", "--color", "=", "al"}, {"always"}},
       {{"keyform", "show", "1", "--color=al"}, {"--color=always"}},
+      {{"keyform", "import", "1", "a.ans", "--encoding", ""}, {"cp437", "utf8"}},
+      {{"keyform", "import", "1", "--width", "80", ""}, files},
       {{"keyform", "--palette", ""}, {"pc", "terminal"}},
       {{"keyform", "export", "1", "png", "--cell", ""}, {"8", "9"}},
       {{"keyform", "export", "1", "png", "--scale", ""}, {"1", "2", "3", "4"}},
