@@ -1,11 +1,9 @@
 #include "console/terminal_tty.h"
 
 #include <errno.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <strings.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,7 +14,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -48,11 +45,13 @@ constexpr const char* kNotUtf8Report =
     "would be garbled; start the terminal in UTF-8 (under a UTF-8 locale: LANG=C.UTF-8 xterm; "
     "or xterm -u8 -xrm 'XTerm*locale: false') and keyform in it again";
 
-// While keyform runs: the keypad's keys and Alt keys as sequences (xterm's metaSendsEscape and
-// altSendsEscape), and a paste bracketed so that it is typed text. Terminals that don't know
-// these modes ignore them.
-constexpr const char* kModesOn = "\033[?1036h\033[?1039h\033[?2004h";
-constexpr const char* kModesOff = "\033[?2004l\033[?1039l\033[?1036l";
+// While keyform runs: Alt keys as sequences (xterm's metaSendsEscape and altSendsEscape), left
+// as the terminal had them at the end; a paste bracketed so that it is typed text; focus
+// reports, so that the blink sleeps while nobody looks. Terminals that don't know these modes
+// ignore them.
+constexpr int kAltModes[] = {1036, 1039};
+constexpr const char* kModesOn = "\033[?2004h\033[?1004h";
+constexpr const char* kModesOff = "\033[?1004l\033[?2004l";
 
 using Clock = std::chrono::steady_clock;
 
@@ -64,7 +63,10 @@ struct TtyTerminal {
   struct termios shellModes {};
   bool haveModes = false;
   TtyCapabilities capabilities;
-  std::string startText, endText, bellText;
+  std::string startText;   ///< the program's modes: at the start and after a continue
+  std::string endText;     ///< the shell's: at every end
+  bool alternateScreen = false;  ///< the shell's screen comes back at the end (smcup)
+  std::string bellText;
   TtyFrame frame;
   int lines = 24, columns = 80;
   KeyTable keyTable;
@@ -82,26 +84,13 @@ namespace {
 
 // ---- Start-up -------------------------------------------------------------------------------
 
-// Whether the user's locale (LC_ALL, LC_CTYPE, LANG) has UTF-8 characters. The program itself
-// keeps the C locale: it reads and writes its bytes itself.
-bool LocaleIsUtf8() {
-  std::string kept = std::setlocale(LC_CTYPE, nullptr);
-  bool utf8 = false;
-  if (std::setlocale(LC_CTYPE, "")) {
-    const char* codeset = nl_langinfo(CODESET);
-    utf8 = strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0;
-  }
-  std::setlocale(LC_CTYPE, kept.c_str());
-  return utf8;
-}
-
 // The probe changes the terminal's modes for a moment: a signal then waits until they are back.
-bool TerminalShowsUtf8() {
+std::string ProbeTheTerminal() {
   sigset_t handled = HandledSignalSet(), previous;
   sigprocmask(SIG_BLOCK, &handled, &previous);
-  bool utf8 = ProbeShowsUtf8(STDIN_FILENO, STDOUT_FILENO, kProbePatienceMilliseconds);
+  std::string answer = ProbeTerminal(STDIN_FILENO, STDOUT_FILENO, kAltModes, kProbePatienceMilliseconds);
   sigprocmask(SIG_SETMASK, &previous, nullptr);
-  return utf8;
+  return answer;
 }
 
 std::string TermName() {
@@ -365,10 +354,11 @@ void TakeWaitingInput(TtyTerminal& tty) {
 TtyTerminal* StartTty(Palette palette) {
   if (!isatty(STDOUT_FILENO)) throw ProgramEnd::Failure("the screen is not a terminal");
   // keyform writes UTF-8 whatever the locale says: many UTF-8 terminals run programs under
-  // LANG=C. Only a terminal that shows the bytes as other characters is refused.
-  if (!LocaleIsUtf8() && isatty(STDIN_FILENO) && !TerminalShowsUtf8()) {
-    throw ProgramEnd::Failure(kNotUtf8Report);
-  }
+  // LANG=C, and a UTF-8 locale says nothing of a terminal reached from a Latin-1 one. Only a
+  // terminal that shows the bytes as other characters is refused.
+  std::string answer = isatty(STDIN_FILENO) ? ProbeTheTerminal() : "";
+  if (!AnswerShowsUtf8(answer)) throw ProgramEnd::Failure(kNotUtf8Report);
+  ModeSwitch altModes = SwitchModes(answer, kAltModes);
   StartGuard guard{new TtyTerminal};
   TtyTerminal* tty = guard.tty;
   int error = 0;
@@ -384,9 +374,15 @@ TtyTerminal* StartTty(Palette palette) {
   tty->keyTable = LoadKeyTable();
   tty->bellText = Capability("bel");
   if (tty->bellText.empty()) tty->bellText = "\a";
-  tty->startText = Capability("smcup") + Capability("civis") + Capability("smkx") + kModesOn;
+  tty->alternateScreen = !Capability("smcup").empty();
+  tty->startText = Capability("smcup") + Capability("civis") + Capability("smkx") + kModesOn + altModes.on;
   std::string reset = tty->capabilities.resetAttributes.empty() ? "\033[m" : tty->capabilities.resetAttributes;
-  tty->endText = reset + kModesOff + Capability("cnorm") + Capability("rmkx") + Capability("rmcup");
+  tty->endText = reset + altModes.off + kModesOff + Capability("cnorm") + Capability("rmkx") + Capability("rmcup");
+  // Keys typed while the probe waited are the first keys.
+  std::vector<Key> typed;
+  DecodeInput(tty->decoder, tty->keyTable, KeysAround(answer), typed);
+  tty->keys.insert(tty->keys.end(), typed.begin(), typed.end());
+  tty->lastInput = Clock::now();
   ReadSize(*tty);
   BlockHandledSignals(*tty);
   guard.handlers = true;
@@ -397,7 +393,7 @@ TtyTerminal* StartTty(Palette palette) {
     tty->rawModes = RawModes(tty->shellModes);
     tcsetattr(tty->out, TCSADRAIN, &tty->rawModes);
   }
-  WriteAll(tty->out, tty->startText);
+  WriteAll(tty->out, altModes.save + tty->startText);
   guard.tty = nullptr;
   return tty;
 }
@@ -405,7 +401,10 @@ TtyTerminal* StartTty(Palette palette) {
 void StopTty(TtyTerminal*& tty) {
   if (!tty) return;
   DisarmFaultRestore();
-  WriteAll(tty->out, BottomLeft(*tty) + tty->endText);
+  // Where the shell's screen does not come back, the program's goes, as after the alternate
+  // screen: the end line and the shell start on a blank screen.
+  std::string clear = tty->alternateScreen ? "" : tty->capabilities.clearScreen;
+  WriteAll(tty->out, BottomLeft(*tty) + tty->endText + clear);
   if (tty->haveModes) tcsetattr(tty->out, TCSADRAIN, &tty->shellModes);
   // Nothing typed or pasted for keyform may reach the shell after it.
   tcflush(tty->in, TCIFLUSH);
@@ -434,7 +433,11 @@ void TtyPresent(TtyTerminal& tty, const Screen& screen) {
 
 bool TtyKeyWaiting(const TtyTerminal& tty) { return !tty.keys.empty() || tty.inputEnded; }
 
+bool TtyFocusOut(const TtyTerminal& tty) { return tty.decoder.focusOut; }
+
 TtyKeyWait TtyWaitKey(TtyTerminal& tty, const Screen& screen, long limitMilliseconds) {
+  // The caller chose its wait by the focus as it was: a change ends the wait.
+  bool focusOut = tty.decoder.focusOut;
   CheckSignals(tty, screen);
   if (tty.keys.empty() && !tty.inputEnded) TakeWaitingInput(tty);
   Clock::time_point start = Clock::now();
@@ -455,6 +458,7 @@ TtyKeyWait TtyWaitKey(TtyTerminal& tty, const Screen& screen, long limitMillisec
     if (tty.inputEnded) throw ProgramEnd::EndOfInput();
     CheckSignals(tty, screen);
     long elapsed = MillisecondsSince(start);
+    if (tty.decoder.focusOut != focusOut) return {std::nullopt, elapsed, true};
     long left = limitMilliseconds < 0 ? -1 : std::max(0L, limitMilliseconds - elapsed);
     long pending = PendingLeft(tty);
     if (pending == 0) {

@@ -9,9 +9,10 @@
 
 namespace keyform {
 
-/// What a byte sequence stands for: a key, or a bracketed paste's start or end.
+/// What a byte sequence stands for: a key, a bracketed paste's start or end, or the terminal's
+/// report that it gained or lost the focus.
 struct KeySequence {
-  enum Kind { kKey, kPasteStart, kPasteEnd } kind = kKey;
+  enum Kind { kKey, kPasteStart, kPasteEnd, kFocusIn, kFocusOut } kind = kKey;
   std::string bytes;
   Key key;
 };
@@ -40,6 +41,7 @@ struct InputDecoder {
   std::string pending;
   bool inPaste = false;
   bool pasteLineEnd = false;  ///< the paste's last byte was CR: an LF after it ends no new line
+  bool focusOut = false;      ///< the terminal's last focus report said that it lost the focus
 };
 
 /// Why the decoder holds bytes back, and so how long the glue waits for more before FinishInput.

@@ -60,16 +60,81 @@ bool AnswerShowsUtf8(std::string_view answer) {
   return !(reports[0].row == reports[1].row && reports[1].column - reports[0].column == 2);
 }
 
-bool ProbeShowsUtf8(int inFd, int outFd, int patienceMilliseconds) {
+ModeState ReportedMode(std::string_view answer, int mode) {
+  std::string start = "\033[?" + std::to_string(mode) + ";";
+  for (size_t at = answer.find(start); at != std::string_view::npos; at = answer.find(start, at + 1)) {
+    size_t cursor = at + start.size();
+    int state = ReadNumber(answer, cursor);
+    if (state < 0 || answer.substr(cursor, 2) != "$y") continue;
+    switch (state) {
+      case 1: return ModeState::kSet;
+      case 2: return ModeState::kReset;
+      case 3: return ModeState::kPermanentlySet;
+      case 4: return ModeState::kPermanentlyReset;
+      default: return ModeState::kNotRecognised;
+    }
+  }
+  return ModeState::kNoAnswer;
+}
+
+ModeSwitch SwitchModes(std::string_view answer, std::span<const int> modes) {
+  ModeSwitch result;
+  std::string unanswered;
+  for (int mode : modes) {
+    std::string number = std::to_string(mode);
+    switch (ReportedMode(answer, mode)) {
+      case ModeState::kReset:
+        result.on += "\033[?" + number + "h";
+        result.off += "\033[?" + number + "l";
+        break;
+      case ModeState::kNoAnswer:
+        unanswered += (unanswered.empty() ? "" : ";") + number;
+        result.on += "\033[?" + number + "h";
+        break;
+      default:
+        break;
+    }
+  }
+  if (!unanswered.empty()) {
+    result.save = "\033[?" + unanswered + "s";
+    result.off += "\033[?" + unanswered + "r";
+  }
+  return result;
+}
+
+std::string KeysAround(std::string_view answer) {
+  std::string keys;
+  for (size_t at = 0; at < answer.size();) {
+    if (answer.substr(at, 2) == "\033[") {
+      // A cursor report (row ; column R) or a mode report (? mode ; state $ y).
+      size_t cursor = at + 2;
+      bool mode = cursor < answer.size() && answer[cursor] == '?';
+      if (mode) ++cursor;
+      bool report = ReadNumber(answer, cursor) >= 0 && cursor < answer.size() && answer[cursor++] == ';' &&
+                    ReadNumber(answer, cursor) >= 0 &&
+                    answer.substr(cursor, mode ? 2 : 1) == (mode ? "$y" : "R");
+      if (report) {
+        at = cursor + (mode ? 2 : 1);
+        continue;
+      }
+    }
+    keys += answer[at++];
+  }
+  return keys;
+}
+
+std::string ProbeTerminal(int inFd, int outFd, std::span<const int> modes, int patienceMilliseconds) {
   struct termios saved {};
-  if (tcgetattr(inFd, &saved) != 0) return true;
+  if (tcgetattr(inFd, &saved) != 0) return "";
   // The answer must come unechoed and without waiting for a line end.
   struct termios quiet = saved;
   quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   quiet.c_cc[VMIN] = 0;
   quiet.c_cc[VTIME] = 0;
-  if (tcsetattr(inFd, TCSANOW, &quiet) != 0) return true;
-  WriteAll(outFd, kProbe);
+  if (tcsetattr(inFd, TCSANOW, &quiet) != 0) return "";
+  std::string requests;
+  for (int mode : modes) requests += "\033[?" + std::to_string(mode) + "$p";
+  WriteAll(outFd, requests + std::string(kProbe));
 
   std::string answer;
   auto deadline =
@@ -96,7 +161,7 @@ bool ProbeShowsUtf8(int inFd, int outFd, int patienceMilliseconds) {
     WriteAll(outFd, "\b \b");
   }
   tcsetattr(inFd, TCSANOW, &saved);
-  return AnswerShowsUtf8(answer);
+  return answer;
 }
 
 }  // namespace keyform
