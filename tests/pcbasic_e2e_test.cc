@@ -52,7 +52,7 @@ std::array<std::string, kSkeletonRows> SampleRows() {
   return rows;
 }
 
-TEST(PcBasicRoundTrip, TheGeneratedSubroutinePaintsTheSkeleton) {
+TEST(PcBasicRoundTripEndToEnd, TheGeneratedSubroutinePaintsTheSkeleton) {
   if (!testing::HavePcBasic()) GTEST_SKIP() << "pcbasic is not installed";
   struct Case {
     const char* colourKeys;  ///< for the colour screen; empty: never coloured
@@ -153,7 +153,7 @@ std::string Hex(const std::string& bytes, size_t at) {
 // small). The driver paints each skeleton by GOSUB and then by PRINT of its raw rows, read
 // from a file of 80-byte records, and saves the text screen after each (BSAVE of video memory)
 // so that the two can be compared cell by cell here.
-TEST(PcBasicRoundTrip, EveryByteLoadsReturnsAndPaintsAsPrintOfTheRawRow) {
+TEST(PcBasicRoundTripEndToEnd, EveryByteLoadsReturnsAndPaintsAsPrintOfTheRawRow) {
   if (!testing::HavePcBasic()) GTEST_SKIP() << "pcbasic is not installed";
   const std::string colourRecord = "14 1 0" + std::string(74, ' ');
   std::vector<ByteSkeleton> skeletons = EveryByteSkeletons();

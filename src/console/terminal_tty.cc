@@ -24,7 +24,8 @@
 #include "console/program_end.h"
 #include "console/tty_input.h"
 #include "console/tty_signals.h"
-#include "console/utf8_probe.h"
+#include "console/tty_utf8_probe.h"
+#include "console/write_all.h"
 
 namespace keyform {
 
@@ -100,17 +101,8 @@ std::string TermName() {
 
 std::string Capability(const char* name) {
   const char* text = tigetstr(name);
-  if (!text || text == reinterpret_cast<const char*>(-1)) return "";
-  // Padding ("$<5>") is for real terminals at low speeds; emulators need none.
-  std::string result;
-  for (const char* p = text; *p; ++p) {
-    if (p[0] == '$' && p[1] == '<' && std::strchr(p, '>')) {
-      p = std::strchr(p, '>');
-      continue;
-    }
-    result += *p;
-  }
-  return result;
+  if (text == reinterpret_cast<const char*>(-1)) return "";
+  return WithoutPadding(text);
 }
 
 bool Flag(const char* name) { return tigetflag(name) == 1; }
@@ -209,21 +201,6 @@ struct termios RawModes(struct termios modes) {
   modes.c_cc[VMIN] = 1;
   modes.c_cc[VTIME] = 0;
   return modes;
-}
-
-void WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
-    if (written > 0) {
-      done += static_cast<size_t>(written);
-    } else if (written < 0 && errno == EAGAIN) {
-      struct pollfd output {fd, POLLOUT, 0};
-      poll(&output, 1, 100);
-    } else if (!(written < 0 && errno == EINTR)) {
-      return;  // the terminal has gone; reading says so
-    }
-  }
 }
 
 // Gives back what a start-up that fails half-way has taken: the terminal description, the

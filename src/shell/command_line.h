@@ -1,11 +1,12 @@
 #pragma once
-// keyform's command line: options and the commands that work on the skeleton files without the
-// screens. Parsing is driven by two tables; each command loads what it needs, calls a converter
-// and writes the result.
+// keyform's command line: the options and commands, parsed by two tables that --help also
+// reads, and the dispatch to the screens or a command (shell/skeleton_commands.h).
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace keyform {
@@ -28,6 +29,29 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string> arguments);
 
 /// The text of --help.
 std::string HelpText();
+
+/// The exit statuses of a run.
+enum ExitStatus { kDone = 0, kFileProblem = 1, kUsageError = 2 };
+
+/// A command to carry out: the parsed line and the directory its files are in.
+struct CommandRun {
+  CommandLine line;
+  std::filesystem::path directory;  ///< where the skeleton files are
+  std::string directoryName;        ///< how messages name it
+};
+
+/// "keyform: " and `message` as a line on standard error.
+void Say(std::string_view message);
+/// Says `mistake` and the usage line; the usage error's status.
+int UsageError(std::string_view mistake);
+/// The value of option `name` (long name), or null when it was not given.
+const std::string* Option(const CommandRun& run, std::string_view name);
+/// Writes `bytes` to standard output: kDone, or kFileProblem (said) when it cannot.
+int WriteOut(std::string_view bytes);
+/// "a, b or c" from the words a, b and c.
+std::string Alternatives(const std::vector<std::string_view>& names);
+/// The export formats' names as alternatives.
+std::string ExportFormatList();
 
 /// The whole program: the screens without a command, else the command. Returns the exit
 /// status: 0 done, 1 a file problem, 2 a usage error.

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "console/write_all.h"
+
 namespace keyform {
 namespace {
 
@@ -43,18 +45,6 @@ std::filesystem::path WriteTarget(const std::filesystem::path& path, int& error)
 }
 
 }  // namespace
-
-bool WriteAll(int fd, std::string_view contents) {
-  while (!contents.empty()) {
-    ssize_t written = ::write(fd, contents.data(), contents.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    contents.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
-}
 
 FileError NotRegularFileError(const std::filesystem::path& path, mode_t mode) {
   return S_ISDIR(mode) ? FileErrorFromErrno(path, EISDIR)

@@ -29,10 +29,6 @@ FileError NotRegularFileError(const std::filesystem::path& path, mode_t mode);
 /// "SKELETON.DAT.keyform-unsaved-" and six characters, a name nothing else uses.
 inline constexpr std::string_view kTemporaryInfix = ".keyform-unsaved-";
 
-/// Writes all of `contents` to `fd`, going on after short writes and interruptions; false with
-/// errno set when a write fails.
-bool WriteAll(int fd, std::string_view contents);
-
 /// Writes `contents` to a temporary file beside `path`, flushes it to disk and renames it over
 /// `path`. On failure the old file is untouched and the temporary file is gone. When `path` is a
 /// symbolic link, the link stays and the file it points at is replaced.

@@ -11,7 +11,6 @@
 #include "console/console.h"
 #include "field/field.h"
 #include "field/number.h"
-#include "program.h"
 #include "store/file_replace.h"
 
 namespace keyform {
@@ -40,14 +39,13 @@ std::optional<FileError> TestOpen(const std::filesystem::path& path, bool& missi
   return opened.error;
 }
 
-std::optional<FileError> CreateDataFile(Program& program) {
-  Console& console = program.console;
+std::optional<FileError> CreateDataFile(Console& console, const std::filesystem::path& directory) {
   for (int record = 1; record <= kRecords; ++record) {
     Locate(console, 10, 1);
     PrintText(console, NumberText(record));
     ShowProgress(console);
   }
-  return ReplaceFile(DataPath(program.directory), std::string(kDataFileSize, ' '));
+  return ReplaceFile(DataPath(directory), std::string(kDataFileSize, ' '));
 }
 
 }  // namespace
@@ -124,32 +122,34 @@ void SetColoursFromRecord(Store& store) {
   store.border = ReadColourField(record.substr(std::min<size_t>(4, record.size()), 2));
 }
 
-std::optional<FileError> PrepareSkeletonFiles(Program& program) {
+std::optional<FileError> PrepareSkeletonFiles(Console& console, FieldState& field,
+                                              const std::filesystem::path& directory) {
   bool namesMissing = false;
   bool dataMissing = false;
-  if (auto error = TestOpen(NamesPath(program.directory), namesMissing)) return error;
-  if (namesMissing) program.field.faultLine = kNamesTestLine;
-  if (auto error = TestOpen(DataPath(program.directory), dataMissing)) return error;
-  if (dataMissing) program.field.faultLine = kDataTestLine;
+  if (auto error = TestOpen(NamesPath(directory), namesMissing)) return error;
+  if (namesMissing) field.faultLine = kNamesTestLine;
+  if (auto error = TestOpen(DataPath(directory), dataMissing)) return error;
+  if (dataMissing) field.faultLine = kDataTestLine;
   if (!namesMissing && !dataMissing) return std::nullopt;
 
-  RunField(program, "24010116Ow");
+  RunField(console, field, "24010116Ow");
   if (namesMissing) {
-    if (auto error = ReplaceFile(NamesPath(program.directory), FormatNamesFile(DefaultNames()))) {
+    if (auto error = ReplaceFile(NamesPath(directory), FormatNamesFile(DefaultNames()))) {
       return error;
     }
   }
-  if (dataMissing) return CreateDataFile(program);
+  if (dataMissing) return CreateDataFile(console, directory);
   return std::nullopt;
 }
 
-std::optional<FileError> ReadSkeletonNames(Program& program) {
-  RunField(program, "24010107Ow");
+std::optional<FileError> ReadSkeletonNames(Console& console, FieldState& field, Store& store,
+                                           const std::filesystem::path& directory) {
+  RunField(console, field, "24010107Ow");
   std::string bytes;
-  if (auto error = ReadFileStart(NamesPath(program.directory), kNamesFileReadLimit, bytes)) return error;
+  if (auto error = ReadFileStart(NamesPath(directory), kNamesFileReadLimit, bytes)) return error;
   std::array<std::string, kSkeletons> names;
   if (auto error = ParseNamesFile(bytes, names)) return error;
-  program.store.names = names;
+  store.names = names;
   return std::nullopt;
 }
 
@@ -158,15 +158,15 @@ std::optional<FileError> WriteSkeletonNames(const Store& store,
   return ReplaceFile(NamesPath(directory), FormatNamesFile(store.names));
 }
 
-std::optional<FileError> LoadSkeleton(Program& program, int number) {
+std::optional<FileError> LoadSkeleton(Console& console, FieldState& field, Store& store,
+                                      const std::filesystem::path& directory, int number) {
   assert(number >= 1 && number <= kSkeletons);
-  Store& store = program.store;
   store.number = number;
   store.firstRecord = kRecordsPerSkeleton * number - (kRecordsPerSkeleton - 1);
   store.lastRecord = kRecordsPerSkeleton * number;
-  RunField(program, "24010109Ow");
+  RunField(console, field, "24010109Ow");
   std::string bytes;
-  if (auto error = ReadDataFile(program.directory, bytes)) return error;
+  if (auto error = ReadDataFile(directory, bytes)) return error;
   CopySkeletonRecords(store, bytes);
   store.loaded = true;
   return std::nullopt;
@@ -184,9 +184,10 @@ void CopySkeletonRecords(Store& store, std::string_view dataBytes) {
   SetColoursFromRecord(store);
 }
 
-std::optional<FileError> SaveSkeleton(Program& program) {
-  RunField(program, "24010112Ow");
-  return WriteSkeletonRecords(program.store, program.directory);
+std::optional<FileError> SaveSkeleton(Console& console, FieldState& field, const Store& store,
+                                      const std::filesystem::path& directory) {
+  RunField(console, field, "24010112Ow");
+  return WriteSkeletonRecords(store, directory);
 }
 
 std::optional<FileError> WriteSkeletonRecords(const Store& store,

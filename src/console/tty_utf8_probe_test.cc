@@ -1,11 +1,11 @@
-#include "console/utf8_probe.h"
+#include "console/tty_utf8_probe.h"
 
 #include <gtest/gtest.h>
 
 namespace keyform {
 namespace {
 
-TEST(Utf8ProbeTest, TheAnswerDecides) {
+TEST(TtyUtf8ProbeTest, TheAnswerDecides) {
   struct Case {
     std::string_view answer;
     bool utf8;
@@ -28,7 +28,7 @@ TEST(Utf8ProbeTest, TheAnswerDecides) {
   for (const Case& c : cases) EXPECT_EQ(c.utf8, AnswerShowsUtf8(c.answer)) << c.why;
 }
 
-TEST(Utf8ProbeTest, ReportsAreReadInOrder) {
+TEST(TtyUtf8ProbeTest, ReportsAreReadInOrder) {
   std::vector<CursorReport> reports = CursorReports("x\033[3;7R\033[0m\033[24;80Ry");
   ASSERT_EQ(2u, reports.size());
   EXPECT_EQ(3, reports[0].row);
@@ -37,7 +37,7 @@ TEST(Utf8ProbeTest, ReportsAreReadInOrder) {
   EXPECT_EQ(80, reports[1].column);
 }
 
-TEST(Utf8ProbeTest, ModeReportsAreRead) {
+TEST(TtyUtf8ProbeTest, ModeReportsAreRead) {
   const std::string answer = "\033[?1036;1$yx\033[?1039;2$y\033[?2004;0$y\033[?1;4$y\033[?25;3$y\033[?7;1R";
   EXPECT_EQ(ModeState::kSet, ReportedMode(answer, 1036));
   EXPECT_EQ(ModeState::kReset, ReportedMode(answer, 1039));
@@ -50,7 +50,7 @@ TEST(Utf8ProbeTest, ModeReportsAreRead) {
 }
 
 // Whatever the terminal said, the end puts each mode back as it was.
-TEST(Utf8ProbeTest, ModesAreLeftAsTheTerminalHadThem) {
+TEST(TtyUtf8ProbeTest, ModesAreLeftAsTheTerminalHadThem) {
   struct Case {
     const char* why;
     std::string answer;
@@ -76,7 +76,7 @@ TEST(Utf8ProbeTest, ModesAreLeftAsTheTerminalHadThem) {
   }
 }
 
-TEST(Utf8ProbeTest, KeysTypedDuringTheProbeAreKept) {
+TEST(TtyUtf8ProbeTest, KeysTypedDuringTheProbeAreKept) {
   EXPECT_EQ("ab\033[Ac", KeysAround("a\033[?1036;2$yb\033[5;1R\033[A\033[5;2Rc"));
   EXPECT_EQ("\033[?1036;2$\033[5;", KeysAround("\033[?1036;2$\033[5;")) << "no whole report";
 }

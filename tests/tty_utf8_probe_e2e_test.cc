@@ -123,7 +123,7 @@ bool ScreenTaken(const PtyRun& run) {
   return run.status >= 0 || run.output.find(kAlternateScreen) != std::string::npos;
 }
 
-TEST(Utf8ProbeEndToEnd, ATerminalThatIsNotInUtf8ModeIsRefused) {
+TEST(TtyUtf8ProbeEndToEnd, ATerminalThatIsNotInUtf8ModeIsRefused) {
   struct Case {
     const char* name;
     const char* locale;
@@ -176,7 +176,7 @@ TEST(Utf8ProbeEndToEnd, ATerminalThatIsNotInUtf8ModeIsRefused) {
 // not touched, what it reported reset is reset again, and where it said nothing the modes are
 // saved and restored (XTSAVE, XTRESTORE). A stop from outside and a continue set them again
 // without saving them a second time.
-TEST(Utf8ProbeEndToEnd, TheAltModesAreLeftAsTheTerminalHadThem) {
+TEST(TtyUtf8ProbeEndToEnd, TheAltModesAreLeftAsTheTerminalHadThem) {
   struct Case {
     const char* name;
     std::string_view answer;
