@@ -85,14 +85,30 @@ namespace {
 
 // ---- Start-up -------------------------------------------------------------------------------
 
-// The probe changes the terminal's modes for a moment: a signal then waits until they are back.
-std::string ProbeTheTerminal() {
-  sigset_t handled = HandledSignalSet(), previous;
-  sigprocmask(SIG_BLOCK, &handled, &previous);
-  std::string answer = ProbeTerminal(STDIN_FILENO, STDOUT_FILENO, kAltModes, kProbePatienceMilliseconds);
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
-  return answer;
-}
+// The terminal answers the probe while its description is read. Its modes are changed
+// meanwhile, so the handled signals wait; a start-up that fails on the way still puts them back.
+struct ProbeInFlight {
+  TerminalProbe probe;
+  sigset_t previousMask{};
+  bool finished = false;
+  ProbeInFlight() {
+    sigset_t handled = HandledSignalSet();
+    sigprocmask(SIG_BLOCK, &handled, &previousMask);
+    if (isatty(STDIN_FILENO)) {
+      probe = StartProbe(STDIN_FILENO, STDOUT_FILENO, kAltModes, kProbePatienceMilliseconds);
+    }
+  }
+  ProbeInFlight(const ProbeInFlight&) = delete;
+  ProbeInFlight& operator=(const ProbeInFlight&) = delete;
+  ~ProbeInFlight() { Finish(); }
+  std::string Finish() {
+    if (finished) return "";
+    finished = true;
+    std::string answer = FinishProbe(probe);
+    sigprocmask(SIG_SETMASK, &previousMask, nullptr);
+    return answer;
+  }
+};
 
 std::string TermName() {
   const char* term = std::getenv("TERM");
@@ -330,12 +346,7 @@ void TakeWaitingInput(TtyTerminal& tty) {
 
 TtyTerminal* StartTty(Palette palette) {
   if (!isatty(STDOUT_FILENO)) throw ProgramEnd::Failure("the screen is not a terminal");
-  // keyform writes UTF-8 whatever the locale says: many UTF-8 terminals run programs under
-  // LANG=C, and a UTF-8 locale says nothing of a terminal reached from a Latin-1 one. Only a
-  // terminal that shows the bytes as other characters is refused.
-  std::string answer = isatty(STDIN_FILENO) ? ProbeTheTerminal() : "";
-  if (!AnswerShowsUtf8(answer)) throw ProgramEnd::Failure(kNotUtf8Report);
-  ModeSwitch altModes = SwitchModes(answer, kAltModes);
+  ProbeInFlight probe;
   StartGuard guard{new TtyTerminal};
   TtyTerminal* tty = guard.tty;
   int error = 0;
@@ -351,6 +362,12 @@ TtyTerminal* StartTty(Palette palette) {
   tty->keyTable = LoadKeyTable();
   tty->bellText = Capability("bel");
   if (tty->bellText.empty()) tty->bellText = "\a";
+  // keyform writes UTF-8 whatever the locale says: many UTF-8 terminals run programs under
+  // LANG=C, and a UTF-8 locale says nothing of a terminal reached from a Latin-1 one. Only a
+  // terminal that shows the bytes as other characters is refused.
+  std::string answer = probe.Finish();
+  if (!AnswerShowsUtf8(answer)) throw ProgramEnd::Failure(kNotUtf8Report);
+  ModeSwitch altModes = SwitchModes(answer, kAltModes);
   tty->alternateScreen = !Capability("smcup").empty();
   tty->startText = Capability("smcup") + Capability("civis") + Capability("smkx") + kModesOn + altModes.on;
   std::string reset = tty->capabilities.resetAttributes.empty() ? "\033[m" : tty->capabilities.resetAttributes;

@@ -117,30 +117,37 @@ std::string KeysAround(std::string_view answer) {
   return keys;
 }
 
-std::string ProbeTerminal(int inFd, int outFd, std::span<const int> modes, int patienceMilliseconds) {
-  struct termios saved {};
-  if (tcgetattr(inFd, &saved) != 0) return "";
+TerminalProbe StartProbe(int inFd, int outFd, std::span<const int> modes, int patienceMilliseconds) {
+  TerminalProbe probe;
+  probe.inFd = inFd;
+  probe.outFd = outFd;
+  if (tcgetattr(inFd, &probe.saved) != 0) return probe;
   // The answer must come unechoed and without waiting for a line end.
-  struct termios quiet = saved;
+  struct termios quiet = probe.saved;
   quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   quiet.c_cc[VMIN] = 0;
   quiet.c_cc[VTIME] = 0;
-  if (tcsetattr(inFd, TCSANOW, &quiet) != 0) return "";
+  if (tcsetattr(inFd, TCSANOW, &quiet) != 0) return probe;
   std::string requests;
   for (int mode : modes) requests += "\033[?" + std::to_string(mode) + "$p";
   WriteAll(outFd, requests + std::string(kProbe));
+  probe.sent = true;
+  probe.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(patienceMilliseconds);
+  return probe;
+}
 
+std::string FinishProbe(TerminalProbe& probe) {
+  if (!probe.sent) return "";
+  probe.sent = false;
   std::string answer;
-  auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(patienceMilliseconds);
   while (CursorReports(answer).size() < 2) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+        probe.deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
-    struct pollfd input {inFd, POLLIN, 0};
+    struct pollfd input {probe.inFd, POLLIN, 0};
     if (poll(&input, 1, static_cast<int>(left.count())) <= 0) break;
     char buffer[64];
-    ssize_t count = read(inFd, buffer, sizeof buffer);
+    ssize_t count = read(probe.inFd, buffer, sizeof buffer);
     if (count <= 0) break;
     answer.append(buffer, static_cast<size_t>(count));
   }
@@ -149,12 +156,12 @@ std::string ProbeTerminal(int inFd, int outFd, std::span<const int> modes, int p
   std::vector<CursorReport> reports = CursorReports(answer);
   if (reports.size() >= 2 && reports[0].row == reports[1].row) {
     int cells = std::clamp(reports[1].column - reports[0].column, 0, 2);
-    WriteAll(outFd, CursorTo(reports[0]) + std::string(static_cast<size_t>(cells), ' ') +
-                        CursorTo(reports[0]));
+    WriteAll(probe.outFd, CursorTo(reports[0]) + std::string(static_cast<size_t>(cells), ' ') +
+                              CursorTo(reports[0]));
   } else {
-    WriteAll(outFd, "\b \b");
+    WriteAll(probe.outFd, "\b \b");
   }
-  tcsetattr(inFd, TCSANOW, &saved);
+  tcsetattr(probe.inFd, TCSANOW, &probe.saved);
   return answer;
 }
 

@@ -3,6 +3,9 @@
 // changes (DECRQM), and whether it shows UTF-8: one two-byte character written between two
 // cursor position requests (ESC [ 6 n). A UTF-8 terminal moves one cell; one that takes the
 // bytes as two characters (Latin-1 and the like) moves two.
+#include <termios.h>
+
+#include <chrono>
 #include <span>
 #include <string>
 #include <string_view>
@@ -45,10 +48,22 @@ ModeSwitch SwitchModes(std::string_view answer, std::span<const int> modes);
 /// `answer` without the cursor and mode reports in it: what was typed meanwhile.
 std::string KeysAround(std::string_view answer);
 
+/// A probe on its way: when its patience ends, and the terminal's modes to put back.
+struct TerminalProbe {
+  int inFd = -1, outFd = -1;
+  struct termios saved {};
+  bool sent = false;  ///< the requests went out; FinishProbe has yet to read the answer
+  std::chrono::steady_clock::time_point deadline;
+};
+
 /// Probes the terminal on `inFd` / `outFd` (both a tty): asks the state of each of `modes`
-/// (DECRQM), then the UTF-8 check, and waits at most `patienceMilliseconds` for the two cursor
-/// reports, which a terminal sends after its mode reports. Leaves the terminal's modes and the
-/// cells it wrote on as they were, and returns everything that came back.
-std::string ProbeTerminal(int inFd, int outFd, std::span<const int> modes, int patienceMilliseconds);
+/// (DECRQM), then the UTF-8 check. The terminal stays unechoed until FinishProbe, so that other
+/// work can run while it answers.
+TerminalProbe StartProbe(int inFd, int outFd, std::span<const int> modes, int patienceMilliseconds);
+
+/// Waits for the two cursor reports, which a terminal sends after its mode reports, until the
+/// probe's patience ends; blanks the cells it wrote on and puts back the terminal's modes.
+/// Everything that came back; "" for a probe that was not sent.
+std::string FinishProbe(TerminalProbe& probe);
 
 }  // namespace keyform
