@@ -121,6 +121,8 @@ TEST_P(KeyechoInTmuxEndToEnd, KeysArriveAsPcCodes) {
       {"M-i", ext(kAltI)},        {"M-e", ext(kAltE)},          {"C-c", "ord 3"},
       {"a", "ord 97"},            {"é", "ord 130"},             {"░", "ord 176"},
       {"╔", "ord 201"},           {"€", ext(kUnknownCode)},     {"Escape", ord(kEscapeCode)},
+      // Characters with a control code's number are characters, not ESC, ENTER or Backspace.
+      {"←", "ord 27 glyph"},      {"♪", "ord 13 glyph"},        {"◘", "ord 8 glyph"},
   };
   std::unique_ptr<TmuxSession> pane = Start();
   int count = 0;

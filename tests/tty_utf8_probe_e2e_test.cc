@@ -165,8 +165,8 @@ TEST(TtyUtf8ProbeEndToEnd, ATerminalThatIsNotInUtf8ModeIsRefused) {
       ASSERT_LT(run.status, 0) << "keyform ended: " << ReadAll(run.errors);
       kill(run.pid, SIGTERM);
       Serve(run, "", [](const PtyRun& r) { return r.status >= 0; });
-      EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 128 + SIGTERM)
-          << run.status;
+      // Ended by the signal itself, as a parent sees it.
+      EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGTERM) << run.status;
     }
     EndRun(run);
   }

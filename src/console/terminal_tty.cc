@@ -37,6 +37,11 @@ constexpr int kEscapeDelayMilliseconds = 25;
 constexpr int kSplitCharacterMilliseconds = 300;
 constexpr int kLostPasteEndMilliseconds = 1000;
 
+// A paste still arriving when keyform ends is read to its end and dropped, so that none of it
+// reaches the shell; at most this long and this much (far more than a paste of a screen).
+constexpr int kPasteDrainMilliseconds = 3000;
+constexpr size_t kPasteDrainBytes = 16 << 20;
+
 constexpr size_t kReadSize = 16384;
 
 // A terminal that has not answered the UTF-8 probe by then never will: taken as UTF-8.
@@ -79,6 +84,7 @@ struct TtyTerminal {
   sigset_t waitMask{};      ///< the signal mask while waiting: the handled signals let through
   sigset_t previousMask{};  ///< the mask before start-up
   SavedSignalActions signalActions;
+  bool givenBack = false;   ///< stopped from outside and continued in the background: the shell's
 };
 
 namespace {
@@ -245,6 +251,24 @@ void FollowResize(TtyTerminal& tty, const Screen& screen) {
   TtyPresent(tty, screen);
 }
 
+// Whether keyform's process group has the terminal (not a job in the background). A terminal
+// that cannot say (not the controlling one) counts as keyform's.
+bool InForeground(const TtyTerminal& tty) {
+  pid_t group = tcgetpgrp(tty.out);
+  return group == -1 || group == getpgrp();
+}
+
+enum class TtyEnd { kStop, kEnd };
+
+// The shell's modes, screen and cursor, as at the end of the run. Where the shell's screen
+// does not come back at the end, the program's goes, as with an alternate screen: the end line
+// and the shell start on a blank screen.
+void GiveTerminalBack(TtyTerminal& tty, TtyEnd end = TtyEnd::kStop) {
+  std::string clear = end == TtyEnd::kEnd && !tty.alternateScreen ? tty.capabilities.clearScreen : "";
+  WriteAll(tty.out, BottomLeft(tty) + tty.endText + clear);
+  if (tty.haveModes) tcsetattr(tty.out, TCSADRAIN, &tty.shellModes);
+}
+
 // After a stop from outside (SIGSTOP, then fg) the shell has put its own modes back, and
 // whatever it printed is on the screen.
 void ResumeTerminal(TtyTerminal& tty, const Screen& screen) {
@@ -255,11 +279,45 @@ void ResumeTerminal(TtyTerminal& tty, const Screen& screen) {
   TtyPresent(tty, screen);
 }
 
-// A stop signal ends the wait; a continue gives the terminal back its modes and the screen;
-// a resize redraws.
+// Stops as `signal` asks, with the terminal given back, as a full-screen program does on
+// Ctrl-Z; goes on once continued in the foreground. Continued in the background (bg), it
+// touches neither the terminal nor its input and stops again as a job that wants the terminal;
+// a job that cannot stop (its group orphaned) waits for a signal instead.
+void StopOutside(TtyTerminal& tty, int signal) {
+  if (!tty.givenBack) GiveTerminalBack(tty);
+  tty.givenBack = true;
+  StopWithDefaultAction(signal);
+  while (!InForeground(tty) && !ReceivedStopSignal()) {
+    StopWithDefaultAction(SIGTTOU);
+    if (InForeground(tty) || ReceivedStopSignal()) break;
+    struct timespec second {1, 0};
+    ppoll(nullptr, 0, &second, &tty.waitMask);
+  }
+  if (ReceivedStopSignal()) return;
+  tty.givenBack = false;
+  TakeContinued();
+}
+
+// A stop signal ends the wait; a suspend signal stops with the terminal given back; a continue
+// (after it, or after a SIGSTOP) gives the terminal back its modes and the screen; a resize
+// redraws.
 void CheckSignals(TtyTerminal& tty, const Screen& screen) {
-  if (int signal = ReceivedStopSignal()) throw ProgramEnd::EndOfInput(128 + signal);
-  if (TakeContinued()) ResumeTerminal(tty, screen);
+  if (int signal = ReceivedStopSignal()) throw ProgramEnd::Signalled(signal);
+  bool resume = false;
+  if (int signal = TakeSuspendSignal()) {
+    StopOutside(tty, signal);
+    if (int stop = ReceivedStopSignal()) throw ProgramEnd::Signalled(stop);
+    resume = true;
+  }
+  if (TakeContinued()) {
+    // Continued in the background after a SIGSTOP: the terminal is the shell's now.
+    if (!InForeground(tty)) {
+      StopOutside(tty, SIGTTOU);
+      if (int stop = ReceivedStopSignal()) throw ProgramEnd::Signalled(stop);
+    }
+    resume = true;
+  }
+  if (resume) ResumeTerminal(tty, screen);
   FollowResize(tty, screen);
 }
 
@@ -342,6 +400,30 @@ void TakeWaitingInput(TtyTerminal& tty) {
   }
 }
 
+// Reads on while a bracketed paste is open, and drops it, until its end, a pause, or the
+// bounds: what is already waiting is read too, for a paste may start there.
+void DrainOpenPaste(TtyTerminal& tty) {
+  Clock::time_point start = Clock::now();
+  size_t drained = 0;
+  std::vector<Key> dropped;
+  char buffer[kReadSize];
+  while (drained < kPasteDrainBytes) {
+    long left = kPasteDrainMilliseconds - MillisecondsSince(start);
+    if (left <= 0) break;
+    struct pollfd input {tty.in, POLLIN, 0};
+    if (poll(&input, 1, tty.decoder.inPaste ? static_cast<int>(left) : 0) != 1 ||
+        !(input.revents & POLLIN)) {
+      break;
+    }
+    ssize_t count = read(tty.in, buffer, sizeof buffer);
+    if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (count <= 0) break;
+    DecodeInput(tty.decoder, tty.keyTable, std::string_view(buffer, static_cast<size_t>(count)), dropped);
+    dropped.clear();
+    drained += static_cast<size_t>(count);
+  }
+}
+
 }  // namespace
 
 TtyTerminal* StartTty(Palette palette) {
@@ -395,13 +477,14 @@ TtyTerminal* StartTty(Palette palette) {
 void StopTty(TtyTerminal*& tty) {
   if (!tty) return;
   DisarmFaultRestore();
-  // Where the shell's screen does not come back, the program's goes, as after the alternate
-  // screen: the end line and the shell start on a blank screen.
-  std::string clear = tty->alternateScreen ? "" : tty->capabilities.clearScreen;
-  WriteAll(tty->out, BottomLeft(*tty) + tty->endText + clear);
-  if (tty->haveModes) tcsetattr(tty->out, TCSADRAIN, &tty->shellModes);
-  // Nothing typed or pasted for keyform may reach the shell after it.
-  tcflush(tty->in, TCIFLUSH);
+  // Ended while a job in the background: the terminal, and what is typed there, are the shell's.
+  if (!tty->givenBack) {
+    // Nothing typed or pasted for keyform may reach the shell after it, not even the rest of a
+    // paste still arriving; read in raw modes, so that none of it is echoed.
+    DrainOpenPaste(*tty);
+    GiveTerminalBack(*tty, TtyEnd::kEnd);
+    tcflush(tty->in, TCIFLUSH);
+  }
   UnblockHandledSignals(*tty);
   if (cur_term) del_curterm(cur_term);
   delete tty;

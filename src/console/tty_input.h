@@ -41,6 +41,7 @@ struct InputDecoder {
   std::string pending;
   bool inPaste = false;
   bool pasteLineEnd = false;  ///< the paste's last byte was CR: an LF after it ends no new line
+  bool pastePastLineEnd = false;  ///< the paste has had a line end: its keys are its rest
   bool focusOut = false;      ///< the terminal's last focus report said that it lost the focus
 };
 

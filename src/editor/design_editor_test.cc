@@ -75,6 +75,10 @@ TEST(DesignEditorTest, KeysStoreMoveOrChangeNothing) {
       {"<right><down><end><pgup><pgdn><ins><del><s-f1><c-f3><a-f1><alt-q><alt-z><c-left><unknown>",
        2, 2, {}},
       {"<bs><tab>é", 1, 4, {{1, 1, '\x08'}, {1, 2, '\x09'}, {1, 3, '\x82'}}},
+      // Characters with ESC's and ENTER's numbers are stored, not acted on.
+      {"←♪x", 1, 4, {{1, 1, '\x1b'}, {1, 2, '\x0d'}, {1, 3, 'x'}}},
+      // A paste's line ends go on in the next row here.
+      {"a<paste-rest><enter><paste-rest>b", 2, 2, {{1, 1, 'a'}, {2, 1, 'b'}}},
   };
   for (const Case& c : cases) {
     testing::TempDirectory directory;

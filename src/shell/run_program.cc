@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/terminal_tty.h"
+#include "console/tty_signals.h"
 #include "shell/catalogue_menu.h"
 #include "shell/function_menu.h"
 #include "shell/start_up.h"
@@ -65,6 +66,7 @@ ProgramEnd RunProgram(Program& program) {
     // A signal's own status stays, so the shell still sees what ended keyform.
     ProgramEnd failed = ProgramEnd::Failure(unsaved);
     if (end.status != 0) failed.status = end.status;
+    failed.signal = end.signal;
     return failed;
   } catch (const std::exception& failure) {
     return ProgramEnd::Failure(failure.what());
@@ -96,10 +98,13 @@ int RunScreens(const std::filesystem::path& directory, bool quick, Palette palet
   ProgramEnd end = RunProgram(program);
   StopTty(program.console.terminal.tty);
   ReleaseSkeletonDirectory(lock);
-  if (!end.report.empty()) {
-    std::fprintf(stderr, "%s\n", end.report.c_str());
-    return end.status != 0 ? end.status : 1;
+  if (!end.report.empty()) std::fprintf(stderr, "%s\n", end.report.c_str());
+  // Ended by a signal, as the shell and any other parent should see it, not as an exit.
+  if (end.signal != 0) {
+    std::fflush(nullptr);
+    RaiseWithDefaultAction(end.signal);
   }
+  if (!end.report.empty()) return end.status != 0 ? end.status : 1;
   if (!end.inputEnded) std::printf("%.*s\n", static_cast<int>(kEndedLine.size()), kEndedLine.data());
   return end.status;
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "console/cp437.h"
+#include "console/utf8.h"
 #include "convert/skeleton_image.h"
 #include "convert/utf8_text.h"
 #include "field/field_tables.h"
@@ -282,6 +283,8 @@ std::optional<int> CheckName(const std::string& name, std::string& cp437) {
   for (char c : allowed) {
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != ' ') marks += c;
   }
+  // Bytes that are not UTF-8 are no name at all: an overlong "A" must not pass for the letter.
+  if (!IsValidUtf8(name)) return UsageError("--name is not UTF-8 text");
   size_t at = 0;
   size_t count = 0;
   while (at < name.size()) {
