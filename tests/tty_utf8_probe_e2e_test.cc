@@ -205,7 +205,7 @@ TEST(TtyUtf8ProbeEndToEnd, TheAltModesAreLeftAsTheTerminalHadThem) {
     EXPECT_EQ(2u, Count(run.output, "\033[?2004h")) << "no continue seen";
     kill(run.pid, SIGTERM);
     Serve(run, "", [](const PtyRun& r) { return r.status >= 0; });
-    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 128 + SIGTERM) << run.status;
+    EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGTERM) << run.status;
     EXPECT_EQ(2u, Count(run.output, c.set)) << "set at the start and after the continue";
     EXPECT_LE(Count(run.output, saved), 1u) << "saved again after the continue";
     for (std::string_view text : c.sent) {
