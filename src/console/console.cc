@@ -176,6 +176,12 @@ void PrintScreenRows(Console& console, std::span<const std::string> rows, RowSta
   }
 }
 
+void DrawSkeletonRows(Console& console, std::span<const std::string> rows) {
+  ClearScreen(console);
+  // Each row from its own first column, so control codes in one row cannot move the next.
+  PrintScreenRows(console, rows, RowStart::kLocated);
+}
+
 void PrintPanel(Console& console, std::span<const std::string_view> utf8Rows,
                 int pauseMilliseconds) {
   std::vector<std::string> rows;
@@ -213,6 +219,8 @@ std::optional<Key> ReadKey(Console& console) { return ReadKeyWithin(console, 1).
 bool MayWaitLong(const Console& console) {
   return console.pendingKeyText.empty() && MayWaitLong(console.terminal);
 }
+
+bool FocusOut(const Console& console) { return FocusOut(console.terminal); }
 
 void SetFunctionKey(Console& console, int n, std::string_view text) {
   assert(n >= 1 && n <= 10);

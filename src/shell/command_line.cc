@@ -33,7 +33,7 @@ constexpr CommandRow kCommands[] = {
     {"list", Command::kList, "", "the 20 skeleton names, one a line"},
     {"show", Command::kShow, "N", "skeleton N as 24 lines of 80 characters"},
     {"export", Command::kExport, "N FORMAT", "skeleton N as FORMAT: "},  // the formats follow
-    {"import", Command::kImport, "N FILE", "skeleton N's rows and colours from FILE"},
+    {"import", Command::kImport, "N FILE", "skeleton N's rows and colours from FILE, - for stdin"},
 };
 
 struct OptionRow {
@@ -60,8 +60,18 @@ constexpr OptionRow kOptions[] = {
     {"border", 0, "", "export", "", "png: the border colour around it"},
     {"font", 0, "FILE", "export", "", "png: a hex or PSF font (GNU Unifont)"},
     {"format", 0, "F", "import", "", "ans, bin, xb or utf8 (else FILE tells)"},
+    {"encoding", 0, "E", "import", "cp437 utf8", "ans: its text is cp437 or utf8 (else guessed)"},
+    {"width", 0, "W", "import", "", "W columns for bin and ans without SAUCE (80)"},
     {"name", 0, "TEXT", "import", "", "rename skeleton N too (1 to 20 characters)"},
 };
+
+// As GNU programs answer --version: the version, the copyright, the licence, no warranty.
+constexpr std::string_view kVersionText =
+    "keyform " KEYFORM_VERSION "\n"
+    "Copyright (C) 2026 the keyform authors.\n"
+    "License MIT: <https://opensource.org/license/mit>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 const OptionRow* FindLongOption(std::string_view name) {
   for (const OptionRow& option : kOptions) {
@@ -321,7 +331,7 @@ int RunMain(int argc, char** argv) {
     std::string help = HelpText();
     return WriteOut(help);
   }
-  if (Option(run, "version")) return WriteOut("keyform " KEYFORM_VERSION "\n");
+  if (Option(run, "version")) return WriteOut(kVersionText);
   if (const std::string* directory = Option(run, "directory")) {
     if (auto status = CheckDirectory(*directory)) return *status;
     run.directory = *directory;
