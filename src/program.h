@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "editor/editor_state.h"
 #include "field/field.h"
+#include "store/file_replace.h"
 #include "store/store.h"
 
 namespace keyform {
@@ -16,7 +17,7 @@ struct Program {
   FieldState field;
   Store store;
   EditorState editor;
-  std::filesystem::path directory;  ///< where SKELETON.MNU, .DAT and .BAS live
+  FileDirectory directory;  ///< where SKELETON.MNU, .DAT and .BAS live
   bool quick = false;  ///< start without the three banner screens and their waits
 };
 

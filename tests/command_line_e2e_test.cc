@@ -399,11 +399,14 @@ TEST(CommandLineEndToEnd, ImportWaitsForNoOtherKeyformInTheDirectory) {
   Catalogue catalogue;
   catalogue.WriteTo(directory);
   WriteFile(directory / "art.txt", "imported\n");
-  DirectoryLock held = LockSkeletonDirectory(directory.path());
+  DirectoryLock held = LockSkeletonDirectory(FileDirectory{directory.path(), -1, {}});
   ASSERT_GE(held.fd, 0);
   CommandResult refused = RunKeyform({"import", "1", "art.txt"}, directory.path());
   EXPECT_EQ(1, refused.status);
-  EXPECT_EQ("keyform: " + InUseReport(directory.path(), ::getpid()) + "\n", refused.err);
+  EXPECT_EQ("keyform: " + std::filesystem::canonical(directory.path()).string() +
+                ": cannot take the skeleton files: another keyform has them (process " +
+                std::to_string(::getpid()) + ")\n",
+            refused.err);
   EXPECT_EQ(catalogue.data + catalogue.dataFiller, ReadFile(directory / "SKELETON.DAT"));
   EXPECT_EQ(0, RunKeyform({"export", "1", "utf8"}, directory.path()).status);
   EXPECT_EQ(0, RunKeyform({"list"}, directory.path()).status);

@@ -1,5 +1,6 @@
 #include "shell/command_line.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -295,8 +296,8 @@ namespace {
 
 struct Run {
   CommandLine line;
-  std::filesystem::path directory;  ///< where the skeleton files are
-  std::string directoryName;        ///< how messages name it
+  FileDirectory directory;    ///< where the skeleton files are, and FILE names are taken from
+  std::string directoryName;  ///< how messages name it
 };
 
 void Say(std::string_view message) {
@@ -313,6 +314,13 @@ int UsageError(std::string_view mistake) {
 int FileProblem(const FileError& error) {
   Say(FileErrorReport(error));
   return kFileProblem;
+}
+
+// A failure of the file `name` whose report named it bare, as the screens do: here it is named
+// as the path it stands for from where keyform was started.
+int FileProblemOf(const Run& run, std::string_view name, FileError error) {
+  if (error.fileName == name) error.fileName = ShownName(run.directory, name);
+  return FileProblem(error);
 }
 
 const std::string* Option(const Run& run, std::string_view name) {
@@ -335,15 +343,15 @@ std::optional<long> WholeNumber(std::string_view text, long low, long high) {
 // A FILE of the command line: taken from -C's directory as make -C takes it, and named in
 // messages as the path it stands for.
 std::filesystem::path InDirectory(const Run& run, const std::string& name) {
-  std::filesystem::path path(name);
-  return path.is_absolute() || run.directory == "." ? path : run.directory / path;
+  return ShownName(run.directory, name);
 }
 
-int WriteOut(std::string_view bytes) {
-  if (WriteAll(STDOUT_FILENO, bytes)) return kDone;
-  Say("cannot write to standard output: " + std::string(std::strerror(errno)));
-  return kFileProblem;
+int WriteTo(int fd, std::string_view shown, std::string_view bytes) {
+  if (WriteAll(fd, bytes)) return kDone;
+  return FileProblem(FileErrorFromErrno(std::string(shown), kCannotWrite, errno));
 }
+
+int WriteOut(std::string_view bytes) { return WriteTo(STDOUT_FILENO, "standard output", bytes); }
 
 std::string Today() {
   std::time_t now = std::time(nullptr);
@@ -356,7 +364,7 @@ std::string Today() {
 
 // The skeleton files a command reads: a missing one is reported with how to get it.
 std::optional<int> CheckPresent(const Run& run, std::string_view fileName) {
-  OpenedFile opened = OpenRegularFile(run.directory / fileName);
+  OpenedFile opened = OpenRegularFile(run.directory, fileName);
   if (opened.fd >= 0) ::close(opened.fd);
   if (!opened.missing) return std::nullopt;
   Say("no " + std::string(fileName) + " in " + run.directoryName + "; starting keyform in " +
@@ -369,9 +377,9 @@ std::optional<int> ReadNames(const Run& run, std::array<std::string, kSkeletons>
   if (auto status = CheckPresent(run, kNamesFileName)) return status;
   std::string bytes;
   std::optional<FileError> error =
-      ReadFileStart(run.directory / kNamesFileName, kNamesFileReadLimit, bytes);
+      ReadFileStart(run.directory, kNamesFileName, kNamesFileReadLimit, bytes);
   if (!error) error = ParseNamesFile(bytes, names);
-  if (error) return FileProblem(*error);
+  if (error) return FileProblemOf(run, kNamesFileName, *error);
   return std::nullopt;
 }
 
@@ -379,7 +387,9 @@ std::optional<int> ReadNames(const Run& run, std::array<std::string, kSkeletons>
 std::optional<int> ReadSkeleton(const Run& run, int number, Store& store) {
   if (auto status = CheckPresent(run, kDataFileName)) return status;
   std::string bytes;
-  if (auto error = ReadDataFile(run.directory, bytes)) return FileProblem(*error);
+  if (auto error = ReadDataFile(run.directory, bytes)) {
+    return FileProblemOf(run, kDataFileName, *error);
+  }
   store.number = number;
   store.firstRecord = kRecordsPerSkeleton * number - (kRecordsPerSkeleton - 1);
   store.lastRecord = kRecordsPerSkeleton * number;
@@ -400,13 +410,13 @@ SkeletonImage ImageOf(const Store& store, std::string name) {
 
 // A PC shows foregrounds 0 to 31 (16 up blinking) on backgrounds 0 to 7; a colour record that
 // reads otherwise was written by other means.
-std::optional<int> CheckColours(const Store& store) {
+std::optional<int> CheckColours(const Run& run, const Store& store, std::string_view action) {
   if (store.foreground >= 0 && store.foreground <= 31 && store.background >= 0 &&
       store.background <= 7) {
     return std::nullopt;
   }
   return FileProblem(FileError{
-      std::string(kDataFileName), "Colours " + std::to_string(store.foreground) + ", " +
+      ShownName(run.directory, kDataFileName), std::string(action), "Colours " + std::to_string(store.foreground) + ", " +
                                       std::to_string(store.background) +
                                       " in the colour record of skeleton " +
                                       std::to_string(store.number) +
@@ -440,9 +450,9 @@ std::optional<int> ReadPictureFont(const Run& run, BitmapFont& font) {
 }
 
 // Only a picture with --border shows the border colour, which a PC keeps to 0 to 15.
-std::optional<int> CheckBorder(const Store& store) {
+std::optional<int> CheckBorder(const Run& run, const Store& store) {
   if (store.border >= 0 && store.border <= 15) return std::nullopt;
-  return FileProblem(FileError{std::string(kDataFileName),
+  return FileProblem(FileError{ShownName(run.directory, kDataFileName), "cannot export",
                                "Border colour " + std::to_string(store.border) +
                                    " in the colour record of skeleton " +
                                    std::to_string(store.number) + " cannot be shown (0 to 15)"});
@@ -487,9 +497,71 @@ int RunShow(const Run& run) {
   if (auto status = ReadSkeleton(run, number, store)) return *status;
   SkeletonImage image = ImageOf(store, "");
   if (!ColourWanted(colour)) return WriteOut(FormatPlainText(image));
-  if (auto status = CheckColours(store)) return *status;
+  if (auto status = CheckColours(run, store, "cannot show")) return *status;
   return WriteOut(FormatColouredText(image));
 }
+
+// Where an export goes: standard output, a device or pipe written directly (no copy can be
+// renamed over it), or a file replaced whole.
+struct OutputTarget {
+  int fd = -1;         ///< written directly; -1: the file `name` is replaced
+  bool ownFd = false;  ///< opened here, closed after the export
+  std::string name;    ///< -o's FILE
+  std::string shown;   ///< how messages name it
+};
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::optional<int> OpenOutput(const Run& run, const std::string* output,
+                              const ExportFormatEntry& format, OutputTarget& target) {
+  if (output && output->empty()) return UsageError("-o names no file");
+  if (!output || *output == "-") {
+    target.fd = STDOUT_FILENO;
+    target.shown = "standard output";
+  } else {
+    target.name = *output;
+    target.shown = InDirectory(run, *output).string();
+    int at = run.directory.fd >= 0 ? run.directory.fd : AT_FDCWD;
+    struct stat status {};
+    if (::fstatat(at, output->c_str(), &status, 0) == 0) {
+      // An export over the catalogue would lose every skeleton.
+      for (std::string_view own : {kNamesFileName, kDataFileName}) {
+        struct stat catalogue {};
+        if (::fstatat(at, std::string(own).c_str(), &catalogue, 0) == 0 &&
+            SameFile(status, catalogue)) {
+          return UsageError("-o " + target.shown + " is " + std::string(own) +
+                            ", which holds the skeletons");
+        }
+      }
+      struct stat standard {};
+      for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        // /dev/stdout and the like, when they are the file the shell opened.
+        if (S_ISREG(status.st_mode) && ::fstat(fd, &standard) == 0 && SameFile(status, standard)) {
+          target.fd = fd;
+          break;
+        }
+      }
+      if (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) {
+        target.fd = ::openat(at, output->c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (target.fd < 0) {
+          return FileProblem(FileErrorFromErrno(target.shown, kCannotWrite, errno));
+        }
+        target.ownFd = true;
+      }
+    }
+  }
+  if (target.fd >= 0 && format.binary && ::isatty(target.fd)) {
+    if (target.ownFd) ::close(target.fd);
+    return UsageError(std::string(format.name) +
+                      " is a binary format and is not written to a terminal; use -o FILE");
+  }
+  return std::nullopt;
+}
+
+int ExportTo(const Run& run, int number, const ExportFormatEntry& formatEntry,
+             ExportSettings& settings, const OutputTarget& target);
 
 int RunExport(const Run& run) {
   int number = 0;
@@ -508,39 +580,33 @@ int RunExport(const Run& run) {
     settings.start = *value;
   }
   if (auto status = ReadPictureOptions(run, *format, settings)) return *status;
-  const std::string* output = Option(run, "output");
-  bool toStdout = !output || *output == "-";
-  if (toStdout && format->binary && ::isatty(STDOUT_FILENO)) {
-    return UsageError(std::string(format->name) +
-                      " is a binary format and is not written to a terminal; use -o FILE");
-  }
-  // An export over the catalogue would lose every skeleton.
-  for (std::string_view own : {kNamesFileName, kDataFileName}) {
-    std::error_code ignored;
-    if (!toStdout && std::filesystem::equivalent(InDirectory(run, *output), run.directory / own,
-                                                 ignored)) {
-      return UsageError("-o " + InDirectory(run, *output).string() + " is " + std::string(own) +
-                        ", which holds the skeletons");
-    }
-  }
+  OutputTarget target;
+  if (auto status = OpenOutput(run, Option(run, "output"), *format, target)) return *status;
+  int status = ExportTo(run, number, *format, settings, target);
+  if (target.ownFd) ::close(target.fd);
+  return status;
+}
+
+int ExportTo(const Run& run, int number, const ExportFormatEntry& formatEntry,
+             ExportSettings& settings, const OutputTarget& target) {
+  const ExportFormatEntry* format = &formatEntry;
   std::array<std::string, kSkeletons> names;
   if (auto status = ReadNames(run, names)) return *status;
   Store store;
   if (auto status = ReadSkeleton(run, number, store)) return *status;
   if (format->usesColours) {
-    if (auto status = CheckColours(store)) return *status;
+    if (auto status = CheckColours(run, store, "cannot export")) return *status;
   }
   // The same refusal as the function menu's: BASIC would not load such a line.
   if (format->format == ExportFormat::kBasic) {
     if (std::optional<OverlongRow> overlong = FindOverlongRow(store.rows, settings.start)) {
-      std::string target = toStdout ? "standard output" : InDirectory(run, *output).string();
-      return FileProblem(FileError{target, OverlongRowCause(*overlong)});
+      return FileProblem(FileError{target.shown, std::string(kCannotWrite), OverlongRowCause(*overlong)});
     }
   }
   BitmapFont font;
   if (format->format == ExportFormat::kPng) {
     if (settings.picture.border) {
-      if (auto status = CheckBorder(store)) return *status;
+      if (auto status = CheckBorder(run, store)) return *status;
     }
     if (auto status = ReadPictureFont(run, font)) return *status;
     settings.font = &font;
@@ -548,11 +614,9 @@ int RunExport(const Run& run) {
   settings.date = Today();
   Exported exported = ExportSkeleton(format->format, ImageOf(store, names[number - 1]), settings);
   for (const std::string& note : exported.notes) Say(note);
-  if (toStdout) return WriteOut(exported.bytes);
-  std::filesystem::path path = InDirectory(run, *output);
-  if (std::optional<FileError> error = ReplaceFile(path, exported.bytes)) {
-    error->fileName = path.string();
-    return FileProblem(*error);
+  if (target.fd >= 0) return WriteTo(target.fd, target.shown, exported.bytes);
+  if (std::optional<FileError> error = ReplaceFile(run.directory, target.name, exported.bytes)) {
+    return FileProblemOf(run, target.name, *error);
   }
   return kDone;
 }
@@ -594,6 +658,8 @@ std::string TwoCharacters(int number) {
 int ImportLocked(const Run& run, int number, std::optional<ImportFormat> format,
                  const std::string* newName);
 
+int RunCommand(Run& run);
+
 int RunImport(const Run& run) {
   int number = 0;
   if (auto status = SkeletonNumber(run, number)) return *status;
@@ -617,11 +683,13 @@ int RunImport(const Run& run) {
   // keyform's saves in the same directory.
   DirectoryLock lock = LockSkeletonDirectory(run.directory);
   if (lock.inUse) {
-    Say(InUseReport(run.directory, lock.holder));
+    Say(InUseReport(lock));
     return kFileProblem;
   }
   if (lock.error) return FileProblem(*lock.error);
-  int status = ImportLocked(run, number, format, newName ? &name : nullptr);
+  Run locked = run;
+  locked.directory.fd = lock.fd;
+  int status = ImportLocked(locked, number, format, newName ? &name : nullptr);
   ReleaseSkeletonDirectory(lock);
   return status;
 }
@@ -634,22 +702,27 @@ int ImportLocked(const Run& run, int number, std::optional<ImportFormat> format,
   if (auto status = ReadNames(run, store.names)) return *status;
   if (auto status = ReadSkeleton(run, number, store)) return *status;
 
-  std::filesystem::path path = InDirectory(run, run.line.operands[1]);
+  const std::string& operand = run.line.operands[1];
+  std::filesystem::path path = InDirectory(run, operand);
   std::string file;
-  if (std::optional<FileError> error = ReadFileStart(path, kImportReadLimit + 1, file)) {
-    error->fileName = path.string();
-    return FileProblem(*error);
+  if (std::optional<FileError> error =
+          ReadFileStart(run.directory, operand, kImportReadLimit + 1, file)) {
+    return FileProblemOf(run, operand, *error);
   }
   if (file.size() > kImportReadLimit) {
-    return FileProblem(FileError{path.string(), "Too large for a skeleton (more than 16 MiB)"});
+    return FileProblem(
+        FileError{path.string(), "cannot import", "Too large for a skeleton (more than 16 MiB)"});
   }
+  // An empty file is almost always a mistake (a failed download, a redirection gone wrong);
+  // the fill blanks a skeleton on purpose.
+  if (file.empty()) return FileProblem(FileError{path.string(), "cannot import", "the file is empty"});
   if (!format) format = DetectImportFormat(file, path);
   if (!format) {
     return UsageError("cannot tell the format of " + path.string() + "; name it with --format");
   }
   ImportedSkeleton imported;
   if (std::optional<std::string> cause = ImportSkeleton(*format, file, imported)) {
-    return FileProblem(FileError{path.string(), *cause});
+    return FileProblem(FileError{path.string(), "cannot import", *cause});
   }
   for (const std::string& note : imported.notes) Say(path.string() + ": " + note);
 
@@ -660,27 +733,18 @@ int ImportLocked(const Run& run, int number, std::optional<ImportFormat> format,
     store.colourRecord.replace(0, 4, TwoCharacters(imported.foreground) +
                                          TwoCharacters(imported.background));
   }
-  if (auto error = WriteSkeletonRecords(store, run.directory)) return FileProblem(*error);
+  if (auto error = WriteSkeletonRecords(store, run.directory)) {
+    return FileProblemOf(run, kDataFileName, *error);
+  }
   if (newName) {
     store.names[number - 1] = *newName;
-    if (auto error = WriteSkeletonNames(store, run.directory)) return FileProblem(*error);
+    if (auto error = WriteSkeletonNames(store, run.directory)) {
+      return FileProblemOf(run, kNamesFileName, *error);
+    }
   }
   return kDone;
 }
 
-// A directory that is not there is a mistake in the command, told in one line.
-std::optional<int> CheckDirectory(const std::string& name) {
-  struct stat status {};
-  if (::stat(name.c_str(), &status) != 0) {
-    Say("-C " + name + ": " + std::strerror(errno));
-    return kUsageError;
-  }
-  if (!S_ISDIR(status.st_mode)) {
-    Say("-C " + name + ": not a directory");
-    return kUsageError;
-  }
-  return std::nullopt;
-}
 
 }  // namespace
 
@@ -692,17 +756,29 @@ int RunMain(int argc, char** argv) {
   std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
   ParsedCommandLine parsed = ParseCommandLine(arguments);
   if (parsed.mistake) return UsageError(*parsed.mistake);
-  Run run{parsed.line, ".", "the current directory"};
+  Run run{parsed.line, FileDirectory{}, "the current directory"};
   if (Option(run, "help")) {
     std::string help = HelpText();
     return WriteOut(help);
   }
   if (Option(run, "version")) return WriteOut("keyform " KEYFORM_VERSION "\n");
   if (const std::string* directory = Option(run, "directory")) {
-    if (auto status = CheckDirectory(*directory)) return *status;
-    run.directory = *directory;
+    if (directory->empty()) return UsageError("-C names no directory");
+    run.directory.path = *directory;
+    run.directory.shownPrefix = *directory;
     run.directoryName = *directory;
   }
+  // A directory that is missing or none is a file problem, named as any other; every file of
+  // the command is then reached through it.
+  if (auto error = OpenFileDirectory(run.directory)) return FileProblem(*error);
+  int status = RunCommand(run);
+  CloseFileDirectory(run.directory);
+  return status;
+}
+
+namespace {
+
+int RunCommand(Run& run) {
   switch (run.line.command) {
     case Command::kScreens: {
       // Without the option the terminal's abilities decide (exact shades where it takes them).
@@ -719,5 +795,7 @@ int RunMain(int argc, char** argv) {
   }
   return kUsageError;
 }
+
+}  // namespace
 
 }  // namespace keyform

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "store/file_error.h"
+#include "store/file_replace.h"
 #include "store/store.h"
 
 namespace keyform {
@@ -42,10 +43,10 @@ std::optional<FileError> PrepareSkeletonFiles(Program& program);
 std::optional<FileError> ReadSkeletonNames(Program& program);
 /// Replaces SKELETON.MNU in `directory` with the 20 names as held.
 std::optional<FileError> WriteSkeletonNames(const Store& store,
-                                            const std::filesystem::path& directory);
+                                            const FileDirectory& directory);
 /// Reads SKELETON.DAT in `directory` (at most its first 40,064 bytes); fewer than 40,000 bytes
 /// is an error.
-std::optional<FileError> ReadDataFile(const std::filesystem::path& directory, std::string& bytes);
+std::optional<FileError> ReadDataFile(const FileDirectory& directory, std::string& bytes);
 /// Copies the current skeleton's 25 records (firstRecord to lastRecord) out of the bytes of
 /// a SKELETON.DAT of at least 40,000 bytes into the rows and colour record without changing
 /// their lengths, and sets the colours from the colour record.
@@ -57,10 +58,9 @@ std::optional<FileError> LoadSkeleton(Program& program, int number);
 std::optional<FileError> SaveSkeleton(Program& program);
 /// Writes the current skeleton's 25 records (blank-filled to 80) into SKELETON.DAT in
 /// `directory`. The file is replaced as a whole (on failure the old file stays as it was),
-/// except where that would need room the disk lacks or a directory the user may not write,
-/// would change its owner or cut its other hard links, or the file is longer than 40,064 bytes:
-/// then the 2,000 bytes are written in place with one write. Shows nothing.
+/// except where ReplaceFile writes in place or the file is longer than 40,064 bytes: then the
+/// 2,000 bytes are written in place with one write. Shows nothing.
 std::optional<FileError> WriteSkeletonRecords(const Store& store,
-                                              const std::filesystem::path& directory);
+                                              const FileDirectory& directory);
 
 }  // namespace keyform
