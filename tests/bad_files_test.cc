@@ -91,13 +91,13 @@ TEST(BadFilesTest, DamagedFilesGiveAReportOrWorkAndChangeNothing) {
   std::string nineteen = kNames.substr(0, kNames.rfind("MENU")) + "\x1a";
   std::string garbage = GarbageBytes(4096, 1);
   const BadFiles cases[] = {
-      {"empty names file", "", kData, "", "Input past end (fewer than 20 names) in file SKELETON.MNU"},
-      {"19 names", nineteen, kData, "", "Input past end (fewer than 20 names) in file SKELETON.MNU"},
+      {"empty names file", "", kData, "", "SKELETON.MNU: cannot read: Input past end (fewer than 20 names)"},
+      {"19 names", nineteen, kData, "", "SKELETON.MNU: cannot read: Input past end (fewer than 20 names)"},
       {"a names file of one 10 MB line", std::string(10'000'000, 'N'), kData, "2<enter>1<enter>", ""},
       {"names of binary garbage", garbage, kData, "",
-       "Input past end (fewer than 20 names) in file SKELETON.MNU"},
+       "SKELETON.MNU: cannot read: Input past end (fewer than 20 names)"},
       {"data file of 39,999 bytes", kNames, kData.substr(0, 39999), "2<enter>1<enter>",
-       "Input past end (39999 bytes, 40000 needed) in file SKELETON.DAT"},
+       "SKELETON.DAT: cannot read: Input past end (39999 bytes, 40000 needed)"},
       {"data of binary garbage", kNames, GarbageBytes(40000, 2), "2<enter>20<enter>", ""},
   };
   for (const BadFiles& c : cases) {
@@ -170,8 +170,9 @@ TEST(BadFilesTest, AnythingButARegularFileIsRefused) {
       auto before = Snapshot(directory.path());
       testing::Run run = RunScript(directory.path(), AfterBanners(place.keys));
       std::string what = std::string(place.file) + (fifo ? " as a FIFO" : " as a directory");
-      std::string report = (fifo ? "Not a regular file in file " : "Is a directory in file ") +
-                           std::string(place.file);
+      bool written = std::string(place.file) == "SKELETON.BAS";
+      std::string report = std::string(place.file) + (written ? ": cannot write: " : ": cannot read: ") +
+                           (fifo ? "Not a regular file" : "Is a directory");
       if (std::string(place.file) == "SKELETON.BAS") {
         // A failed generation is reported on row 24 and the run goes on; the input then
         // ends there, and the skeleton is saved unchanged.
@@ -259,22 +260,22 @@ TEST(BadFilesTest, AFullDiskAtEveryWriteKeepsTheOldFilesOrTheWork) {
     std::string outcome;
     std::string data = kData;  // SKELETON.DAT afterwards
   } cases[] = {
-      {"first use: names", false, false, "", 100, "1 Disk full in file SKELETON.MNU"},
-      {"first use: data", true, false, "", 20000, "1 Disk full in file SKELETON.DAT"},
+      {"first use: names", false, false, "", 100, "1 SKELETON.MNU: cannot write: the file would exceed the size limit"},
+      {"first use: data", true, false, "", 20000, "1 SKELETON.DAT: cannot write: the file would exceed the size limit"},
       // The end of input after the report tries the names once more.
       {"renaming", true, true, "1<enter>x<enter><esc><snap><enter><snap>", 100,
-       "1 Disk full in file SKELETON.MNU: the skeleton names not saved"
-       "|Disk full in file SKELETON.MNU|" + catalogue},
+       "1 SKELETON.MNU: cannot write: the file would exceed the size limit; the skeleton names are "
+       "not saved|SKELETON.MNU: cannot write: the file would exceed the size limit|" + catalogue},
       // No room for a new copy of 40,000 bytes; the 2,000 at offset 2,000 go in place.
       {"choice 8", true, true, "2<enter>2<enter>6<enter>8<enter><snap>", 20000,
        "0 |" + catalogue, FilledData(2)},
       {"choice 8 past the room", true, true, "2<enter>20<enter>6<enter>8<enter><snap><enter><snap>",
        20000,
-       "1 Disk full in file SKELETON.DAT: skeleton 20 not saved"
-       "|Disk full in file SKELETON.DAT|" + functions},
+       "1 SKELETON.DAT: cannot write: the file would exceed the size limit; skeleton 20 is not saved"
+       "|SKELETON.DAT: cannot write: the file would exceed the size limit|" + functions},
       {"SKELETON.BAS", true, true, "2<enter>2<enter>3<enter><enter><snap><enter><snap>", 500,
-       "1 Disk full in file SKELETON.DAT: skeleton 2 not saved"
-       "|Disk full in file SKELETON.BAS|" + functions},
+       "1 SKELETON.DAT: cannot write: the file would exceed the size limit; skeleton 2 is not saved"
+       "|SKELETON.BAS: cannot write: the file would exceed the size limit|" + functions},
   };
   for (const Case& c : cases) {
     TempDirectory directory;

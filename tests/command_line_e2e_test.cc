@@ -49,10 +49,12 @@ struct Catalogue {
     data.replace(74 * 80, 80, "14 1 2" + std::string(63, ' ') + "colour tail");
   }
   std::string Skeleton(int number) const { return data.substr((number - 1) * 2000, 2000); }
-  void WriteTo(const TempDirectory& directory) const {
+  void WriteTo(const std::filesystem::path& directory) const {
+    std::filesystem::create_directories(directory);
     WriteFile(directory / "SKELETON.MNU", FormatNamesFile(names) + namesFiller);
     WriteFile(directory / "SKELETON.DAT", data + dataFiller);
   }
+  void WriteTo(const TempDirectory& directory) const { WriteTo(directory.path()); }
   std::array<std::string, kSkeletonRows> Rows(int number) const {
     std::array<std::string, kSkeletonRows> rows;
     for (int r = 0; r < kSkeletonRows; ++r) rows[r] = data.substr(((number - 1) * 25 + r) * 80, 80);
@@ -124,22 +126,40 @@ TEST(CommandLineEndToEnd, UsageErrorsExitWith2AndTheUsageLine) {
   EXPECT_EQ(catalogue.data + catalogue.dataFiller, ReadFile(directory / "SKELETON.DAT"));
 }
 
-TEST(CommandLineEndToEnd, ADirectoryThatIsNotThereIsOneLineAndStatus2) {
+// A directory that is missing, is none or may not be searched is a file problem; one that
+// merely may not be listed still gives its files.
+TEST(CommandLineEndToEnd, ADirectoryThatCannotBeUsedIsOneLineAndStatus1) {
   TempDirectory directory;
   WriteFile(directory / "plain", "x");
+  for (const char* name : {"closed", "unlisted"}) {
+    Catalogue().WriteTo(directory / name);
+  }
+  using std::filesystem::perms;
+  std::filesystem::permissions(directory / "closed", perms::owner_read | perms::others_read);
+  std::filesystem::permissions(directory / "unlisted", perms::owner_exec | perms::others_exec);
   struct Case {
     std::vector<std::string> arguments;
-    const char* message;
+    int status;
+    std::string message;
   } cases[] = {
-      {{"-C", "missing", "list"}, "keyform: -C missing: No such file or directory\n"},
-      {{"--directory=plain", "list"}, "keyform: -C plain: not a directory\n"},
-      {{"-C", "missing"}, "keyform: -C missing: No such file or directory\n"},  // the screens
+      {{"-C", "missing", "list"}, 1, "keyform: missing: cannot open the directory: No such file or directory\n"},
+      {{"--directory=plain", "list"}, 1, "keyform: plain: cannot open the directory: Not a directory\n"},
+      {{"-C", "missing"}, 1, "keyform: missing: cannot open the directory: No such file or directory\n"},  // the screens
+      {{"-C", "closed", "list"}, 1, "keyform: closed: cannot search: Permission denied\n"},
+      {{"-C", "closed", "import", "1", "../plain"}, 1,
+       "keyform: closed: cannot search: Permission denied\n"},
+      {{"-C", "unlisted", "show", "1", "--color=never"}, 0, ""},
+      {{"-C", "", "list"}, 2, "keyform: -C names no directory\n" + Usage()},
   };
+  std::filesystem::permissions(directory.path(), std::filesystem::perms::all);
   for (const Case& c : cases) {
-    CommandResult result = RunKeyform(c.arguments, directory.path());
-    EXPECT_EQ(2, result.status);
-    EXPECT_EQ(c.message, result.err);
-    EXPECT_EQ("", result.out);
+    CommandResult result = RunKeyform(c.arguments, directory.path(), testing::RunAs::kOrdinaryUser);
+    EXPECT_EQ(c.status, result.status) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(c.message, result.err) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(c.status == 0, !result.out.empty()) << ::testing::PrintToString(c.arguments);
+  }
+  for (const char* name : {"closed", "unlisted"}) {
+    std::filesystem::permissions(directory / name, perms::owner_all);
   }
 }
 
@@ -165,26 +185,32 @@ TEST(CommandLineEndToEnd, FileProblemsExitWith1AndNameTheFileAndTheCause) {
        "no SKELETON.MNU in the current directory; starting keyform in it creates the skeleton "
        "files"},
       {"short data", {"export", "1", "utf8"}, FormatNamesFile(DefaultNames()),
-       std::string(39999, ' '), "Input past end (39999 bytes, 40000 needed) in file SKELETON.DAT"},
+       std::string(39999, ' '), "SKELETON.DAT: cannot read: Input past end (39999 bytes, 40000 needed)"},
       {"short names", {"list"}, "one\r\ntwo\r\n\x1a", std::string(40000, ' '),
-       "Input past end (fewer than 20 names) in file SKELETON.MNU"},
+       "SKELETON.MNU: cannot read: Input past end (fewer than 20 names)"},
       {"colours a PC cannot show", {"export", "1", "ans", "-o", "art.ans"},
        FormatNamesFile(DefaultNames()), badColours,
-       "Colours 99, 9 in the colour record of skeleton 1 cannot be shown (foreground 0 to 31, "
-       "background 0 to 7) in file SKELETON.DAT"},
+       "SKELETON.DAT: cannot export: Colours 99, 9 in the colour record of skeleton 1 cannot be "
+       "shown (foreground 0 to 31, background 0 to 7)"},
       {"import file missing", {"import", "1", "nothing.txt"}, FormatNamesFile(DefaultNames()),
-       std::string(40000, ' '), "No such file or directory in file nothing.txt"},
+       std::string(40000, ' '), "nothing.txt: cannot read: No such file or directory"},
       {"import file a directory", {"import", "1", "."}, FormatNamesFile(DefaultNames()),
-       std::string(40000, ' '), "Is a directory in file ."},
+       std::string(40000, ' '), ".: cannot read: Is a directory"},
+      {"import file empty", {"import", "1", "empty.txt"}, FormatNamesFile(DefaultNames()),
+       std::string(40000, 'k'), "empty.txt: cannot import: the file is empty"},
+      {"import file empty, by its format", {"import", "1", "empty.txt", "--format", "bin"},
+       FormatNamesFile(DefaultNames()), std::string(40000, 'k'),
+       "empty.txt: cannot import: the file is empty"},
       {"export into a missing directory", {"export", "1", "bas", "-o", "no/such.bas"},
        FormatNamesFile(DefaultNames()), std::string(40000, ' '),
-       "No such file or directory in file no/such.bas"},
+       "no/such.bas: cannot write: No such file or directory"},
   };
   for (const Case& c : cases) {
     TempDirectory directory;
     if (c.names != "-") WriteFile(directory / "SKELETON.MNU", c.names);
     if (c.data != "-") WriteFile(directory / "SKELETON.DAT", c.data);
     WriteFile(directory / "art.txt", "art that would import\n");
+    WriteFile(directory / "empty.txt", "");
     CommandResult result = RunKeyform(c.arguments, directory.path());
     EXPECT_EQ(1, result.status) << c.what;
     EXPECT_EQ("keyform: " + c.message + "\n", result.err) << c.what;
@@ -211,14 +237,14 @@ TEST(CommandLineEndToEnd, AWriteThatIsRefusedLeavesEveryFileAsItWas) {
   }
   struct Case {
     std::vector<std::string> arguments;
-    const char* message;
+    std::string message;
   } cases[] = {
+      // No file to write in place: the directory is what refused.
       {{"export", "3", "bas", "-o", "new.bas"},
-       "keyform: Permission denied (write-protected) in file new.bas\n"},
-      {{"export", "3", "bas", "-o", "old.bas"},
-       "keyform: Permission denied (write-protected) in file old.bas\n"},
-      {{"import", "3", "art.txt"},
-       "keyform: Permission denied (write-protected) in file SKELETON.DAT\n"},
+       "keyform: " + std::filesystem::canonical(directory.path()).string() +
+           ": cannot write: Permission denied\n"},
+      {{"export", "3", "bas", "-o", "old.bas"}, "keyform: old.bas: cannot write: Permission denied\n"},
+      {{"import", "3", "art.txt"}, "keyform: SKELETON.DAT: cannot write: Permission denied\n"},
   };
   for (const Case& c : cases) {
     CommandResult result = RunKeyform(c.arguments, directory.path(), testing::RunAs::kOrdinaryUser);
@@ -241,7 +267,7 @@ TEST(CommandLineEndToEnd, AFullStandardOutputIsAFileProblem) {
                         testing::KeyformCommand({"", "", ""}, {"list"}) + " >/dev/full 2>err";
   int status = std::system(command.c_str());
   EXPECT_EQ(1, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-  EXPECT_EQ("keyform: cannot write to standard output: No space left on device\n",
+  EXPECT_EQ("keyform: standard output: cannot write: No space left on device\n",
             ReadFile(directory / "err"));
 }
 
@@ -383,7 +409,7 @@ TEST(CommandLineEndToEnd, TheBasExportRefusesALineBasicCannotLoad) {
   for (const Case& c : cases) {
     CommandResult result = RunKeyform(c.arguments, directory.path());
     EXPECT_EQ(1, result.status) << c.target;
-    EXPECT_EQ("keyform: " + OverlongRowCause(*overlong) + " in file " + c.target + "\n",
+    EXPECT_EQ("keyform: " + c.target + ": cannot write: " + OverlongRowCause(*overlong) + "\n",
               result.err);
     EXPECT_EQ("", result.out);
     EXPECT_FALSE(std::filesystem::exists(directory / "form.bas"));
@@ -506,10 +532,10 @@ TEST(CommandLineEndToEnd, AFileThatCannotBeReadChangesNothing) {
     std::string message;
   } cases[] = {
       {{"import", "3", "bad.txt", "--name", "NEW"},
-       "invalid UTF-8 at line 2, byte 5 of the line in file bad.txt"},
-      {{"import", "3", "short.xb"}, "the XBin header is cut short in file short.xb"},
+       "bad.txt: cannot import: invalid UTF-8 at line 2, byte 5 of the line"},
+      {{"import", "3", "short.xb"}, "short.xb: cannot import: the XBin header is cut short"},
       {{"import", "3", "huge.txt"},
-       "Too large for a skeleton (more than 16 MiB) in file huge.txt"},
+       "huge.txt: cannot import: Too large for a skeleton (more than 16 MiB)"},
   };
   for (const Case& c : cases) {
     CommandResult result = RunKeyform(c.arguments, directory.path());

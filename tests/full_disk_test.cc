@@ -74,9 +74,8 @@ std::string SessionOnAFullTmpfs(const std::filesystem::path& directory, const st
   return testing::ReadChildOutcome(pipeEnds, child);
 }
 
-// The renaming and the generation need new pages and are reported, their work kept; the save
-// writes skeleton 3's records into pages SKELETON.DAT already has. The names typed are still
-// unsaved when the input ends, and that last try is reported too.
+// The renaming and the save write into pages SKELETON.MNU and SKELETON.DAT already have; the
+// generation needs a new file and is reported, the work kept.
 TEST(FullDisk, OnAFullTmpfsTheSaveGoesInPlaceAndTheRestIsReported) {
   if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root (the file-size limit tests cover it)";
   TempDirectory directory;
@@ -86,10 +85,10 @@ TEST(FullDisk, OnAFullTmpfsTheSaveGoesInPlaceAndTheRestIsReported) {
       "8<enter><snap>");
   if (outcome.starts_with("not run: ")) GTEST_SKIP() << outcome;
   EXPECT_EQ(
-      "1 Disk full in file SKELETON.MNU: the skeleton names not saved"
-      "|Disk full in file SKELETON.MNU|Disk full in file SKELETON.BAS"
+      "0 |Function: - 1-Change Skeleton Names  2-Select Skeleton  3-Exit"
+      "|SKELETON.BAS: cannot write: No space left on device"
       "|Function: - 1-Change Skeleton Names  2-Select Skeleton  3-Exit\n"
-      "SKELETON.MNU unchanged\n"
+      "SKELETON.MNU changed\n"
       "SKELETON.DAT changed\n"
       "skeleton 3:      ... 70000\n",
       outcome);

@@ -90,19 +90,24 @@ TEST(RunProgramTest, AnyKeyPassesTheBannersAndIsNotPassedOn) {
 }
 
 // Run by an ordinary user: each failed write is reported on row 24 until a key, the work stays
-// in memory and the user goes on; a writable SKELETON.DAT is saved even in a directory they
-// may not write.
+// in memory and the user goes on; writable files are saved even in a directory they may not
+// write.
 TEST(RunProgramTest, WriteProtectionIsReportedAndTheWorkKept) {
-  const std::string denied = "Permission denied (write-protected) in file ";
+  const std::string denied = ": cannot write: Permission denied";
+  const std::string menu = "Function: - 1-Change Skeleton Names  2-Select Skeleton  3-Exit";
   struct Case {
     const char* what;
     bool directoryReadOnly;
+    bool namesReadOnly;
     std::string outcome;  // the end, row 24 at each report, name 1 in memory
-  } cases[] = {// "3-Exit" tries the names once more and says that they are lost.
-               {"read-only directory", true,
-                "1" + denied + "SKELETON.MNU: the skeleton names not saved|" + denied +
-                    "SKELETON.MNU|" + denied + "SKELETON.BAS|xENU ENTRY  1"},
-               {"read-only SKELETON.BAS", false, "0|" + denied + "SKELETON.BAS|xENU ENTRY  1"}};
+  } cases[] = {{"read-only directory", true, false,
+                "0|" + menu + "|SKELETON.BAS" + denied + "|xENU ENTRY  1"},
+               // "3-Exit" tries the names once more and says that they are lost.
+               {"read-only directory and SKELETON.MNU", true, true,
+                "1SKELETON.MNU" + denied + "; the skeleton names are not saved|SKELETON.MNU" +
+                    denied + "|SKELETON.BAS" + denied + "|xENU ENTRY  1"},
+               {"read-only SKELETON.BAS", false, false,
+                "0|SKELETON.BAS" + denied + "|xENU ENTRY  1"}};
   for (const Case& c : cases) {
     TempDirectory directory;
     Files files;
@@ -110,6 +115,7 @@ TEST(RunProgramTest, WriteProtectionIsReportedAndTheWorkKept) {
     WriteFile(directory / "SKELETON.BAS", "old");
     std::string outcome = testing::OutcomeAsOrdinaryUser(directory.path(), [&] {
       ::chmod((directory / "SKELETON.BAS").c_str(), 0444);
+      if (c.namesReadOnly) ::chmod((directory / "SKELETON.MNU").c_str(), 0444);
       if (c.directoryReadOnly) ::chmod(directory.path().c_str(), 0555);
       // Rename entry 1 (<snap> at the report, if any), then blank skeleton 3, generate
       // (<snap> at the report), save and end.
@@ -131,7 +137,7 @@ TEST(RunProgramTest, WriteProtectionIsReportedAndTheWorkKept) {
     data.replace(74 * 80, 6, " 70000");
     EXPECT_EQ(data, ReadFile(directory / "SKELETON.DAT")) << c.what;
     std::string names = files.names;
-    if (!c.directoryReadOnly) names[0] = 'x';
+    if (!c.namesReadOnly) names[0] = 'x';
     EXPECT_EQ(names, ReadFile(directory / "SKELETON.MNU")) << c.what;
     EXPECT_EQ("old", ReadFile(directory / "SKELETON.BAS")) << c.what;
     EXPECT_EQ(3, std::distance(std::filesystem::directory_iterator(directory.path()), {}))

@@ -203,11 +203,11 @@ TEST(BitmapFontTest, ReportsNameTheFileAndAMissingUnifontNamesThePackage) {
   testing::TempDirectory directory;
   BitmapFont font;
   std::string missing = (directory / "none.hex").string();
-  EXPECT_EQ("No such file or directory in file " + missing, ReadBitmapFont(missing, font));
+  EXPECT_EQ(missing + ": cannot read: No such file or directory", ReadBitmapFont(missing, font));
 
   std::string text = (directory / "text.psf").string();
   testing::WriteFile(text, "hello");
-  EXPECT_EQ("Not a hex, PSF1 or PSF2 font in file " + text, ReadBitmapFont(text, font));
+  EXPECT_EQ(text + ": cannot read: Not a hex, PSF1 or PSF2 font", ReadBitmapFont(text, font));
 
   std::string other = (directory / "other.hex").string();
   std::string_view nowhere[] = {missing, other};

@@ -68,8 +68,11 @@ bool LockLinkedDirectories(const FileDirectory& opened, DirectoryLock& lock) {
       ::close(fd);
       continue;
     }
-    FileDirectory linked{(parent.is_absolute() ? parent : opened.path / parent).lexically_normal(),
-                         fd, {}};
+    // Named where it really is: the links may have led anywhere.
+    std::error_code failure;
+    std::filesystem::path real =
+        std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), failure);
+    FileDirectory linked{failure ? (opened.path / parent).lexically_normal() : real, fd, {}};
     if (!TakeLock(fd, DirectoryName(linked), lock)) {
       ::close(fd);
       return false;
@@ -107,9 +110,14 @@ DirectoryLock LockSkeletonDirectory(const FileDirectory& directory) {
   FileDirectory opened = directory;
   // A descriptor of its own that a flock can take (not one opened only as a path), of the very
   // directory already open where there is one.
-  opened.fd = directory.fd >= 0
-                  ? ::openat(directory.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                  : ::open(directory.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int flags = directory.fd >= 0 ? ::fcntl(directory.fd, F_GETFL) : -1;
+  if (flags >= 0 && (flags & O_PATH) == 0) {
+    opened.fd = ::fcntl(directory.fd, F_DUPFD_CLOEXEC, 0);
+  } else {
+    opened.fd = directory.fd >= 0
+                    ? ::openat(directory.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                    : ::open(directory.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
   if (opened.fd < 0) {
     lock.error = FileErrorFromErrno(DirectoryName(directory), kCannotOpenDirectory, errno);
     return lock;

@@ -98,10 +98,10 @@ bool WriteAllTo(int fd, std::string_view contents) {
 // `closeIt` says whether it is a descriptor of its own.
 int OpenParent(const FileDirectory& directory, const std::filesystem::path& target,
                bool& closeIt) {
-  std::filesystem::path parent = target.parent_path();
+  std::filesystem::path parent = AtName(directory, target).parent_path();
   closeIt = !parent.empty();
   if (!closeIt) return AtFd(directory);
-  std::string at = AtName(directory, parent).string();
+  std::string at = parent.string();
   int fd = ::openat(AtFd(directory), at.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   // A directory that may be searched and written but not listed still holds the file.
   if (fd < 0 && errno == EACCES) {
