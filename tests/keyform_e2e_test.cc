@@ -123,7 +123,8 @@ TEST(KeyformEndToEnd, AFileFailureIsReportedAfterTheTerminalIsRestored) {
   pane.SendKeys("Enter");
   ASSERT_TRUE(WaitForExit(pane)) << pane.Capture();
   std::string capture = pane.WaitFor("MODES=RESTORED");
-  EXPECT_TRUE(Has(capture, "Input past end (fewer than 20 names) in file SKELETON.MNU\nEXIT=1"))
+  EXPECT_TRUE(Has(capture,
+                  "keyform: SKELETON.MNU: cannot read: Input past end (fewer than 20 names)\nEXIT=1"))
       << capture;
   EXPECT_TRUE(Has(capture, "MODES=RESTORED")) << capture;
   EXPECT_EQ(names, ReadFile(directory / "SKELETON.MNU"));
@@ -138,7 +139,7 @@ TEST(KeyformEndToEnd, ATerminalThatCannotPlaceTheCursorIsRefusedWithAReport) {
   ASSERT_TRUE(WaitForExit(pane)) << pane.Capture();
   std::string capture = pane.Capture();
   EXPECT_TRUE(Has(capture, "cannot place the cursor")) << capture;
-  EXPECT_TRUE(Has(capture, "EXIT=1")) << capture;
+  EXPECT_TRUE(Has(capture, "EXIT=2")) << capture;
   EXPECT_FALSE(std::filesystem::exists(directory / "SKELETON.DAT")) << "nothing is set up";
 }
 

@@ -224,7 +224,7 @@ TEST(XtermEndToEnd, AnXtermNotInUtf8ModeIsRefused) {
                             "LC_ALL=C", "LANG=C", "XENVIRONMENT=/dev/null"});
     if (!utf8) {
       ASSERT_TRUE(xterm.WaitEnded(kPatience)) << "keyform was not refused";
-      EXPECT_EQ("1\n", ReadFile(directory / "status"));
+      EXPECT_EQ("2\n", ReadFile(directory / "status"));
       std::string report = ReadFile(directory / "report");
       EXPECT_EQ(0u, report.find("keyform: the terminal is not in UTF-8 mode")) << report;
       EXPECT_EQ(std::string::npos, ReadFile(log).find("\033[?1049h")) << "the screen was taken";
