@@ -119,6 +119,40 @@ TEST(BadFilesTest, DamagedFilesGiveAReportOrWorkAndChangeNothing) {
   }
 }
 
+// Run by an ordinary user: a refusal names what was refused (a read, a search) and the file or
+// the directory that refused it, and nothing is set up over files that are there.
+TEST(BadFilesTest, ARefusalNamesWhatWasRefusedAndWhere) {
+  struct Case {
+    const char* what;
+    const char* file;  // the one whose mode changes; "." for the directory
+    mode_t mode;
+    std::string keys;
+    std::string report;  // "DIR" stands for the directory's name
+  } cases[] = {
+      {"unreadable names", "SKELETON.MNU", 0200, "", "SKELETON.MNU: cannot read: Permission denied"},
+      {"unreadable data", "SKELETON.DAT", 0200, "", "SKELETON.DAT: cannot read: Permission denied"},
+      {"a directory that may not be searched", ".", 0600, "",
+       "DIR: cannot search: Permission denied"},
+  };
+  for (const Case& c : cases) {
+    TempDirectory directory;
+    WriteFile(directory / "SKELETON.MNU", kNames);
+    WriteFile(directory / "SKELETON.DAT", kData);
+    std::string outcome = testing::OutcomeAsOrdinaryUser(directory.path(), [&] {
+      ::chmod((directory / c.file).c_str(), c.mode);
+      testing::Run run = RunScript(directory.path(), AfterBanners(c.keys));
+      ::chmod((directory / c.file).c_str(), 0700);
+      return std::to_string(run.end.status) + " " + run.end.report;
+    });
+    std::string report = c.report;
+    if (report.starts_with("DIR")) report.replace(0, 3, directory.path().string());
+    EXPECT_EQ("1 " + report, outcome) << c.what;
+    ::chmod((directory / c.file).c_str(), 0700);
+    EXPECT_EQ(kNames, ReadFile(directory / "SKELETON.MNU")) << c.what;
+    EXPECT_EQ(kData, ReadFile(directory / "SKELETON.DAT")) << c.what;
+  }
+}
+
 // The names of a garbage file that has line ends in it are shown byte for byte as glyphs.
 TEST(BadFilesTest, GarbageNamesShowAsGlyphs) {
   TempDirectory directory;
@@ -258,7 +292,8 @@ TEST(BadFilesTest, AFullDiskAtEveryWriteKeepsTheOldFilesOrTheWork) {
     std::string keys;
     rlim_t limit;
     std::string outcome;
-    std::string data = kData;  // SKELETON.DAT afterwards
+    std::string data = kData;        // SKELETON.DAT afterwards
+    std::string dataBefore = kData;  // and before
   } cases[] = {
       {"first use: names", false, false, "", 100, "1 SKELETON.MNU: cannot write: the file would exceed the size limit"},
       {"first use: data", true, false, "", 20000, "1 SKELETON.DAT: cannot write: the file would exceed the size limit"},
@@ -266,6 +301,13 @@ TEST(BadFilesTest, AFullDiskAtEveryWriteKeepsTheOldFilesOrTheWork) {
       {"renaming", true, true, "1<enter>x<enter><esc><snap><enter><snap>", 100,
        "1 SKELETON.MNU: cannot write: the file would exceed the size limit; the skeleton names are "
        "not saved|SKELETON.MNU: cannot write: the file would exceed the size limit|" + catalogue},
+      // A failure that ends the run also tries the names once more, and names them when lost.
+      {"renaming, then a load that fails", true, true, "1<enter>x<enter><esc><snap><enter>2<enter>2<enter>",
+       100,
+       "1 SKELETON.DAT: cannot read: Input past end (39999 bytes, 40000 needed)\n"
+       "SKELETON.MNU: cannot write: the file would exceed the size limit; the skeleton names are "
+       "not saved|SKELETON.MNU: cannot write: the file would exceed the size limit",
+       kData.substr(0, 39999), kData.substr(0, 39999)},
       // No room for a new copy of 40,000 bytes; the 2,000 at offset 2,000 go in place.
       {"choice 8", true, true, "2<enter>2<enter>6<enter>8<enter><snap>", 20000,
        "0 |" + catalogue, FilledData(2)},
@@ -280,7 +322,7 @@ TEST(BadFilesTest, AFullDiskAtEveryWriteKeepsTheOldFilesOrTheWork) {
   for (const Case& c : cases) {
     TempDirectory directory;
     if (c.namesThere) WriteFile(directory / "SKELETON.MNU", kNames);
-    if (c.dataThere) WriteFile(directory / "SKELETON.DAT", kData);
+    if (c.dataThere) WriteFile(directory / "SKELETON.DAT", c.dataBefore);
     if (std::string(c.write) == "SKELETON.BAS") WriteFile(directory / "SKELETON.BAS", "old");
     auto before = Snapshot(directory.path());
     if (c.dataThere) before["SKELETON.DAT"] = c.data;
