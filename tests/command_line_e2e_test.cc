@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <set>
+
 #include "console/cp437.h"
 #include "convert/sauce.h"
 #include "shell/command_line.h"
@@ -384,6 +386,55 @@ TEST(CommandLineEndToEnd, ExportWritesTheFileWholeAndChangesNoSkeletonFile) {
             "keyform: row 1, column 28: byte 27 written as a blank (an ANSI file cannot show it)\n"
             "keyform: row 4, column 27: byte 10 written as a blank (an ANSI file cannot show it)\n",
             ans.err.substr(0, ans.err.find('\n', ans.err.find("row 4, column 27")) + 1));
+}
+
+// -o naming a device or a pipe writes to it directly: no copy can be renamed over it. -o ""
+// names no file, a wrong use.
+TEST(CommandLineEndToEnd, DevicesAndPipesNamedByOutputAreWrittenDirectly) {
+  TempDirectory directory;
+  Catalogue catalogue;
+  catalogue.WriteTo(directory);
+  ASSERT_EQ(0, ::mkfifo((directory / "pipe").c_str(), 0600));
+  const std::string text = RunKeyform({"export", "3", "utf8"}, directory.path()).out;
+  ASSERT_FALSE(text.empty());
+  struct Case {
+    const char* what;
+    std::string command;  // after keyform's own words, run in the directory
+    int status;
+    std::string out;  // what reaches the file "got"
+  } cases[] = {
+      {"standard output, a file", " -o /dev/stdout >got", 0, text},
+      {"standard output, a pipe", " -o /dev/stdout | cat >got", 0, text},
+      {"standard error", " -o /dev/stderr 2>got", 0, text},
+      {"a FIFO", " -o pipe & cat pipe >got; wait $!", 0, text},
+      {"a device", " -o /dev/null >got", 0, ""},
+      {"no name", " -o '' 2>got", 2, "keyform: -o names no file\n" + Usage()},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(directory / "got");
+    std::string command = "cd " + testing::ShellQuote(directory.path().string()) + " || exit 9; " +
+                          testing::KeyformCommand({"", "", ""}, {"export", "3", "utf8"}) +
+                          c.command + "; exit $?";
+    int status = std::system(("sh -c " + testing::ShellQuote(command)).c_str());
+    EXPECT_EQ(c.status, WIFEXITED(status) ? WEXITSTATUS(status) : -1) << c.what;
+    EXPECT_EQ(c.out, ReadFile(directory / "got")) << c.what;
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory.path())) {
+      names.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ((std::set<std::string>{"SKELETON.MNU", "SKELETON.DAT", "got", "pipe"}), names)
+        << c.what << ": nothing beside the files";
+  }
+}
+
+// The screens need a terminal: without one keyform is used wrongly (status 2), and the files
+// are not touched.
+TEST(CommandLineEndToEnd, TheScreensWithoutATerminalAreAWrongUse) {
+  TempDirectory directory;
+  CommandResult result = RunKeyform({"-q"}, directory.path());
+  EXPECT_EQ(2, result.status);
+  EXPECT_EQ("keyform: the screen is not a terminal\n", result.err);
+  EXPECT_TRUE(std::filesystem::is_empty(directory.path()));
 }
 
 // A row of alternating quotes needs a CHR$ for every other byte: a line BASIC cannot load. The
