@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "shell/skeleton_formats.h"
+#include "convert/skeleton_formats.h"
 
 using namespace keyform;
 

@@ -7,7 +7,7 @@
 #include "console/console.h"
 #include "editor/editor_state.h"
 #include "field/field.h"
-#include "store/file_replace.h"
+#include "store/skeleton_files.h"
 #include "store/store.h"
 
 namespace keyform {
@@ -28,6 +28,26 @@ struct Program {
 inline const FieldResult& RunField(Program& program, std::string_view controlString,
                                    std::string_view defaultText = "", int slot = 0) {
   return RunField(program.console, program.field, controlString, defaultText, slot);
+}
+
+/// PrepareSkeletonFiles in the program's directory.
+inline std::optional<FileError> PrepareSkeletonFiles(Program& program) {
+  return PrepareSkeletonFiles(program.console, program.field, program.directory);
+}
+
+/// ReadSkeletonNames into the program's store.
+inline std::optional<FileError> ReadSkeletonNames(Program& program) {
+  return ReadSkeletonNames(program.console, program.field, program.store, program.directory);
+}
+
+/// LoadSkeleton into the program's store.
+inline std::optional<FileError> LoadSkeleton(Program& program, int number) {
+  return LoadSkeleton(program.console, program.field, program.store, program.directory, number);
+}
+
+/// SaveSkeleton from the program's store.
+inline std::optional<FileError> SaveSkeleton(Program& program) {
+  return SaveSkeleton(program.console, program.field, program.store, program.directory);
 }
 
 }  // namespace keyform

@@ -113,6 +113,10 @@ TEST(CommandLineEndToEnd, UsageErrorsExitWith2AndTheUsageLine) {
       {{"import", "1", "plain", "--name", "caf\xc3\xa9"},
        "--name cannot hold '\xc3\xa9': a name holds letters, digits, blanks and "
        ".-!@#$%&*()+=:;{}[]<>,/?'"},
+      // Not UTF-8: an overlong "AB", a surrogate, a character cut short.
+      {{"import", "1", "plain", "--name", "\xc1\x81\xc1\x82"}, "--name is not UTF-8 text"},
+      {{"import", "1", "plain", "--name", "a\xed\xa0\x80"}, "--name is not UTF-8 text"},
+      {{"import", "1", "plain", "--name", "ab\xe2\x94"}, "--name is not UTF-8 text"},
       {{"list", "extra"}, "too many words after list: 'extra'"},
       {{"export", "1", "bin", "-o", "SKELETON.DAT"}, "-o SKELETON.DAT is SKELETON.DAT, which holds the skeletons"},
       {{"export", "1", "utf8", "-o", "./SKELETON.MNU"},

@@ -195,6 +195,39 @@ TEST(DesignEditorEndToEnd, APasteIsTypedTextAndItsEscapesDoNotLeaveTheEditor) {
   }
 }
 
+// "←" is CP437 27 and "♪" 13, yet typed or pasted they are characters: the editor stores them
+// and stays, and a pasted line that follows them goes on in the next row instead of answering
+// the function menu (6 would blank the skeleton, 8 save it).
+TEST(DesignEditorEndToEnd, TypedAndPastedCharactersWithEscsAndEntersNumbersAreStored) {
+  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  testing::TempDirectory directory;
+  SeedFiles(directory.path());
+  TmuxSession pane(KeyformSessionCommand(directory.path(), kXterm));
+  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(OpenSkeleton7(pane));
+  EnterEditor(pane);
+  pane.Type("←♪");
+  pane.Tmux("set-buffer -b pasted -- " + testing::ShellQuote("see ← here\r6\r8\r"));
+  pane.Tmux("paste-buffer -p -r -b pasted -t main");
+  std::string screen = pane.WaitFor([](const std::string& capture) {
+    return Has(ScreenRow(capture, 1), "see ← here") && ScreenRow(capture, 2) == "6" &&
+           ScreenRow(capture, 3) == "8ow three";
+  });
+  EXPECT_TRUE(Has(ScreenRow(screen, 1), "see ← here")) << screen;
+  EXPECT_EQ("6", ScreenRow(screen, 2)) << screen;
+  EXPECT_EQ("8ow three", ScreenRow(screen, 3)) << screen;
+  EXPECT_FALSE(Has(screen, "Menu of Functions")) << screen;
+  pane.SendKeys("Escape");
+  ASSERT_TRUE(Has(pane.WaitFor("Menu of Functions"), "Menu of Functions"));
+  pane.SendKeys("8 Enter");
+  ASSERT_TRUE(Has(pane.WaitFor("Menu of SKELETONS"), "Menu of SKELETONS"));
+  std::string data = testing::ReadFile(directory / "SKELETON.DAT");
+  ASSERT_EQ(kDataFileSize, data.size());
+  EXPECT_EQ(Record("\x1b\x0dsee \x1b here"), data.substr((6 * 25) * 80, 80));
+  EXPECT_EQ(Record("6"), data.substr((6 * 25 + 1) * 80, 80));
+  EXPECT_EQ(Record("8ow three"), data.substr((6 * 25 + 2) * 80, 80));
+}
+
 // A whole screen pasted at once, with characters beyond ASCII that code page 437 has: every
 // cell the editor can reach is filled, and the last character stays in row 24, column 79.
 TEST(DesignEditorEndToEnd, APastedScreenWithUnicodeCharactersIsStoredWhole) {

@@ -15,7 +15,7 @@
 namespace keyform {
 namespace {
 
-TEST(FieldIdle, BlinkingFieldInTheRealTerminalBarelyUsesTheProcessor) {
+TEST(FieldIdleEndToEnd, BlinkingFieldInTheRealTerminalBarelyUsesTheProcessor) {
   if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
 
   testing::TempDirectory directory;

@@ -92,7 +92,7 @@ void ExpectGivenBack(const TmuxSession& pane, int status, bool alternateScreen =
   EXPECT_EQ("0 1 0", pane.Display("#{alternate_on} #{cursor_flag} #{keypad_cursor_flag}"));
 }
 
-class KeyechoInTmux : public ::testing::TestWithParam<Setting> {
+class KeyechoInTmuxEndToEnd : public ::testing::TestWithParam<Setting> {
  protected:
   void SetUp() override {
     if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
@@ -100,7 +100,7 @@ class KeyechoInTmux : public ::testing::TestWithParam<Setting> {
   std::unique_ptr<TmuxSession> Start() const { return StartKeyecho(GetParam()); }
 };
 
-TEST_P(KeyechoInTmux, KeysArriveAsPcCodes) {
+TEST_P(KeyechoInTmuxEndToEnd, KeysArriveAsPcCodes) {
   struct KeyCase {
     const char* tmuxKey;
     std::string echo;
@@ -120,6 +120,8 @@ TEST_P(KeyechoInTmux, KeysArriveAsPcCodes) {
       {"M-i", ext(kAltI)},        {"M-e", ext(kAltE)},          {"C-c", "ord 3"},
       {"a", "ord 97"},            {"é", "ord 130"},             {"░", "ord 176"},
       {"╔", "ord 201"},           {"€", ext(kUnknownCode)},     {"Escape", ord(kEscapeCode)},
+      // Characters with a control code's number are characters, not ESC, ENTER or Backspace.
+      {"←", "ord 27 glyph"},      {"♪", "ord 13 glyph"},        {"◘", "ord 8 glyph"},
   };
   std::unique_ptr<TmuxSession> pane = Start();
   int count = 0;
@@ -139,7 +141,7 @@ TEST_P(KeyechoInTmux, KeysArriveAsPcCodes) {
   ExpectGivenBack(*pane, 0, GetParam().alternateScreen);
 }
 
-TEST_P(KeyechoInTmux, ABurstOfBytesArrivesWholeAndInOrder) {
+TEST_P(KeyechoInTmuxEndToEnd, ABurstOfBytesArrivesWholeAndInOrder) {
   std::unique_ptr<TmuxSession> pane = Start();
   // "ab", an escape sequence no terminal description knows, "é" in UTF-8, a line feed: one write.
   pane->Tmux("send-keys -t main -H 61 62 1b 5b 31 3b 39 58 c3 a9 0a");
@@ -152,7 +154,7 @@ TEST_P(KeyechoInTmux, ABurstOfBytesArrivesWholeAndInOrder) {
       << capture;
 }
 
-TEST_P(KeyechoInTmux, RingsTheTerminalBell) {
+TEST_P(KeyechoInTmuxEndToEnd, RingsTheTerminalBell) {
   std::unique_ptr<TmuxSession> pane = Start();
   EXPECT_EQ("0", pane->Display("#{window_bell_flag}"));
   pane->SendKeys("b");
@@ -162,7 +164,7 @@ TEST_P(KeyechoInTmux, RingsTheTerminalBell) {
   EXPECT_EQ("1", pane->Display("#{window_bell_flag}"));
 }
 
-TEST_P(KeyechoInTmux, DrawsEveryCp437Glyph) {
+TEST_P(KeyechoInTmuxEndToEnd, DrawsEveryCp437Glyph) {
   std::unique_ptr<TmuxSession> pane = Start();
   std::vector<std::string> lines = Lines(pane->Capture());
   ASSERT_GE(lines.size(), 18u);
@@ -183,7 +185,7 @@ TEST_P(KeyechoInTmux, DrawsEveryCp437Glyph) {
   EXPECT_NE(std::string::npos, lines[14].find("╚ ╔ ╩")) << lines[14];
 }
 
-TEST_P(KeyechoInTmux, ShowsThePcColours) {
+TEST_P(KeyechoInTmuxEndToEnd, ShowsThePcColours) {
   std::unique_ptr<TmuxSession> pane = Start();
   std::vector<std::vector<StyledCell>> rows = StyledRows(pane->CaptureWithEscapes());
   ASSERT_GE(rows.size(), 19u);
@@ -214,7 +216,7 @@ TEST_P(KeyechoInTmux, ShowsThePcColours) {
   EXPECT_EQ(37, row[55].foreground);
 }
 
-TEST_P(KeyechoInTmux, FollowsTheTerminalSize) {
+TEST_P(KeyechoInTmuxEndToEnd, FollowsTheTerminalSize) {
   std::unique_ptr<TmuxSession> pane = Start();
   pane->Tmux("resize-window -t main -x 60 -y 20");
   std::string capture = pane->WaitFor("at least 80 by 25", kPatience);
@@ -250,7 +252,7 @@ TEST_P(KeyechoInTmux, FollowsTheTerminalSize) {
   ExpectGivenBack(*pane, 0, GetParam().alternateScreen);
 }
 
-TEST_P(KeyechoInTmux, StopSignalsEndTheRunCleanly) {
+TEST_P(KeyechoInTmuxEndToEnd, StopSignalsEndTheRunCleanly) {
   struct SignalCase {
     int signal;
     bool duringPause;
@@ -269,7 +271,7 @@ TEST_P(KeyechoInTmux, StopSignalsEndTheRunCleanly) {
   }
 }
 
-TEST_P(KeyechoInTmux, FatalSignalStillGivesTheTerminalBack) {
+TEST_P(KeyechoInTmuxEndToEnd, FatalSignalStillGivesTheTerminalBack) {
   std::unique_ptr<TmuxSession> pane = Start();
   pid_t pid = KeyechoPid(*pane);
   ASSERT_GT(pid, 0);
@@ -277,13 +279,13 @@ TEST_P(KeyechoInTmux, FatalSignalStillGivesTheTerminalBack) {
   ExpectGivenBack(*pane, 128 + SIGSEGV, GetParam().alternateScreen);
 }
 
-TEST_P(KeyechoInTmux, EndOfInputEndsTheRun) {
+TEST_P(KeyechoInTmuxEndToEnd, EndOfInputEndsTheRun) {
   auto pane = std::make_unique<TmuxSession>(KeyechoCommand(GetParam(), " </dev/null"));
   ASSERT_TRUE(pane->started());
   ExpectGivenBack(*pane, 0, GetParam().alternateScreen);
 }
 
-TEST(KeyechoIdle, WaitsWithoutSpinning) {
+TEST(KeyechoIdleEndToEnd, WaitsWithoutSpinning) {
   if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   std::unique_ptr<TmuxSession> pane = StartKeyecho({"tmux-256color", "C", 256});
   pid_t pid = KeyechoPid(*pane);
@@ -295,7 +297,7 @@ TEST(KeyechoIdle, WaitsWithoutSpinning) {
   EXPECT_LT(used, 0.1 * 2 * ::sysconf(_SC_CLK_TCK)) << used << " ticks while idle";
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, KeyechoInTmux,
+INSTANTIATE_TEST_SUITE_P(Terminals, KeyechoInTmuxEndToEnd,
                          ::testing::Values(Setting{"tmux-256color", "C", 256},
                                            Setting{"xterm-256color", "C.UTF-8", 256},
                                            Setting{"screen-256color", "C", 256},

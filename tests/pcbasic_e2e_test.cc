@@ -1,5 +1,5 @@
 // SKELETON.BAS run by a real BASIC interpreter: MERGEd behind a small driver and called with
-// GOSUB, it must paint every cell of the skeleton in the skeleton's colours.
+// GOSUB, it must paint every cell that the design editor shows for the skeleton, in its colours.
 #include <array>
 #include <cstdlib>
 #include <string>
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "colours/colour_screen.h"
+#include "editor/design_editor.h"
 #include "console/cp437.h"
 #include "testing/test_support.h"
 #include "writer/basic_program.h"
@@ -52,7 +53,7 @@ std::array<std::string, kSkeletonRows> SampleRows() {
   return rows;
 }
 
-TEST(PcBasicRoundTrip, TheGeneratedSubroutinePaintsTheSkeleton) {
+TEST(PcBasicRoundTripEndToEnd, TheGeneratedSubroutinePaintsTheSkeleton) {
   if (!testing::HavePcBasic()) GTEST_SKIP() << "pcbasic is not installed";
   struct Case {
     const char* colourKeys;  ///< for the colour screen; empty: never coloured
@@ -83,14 +84,103 @@ TEST(PcBasicRoundTrip, TheGeneratedSubroutinePaintsTheSkeleton) {
   }
 }
 
-// Skeletons that between them hold every byte 0 to 255, alone among blanks and as a full row.
-// Control bytes may clear the screen or move the cursor, which could hide what an earlier row
-// painted, so each of them gets a skeleton of its own; the others share one, a row each.
+// Rows of letters and digits, each row a different stretch of the sequence, so that a row
+// moved, shifted or cleared shows in every cell.
+std::array<std::string, kSkeletonRows> LetteredRows() {
+  static const std::string kSymbols =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::array<std::string, kSkeletonRows> rows;
+  for (int r = 0; r < kSkeletonRows; ++r) {
+    for (int c = 0; c < kRecordLength; ++c) rows[r] += kSymbols[(r * 11 + c) % kSymbols.size()];
+  }
+  return rows;
+}
+
+// The bytes that PRINT acts on: bell, tab, line feed, home, form feed, return, the cursor moves.
+constexpr int kActedOn[] = {7, 9, 10, 11, 12, 13, 28, 29, 30, 31};
+
 struct ByteSkeleton {
   std::string what;
   std::array<std::string, kSkeletonRows> rows = BlankTexts<kSkeletonRows>(kRecordLength);
 };
 
+// Each file is run as a user would, after COLOR with the skeleton's own colours and CLS, up to
+// ten in one pcbasic session, and compared cell by cell with the editor's screen.
+void ExpectEachPaintsTheEditorScreen(const std::vector<ByteSkeleton>& skeletons,
+                                     std::string_view colourRecord, const std::string& caller) {
+  constexpr size_t kBatch = 10;
+  for (size_t first = 0; first < skeletons.size(); first += kBatch) {
+    size_t count = std::min(kBatch, skeletons.size() - first);
+    TempDirectory dir;
+    std::vector<testing::SubroutineRun> runs;
+    for (size_t j = 0; j < count; ++j) {
+      const ByteSkeleton& skeleton = skeletons[first + j];
+      long start = 1000 + 100 * static_cast<long>(j);
+      ASSERT_FALSE(FindOverlongRow(skeleton.rows, start)) << skeleton.what;
+      runs.push_back({FormatBasicProgram(skeleton.rows, colourRecord, start), start, caller});
+    }
+    std::vector<testing::PcBasicScreen> painted = testing::PaintInPcBasic(dir.path(), runs);
+    for (size_t j = 0; j < count; ++j) {
+      SCOPED_TRACE(skeletons[first + j].what);
+      testing::ExpectPaintsTheEditorScreen(
+          painted[j], testing::EditorScreen(skeletons[first + j].rows, colourRecord));
+    }
+  }
+}
+
+TEST(PcBasicRoundTripEndToEnd, EveryByteThatPrintActsOnPaintsAsTheEditorShowsIt) {
+  if (!testing::HavePcBasic()) GTEST_SKIP() << "pcbasic is not installed";
+  struct Place {
+    const char* what;
+    int row, column;
+  };
+  // The first cell, the middle of a row, the last cell of row 23 (row 24 follows it without a
+  // cursor move of its own) and the last cell the subroutine writes.
+  const Place places[] = {{"start", 1, 1}, {"middle", 12, 40}, {"end", 23, 80}, {"last", 24, 79}};
+  std::vector<ByteSkeleton> skeletons;
+  for (int code : kActedOn) {
+    for (const Place& place : places) {
+      ByteSkeleton skeleton{std::to_string(code) + " at the " + place.what, LetteredRows()};
+      skeleton.rows[place.row - 1][place.column - 1] = static_cast<char>(code);
+      skeletons.push_back(skeleton);
+    }
+  }
+  ByteSkeleton oneRow{"all ten in row 10", LetteredRows()};
+  ByteSkeleton spread{"all ten on rows 2 to 20", LetteredRows()};
+  for (size_t k = 0; k < std::size(kActedOn); ++k) {
+    oneRow.rows[9][4 + 7 * k] = static_cast<char>(kActedOn[k]);
+    spread.rows[1 + 2 * k][(17 * k + 3) % 80] = static_cast<char>(kActedOn[k]);
+  }
+  skeletons.push_back(oneRow);
+  skeletons.push_back(spread);
+  skeletons.push_back({"an ordinary framed form", SampleRows()});
+  ExpectEachPaintsTheEditorScreen(skeletons, "14 1 0", "COLOR 14,1,0");
+}
+
+// A Tab typed in the editor is stored as 9 and shown as blanks up to the next tab stop; choice 3
+// writes a file that paints the screen the editor shows on its next entry.
+TEST(PcBasicRoundTripEndToEnd, ATabTypedInTheEditorPaintsAsTheEditorShowsIt) {
+  if (!testing::HavePcBasic()) GTEST_SKIP() << "pcbasic is not installed";
+  TempDirectory dir;
+  testing::SkeletonSetup skeleton;
+  skeleton.rows = LetteredRows();
+  skeleton.colours = "10 5 0";
+  auto program = testing::LoadedSkeleton(
+      dir.path(), "<enter><down><down>NAME:<tab>VALUE<esc><enter><enter>", skeleton);
+  RunDesignEditor(*program);
+  ASSERT_EQ('\t', program->store.rows[2][5]);
+  ASSERT_FALSE(RunBasicWriter(*program));
+  EnterDesignEditor(*program);
+  ASSERT_TRUE(program->console.terminal.script.empty());
+  ASSERT_EQ("NAME:   VALUE", RowText(program->console.screen, 3).substr(0, 13));
+  std::vector<testing::PcBasicScreen> painted = testing::PaintInPcBasic(
+      dir.path(), {{ReadFile(dir / "SKELETON.BAS"), 10000, "COLOR 10,5,0"}});
+  testing::ExpectPaintsTheEditorScreen(painted.front(), program->console.screen);
+}
+
+// Skeletons that between them hold every byte 0 to 255, alone among blanks and as a full row.
+// Control bytes may clear the screen or move the cursor, which could hide what an earlier row
+// painted, so each of them gets a skeleton of its own; the others share one, a row each.
 std::vector<ByteSkeleton> EveryByteSkeletons() {
   std::vector<ByteSkeleton> skeletons;
   for (bool full : {false, true}) {
@@ -109,8 +199,10 @@ std::vector<ByteSkeleton> EveryByteSkeletons() {
       int row = alone ? code % kSkeletonRows : sharedRows++;
       std::string& text = skeleton.rows[row];
       if (full) {
-        // BASIC rings each bell for a quarter of a second; a run of eight shows as much.
-        size_t run = code == 7 ? 8 : text.size();
+        // BASIC rings each bell for a quarter of a second; a run of eight shows as much. A
+        // glyph that PRINT acts on costs a POKE: ten fit in a line beside the row.
+        bool poked = code == 11 || code == 30 || code == 31;
+        size_t run = code == 7 ? 8 : poked ? 10 : text.size();
         text.replace(0, run, std::string(run, byte));
       } else {
         // Columns vary from the first to the last printed one, where the quotes meet the byte.
@@ -125,7 +217,8 @@ std::vector<ByteSkeleton> EveryByteSkeletons() {
     }
     flush();
   }
-  // The five awkward bytes side by side, in runs, at both ends and next to ordinary text.
+  // The bytes a quoted string cannot carry side by side, in runs, at both ends and next to
+  // ordinary text.
   ByteSkeleton mixed;
   mixed.what = "runs and neighbours of 0, 10, 13, 26 and 34";
   mixed.rows[0] = std::string("\"\"A\0B\nC\rD\x1a" "E\"\"\"F", 15);
@@ -138,80 +231,11 @@ std::vector<ByteSkeleton> EveryByteSkeletons() {
   return skeletons;
 }
 
-// A cell of a BSAVE image at byte `at`: its character and attribute in hex.
-std::string Hex(const std::string& bytes, size_t at) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string text;
-  for (size_t i = at; i < std::min(bytes.size(), at + 2); ++i) {
-    auto byte = static_cast<unsigned char>(bytes[i]);
-    text += std::string{digits[byte >> 4], digits[byte & 15], ' '};
-  }
-  return text;
-}
-
-// Each generated file is MERGEd as it was written, up to ten at a time (BASIC's memory is
-// small). The driver paints each skeleton by GOSUB and then by PRINT of its raw rows, read
-// from a file of 80-byte records, and saves the text screen after each (BSAVE of video memory)
-// so that the two can be compared cell by cell here.
-TEST(PcBasicRoundTrip, EveryByteLoadsReturnsAndPaintsAsPrintOfTheRawRow) {
+// Each generated file is MERGEd as it was written and must load, return and paint the editor's
+// screen; the caller's colours differ from the skeleton's, which the subroutine sets itself.
+TEST(PcBasicRoundTripEndToEnd, EveryByteLoadsReturnsAndPaintsAsTheEditorShowsIt) {
   if (!testing::HavePcBasic()) GTEST_SKIP() << "pcbasic is not installed";
-  const std::string colourRecord = "14 1 0" + std::string(74, ' ');
-  std::vector<ByteSkeleton> skeletons = EveryByteSkeletons();
-  constexpr size_t kBatch = 10;
-  for (size_t first = 0; first < skeletons.size(); first += kBatch) {
-    size_t count = std::min(kBatch, skeletons.size() - first);
-    TempDirectory dir;
-    std::string merges, rawRows;
-    std::string driver =
-        "30000 ON ERROR GOTO 30900\r\n"
-        "30001 DEF SEG=&HB800:OPEN \"ROWS.DAT\" FOR RANDOM AS #1 LEN=80:FIELD #1,80 AS R$\r\n";
-    for (size_t j = 0; j < count; ++j) {
-      const ByteSkeleton& skeleton = skeletons[first + j];
-      long start = 1000 + 100 * static_cast<long>(j);
-      ASSERT_FALSE(FindOverlongRow(skeleton.rows, start)) << skeleton.what;
-      std::string name = "K" + std::to_string(j) + ".BAS";
-      WriteFile(dir / name, FormatBasicProgram(skeleton.rows, colourRecord, start));
-      merges += ":MERGE \"" + name + "\"";
-      for (const std::string& row : skeleton.rows) rawRows += row;
-      std::string n = std::to_string(j);
-      driver += std::to_string(30002 + j) + " COLOR 2,4:CLS:GOSUB " + std::to_string(start) +
-                ":BSAVE \"A" + n + ".BIN\",0,4000:COLOR 2,4:CLS:K=" + n +
-                ":GOSUB 30800:BSAVE \"B" + n + ".BIN\",0,4000\r\n";
-    }
-    driver +=
-        "30500 CLOSE:SYSTEM\r\n"
-        "30800 COLOR 14,1,0:FOR I=1 TO 24:GET #1,K*24+I:IF I<24 THEN PRINT R$; ELSE PRINT "
-        "LEFT$(R$,79);\r\n"
-        "30801 NEXT I:RETURN\r\n"
-        "30900 OPEN \"ERROR.TXT\" FOR OUTPUT AS #2:PRINT #2,\"error\";ERR;\"in line\";ERL\r\n"
-        "30901 CLOSE:SYSTEM\r\n\x1a";
-    WriteFile(dir / "DRIVER.BAS", driver);
-    WriteFile(dir / "ROWS.DAT", rawRows);
-    std::string command = "cd '" + dir.path().string() +
-                          "' && timeout 120 pcbasic --interface=none --codepage=437 "
-                          "--exec='LOAD \"DRIVER.BAS\"" + merges +
-                          ":RUN 30000' --quit=True </dev/null >pcbasic.log 2>&1";
-    ASSERT_LE(command.size(), 400u);
-    std::system(command.c_str());
-    std::string failure = ReadFile(dir / "ERROR.TXT") + ReadFile(dir / "pcbasic.log");
-    for (size_t j = 0; j < count; ++j) {
-      const std::string& what = skeletons[first + j].what;
-      std::string n = std::to_string(j);
-      std::string painted = ReadFile(dir / ("A" + n + ".BIN"));
-      std::string printed = ReadFile(dir / ("B" + n + ".BIN"));
-      // BSAVE writes a 7-byte header, the 4,000 bytes and an end-of-file byte.
-      ASSERT_EQ(4008u, painted.size()) << what << ": the subroutine did not return. " << failure;
-      ASSERT_EQ(4008u, printed.size()) << what << ": " << failure;
-      size_t differs = 7;
-      while (differs < 4007 && painted[differs] == printed[differs]) ++differs;
-      if (differs < 4007) {
-        size_t cell = (differs - 7) / 2;
-        ADD_FAILURE() << what << ": row " << cell / 80 + 1 << ", column " << cell % 80 + 1
-                      << " painted " << Hex(painted, 7 + cell * 2) << "but PRINT gives "
-                      << Hex(printed, 7 + cell * 2);
-      }
-    }
-  }
+  ExpectEachPaintsTheEditorScreen(EveryByteSkeletons(), "14 1 0", "COLOR 2,4");
 }
 
 }  // namespace

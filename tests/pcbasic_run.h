@@ -1,14 +1,17 @@
 #pragma once
-// Test helper: runs SKELETON.BAS in pcbasic behind a small driver and reads the screen back.
+// Test helper: runs generated SKELETON.BAS files in pcbasic behind a small driver, reads the
+// text screen back, and compares it with the screen the design editor shows.
 #include <array>
+#include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "console/screen.h"
+#include "editor/design_editor.h"
 #include "store/store.h"
 #include "testing/test_support.h"
 
@@ -16,70 +19,118 @@ namespace keyform::testing {
 
 inline bool HavePcBasic() { return std::system("command -v pcbasic >/dev/null 2>&1") == 0; }
 
-struct PaintedCell {
-  int code = 0;
-  int attribute = 0;
+/// One generated file for PaintInPcBasic: its bytes, the line its subroutine starts at, and the
+/// caller's COLOR statement, which comes before CLS and the GOSUB.
+struct SubroutineRun {
+  std::string file;
+  long start = 10000;
+  std::string colour = "COLOR 2,4";
 };
+
+/// The character the driver leaves in row 24, column 80 before the GOSUB; the subroutine must
+/// not write that cell.
+inline constexpr int kUntouchedMarker = 'M';
 
 struct PcBasicScreen {
-  PaintedCell untouched;           ///< row 24, column 80 before the GOSUB
-  std::vector<PaintedCell> cells;  ///< rows 1 to 24 of 80 after it; empty when the run failed
-  std::string failure;             ///< what went wrong, for the failure message
+  std::vector<Cell> cells;  ///< rows 1 to 24 of 80 after the GOSUB; empty when the run failed
+  std::string failure;      ///< what went wrong, for the failure message
 };
 
-/// MERGEs SKELETON.BAS of `directory` behind a driver that clears the screen, GOSUBs `start`
-/// and writes every cell's character and attribute (SCREEN) to a file.
-inline PcBasicScreen RunSkeletonInPcBasic(const std::filesystem::path& directory, long start) {
-  std::string driver =
-      "30000 ON ERROR GOTO 30010\r\n"
-      "30001 COLOR 2,4:CLS:B0=SCREEN(24,80):B1=SCREEN(24,80,1):GOSUB " + std::to_string(start) +
-      "\r\n"
-      "30002 OPEN \"OUT.TXT\" FOR OUTPUT AS #1:PRINT #1, B0; B1\r\n"
-      "30003 FOR R=1 TO 24:FOR C=1 TO 80:PRINT #1, SCREEN(R,C); SCREEN(R,C,1):NEXT C,R\r\n"
-      "30004 CLOSE #1:SYSTEM\r\n"
-      "30010 OPEN \"ERROR.TXT\" FOR OUTPUT AS #2:PRINT #2, \"error\"; ERR; \"in line\"; ERL\r\n"
-      "30011 CLOSE #2:SYSTEM\r\n";
+/// Runs each file as a user would (`colour:CLS:GOSUB start`) in one pcbasic session and saves
+/// the text screen after it returns (BSAVE of the PC's video memory). The files are MERGEd
+/// together, so their line numbers must not overlap (nor 30000 to 30999, the driver's); BASIC's
+/// memory holds about ten.
+inline std::vector<PcBasicScreen> PaintInPcBasic(const std::filesystem::path& directory,
+                                                 const std::vector<SubroutineRun>& runs) {
+  std::string merges;
+  std::string driver = "30000 ON ERROR GOTO 30900\r\n";
+  for (size_t j = 0; j < runs.size(); ++j) {
+    std::string n = std::to_string(j);
+    WriteFile(directory / ("K" + n + ".BAS"), runs[j].file);
+    merges += ":MERGE \"K" + n + ".BAS\"";
+    driver += std::to_string(30001 + j) + " " + runs[j].colour +
+              ":CLS:DEF SEG=&HB800:POKE 3838," + std::to_string(kUntouchedMarker) +
+              ":DEF SEG:GOSUB " + std::to_string(runs[j].start) +
+              ":DEF SEG=&HB800:BSAVE \"A" + n + ".BIN\",0,4000:DEF SEG\r\n";
+  }
+  driver +=
+      "30500 SYSTEM\r\n"
+      "30900 OPEN \"ERROR.TXT\" FOR OUTPUT AS #2:PRINT #2,\"error\";ERR;\"in line\";ERL\r\n"
+      "30901 CLOSE:SYSTEM\r\n\x1a";
   WriteFile(directory / "DRIVER.BAS", driver);
   std::string command = "cd '" + directory.string() +
                         "' && timeout 120 pcbasic --interface=none --codepage=437 "
-                        "--exec='LOAD \"DRIVER.BAS\":MERGE \"SKELETON.BAS\":RUN 30000' "
-                        "--quit=True </dev/null >pcbasic.log 2>&1";
+                        "--exec='LOAD \"DRIVER.BAS\"" + merges +
+                        ":RUN 30000' --quit=True </dev/null >pcbasic.log 2>&1";
   int status = std::system(command.c_str());
-  PcBasicScreen screen;
-  std::istringstream out(ReadFile(directory / "OUT.TXT"));
-  out >> screen.untouched.code >> screen.untouched.attribute;
-  PaintedCell cell;
-  while (out >> cell.code >> cell.attribute) screen.cells.push_back(cell);
-  if (screen.cells.size() != 24u * 80u) {
-    screen.failure = "pcbasic status " + std::to_string(status) + ", " +
-                     std::to_string(screen.cells.size()) + " cells; " +
-                     ReadFile(directory / "ERROR.TXT") + ReadFile(directory / "pcbasic.log");
-    screen.cells.clear();
+  std::string failure = "pcbasic status " + std::to_string(status) + "; " +
+                        ReadFile(directory / "ERROR.TXT") + ReadFile(directory / "pcbasic.log");
+  std::vector<PcBasicScreen> screens(runs.size());
+  for (size_t j = 0; j < runs.size(); ++j) {
+    // BSAVE writes a 7-byte header, the 4,000 bytes (a character and an attribute for each cell
+    // of 25 rows) and an end-of-file byte.
+    std::string saved = ReadFile(directory / ("A" + std::to_string(j) + ".BIN"));
+    if (saved.size() != 4008u) {
+      screens[j].failure = "the subroutine did not return: " + failure;
+      continue;
+    }
+    for (size_t cell = 0; cell < 24u * 80u; ++cell) {
+      screens[j].cells.push_back(Cell{static_cast<uint8_t>(saved[7 + 2 * cell]),
+                                      static_cast<uint8_t>(saved[8 + 2 * cell])});
+    }
   }
-  return screen;
+  return screens;
 }
 
-/// Every cell of rows 1 to 24 holds the skeleton's character in `foreground` on `background`,
-/// but row 24, column 80, which the subroutine must leave as it was.
-inline void ExpectPaintedSkeleton(const PcBasicScreen& screen,
-                                  const std::array<std::string, kSkeletonRows>& rows,
-                                  int foreground, int background) {
-  ASSERT_EQ(24u * 80u, screen.cells.size()) << screen.failure;
+/// The SKELETON.BAS of `directory`, run from `start` after COLOR 2,4 and CLS.
+inline PcBasicScreen RunSkeletonInPcBasic(const std::filesystem::path& directory, long start) {
+  return PaintInPcBasic(directory, {{ReadFile(directory / "SKELETON.BAS"), start}}).front();
+}
+
+/// What the user sees on entering the design editor with `rows` in the colours of
+/// `colourRecord`: the headless program's screen once the help screen's key is pressed.
+inline Screen EditorScreen(const std::array<std::string, kSkeletonRows>& rows,
+                           std::string_view colourRecord) {
+  TempDirectory dir;
+  SkeletonSetup skeleton;
+  skeleton.rows = rows;
+  skeleton.colours = colourRecord;
+  auto program = LoadedSkeleton(dir.path(), "<enter>", skeleton);
+  EnterDesignEditor(*program);
+  return program->console.screen;
+}
+
+/// Every cell of rows 1 to 24, character and colours, as the editor shows it (`shown`), but
+/// row 24, column 80, which only the driver wrote.
+inline void ExpectPaintsTheEditorScreen(const PcBasicScreen& painted, const Screen& shown) {
+  ASSERT_EQ(24u * 80u, painted.cells.size()) << painted.failure;
+  Screen seen;
   int wrong = 0;
   for (int r = 1; r <= 24; ++r) {
     for (int column = 1; column <= 80; ++column) {
-      const PaintedCell& cell = screen.cells[(r - 1) * 80 + column - 1];
-      bool painted = r < 24 || column < 80;
-      int code = painted ? static_cast<uint8_t>(rows[r - 1][column - 1]) : screen.untouched.code;
-      int attribute =
-          painted ? MakeAttribute(foreground, background) : screen.untouched.attribute;
-      if ((cell.code != code || cell.attribute != attribute) && ++wrong <= 5) {
-        ADD_FAILURE() << "row " << r << ", column " << column << ": " << cell.code << " in "
-                      << cell.attribute << ", expected " << code << " in " << attribute;
+      const Cell& cell = painted.cells[(r - 1) * 80 + column - 1];
+      CellAt(seen, r, column) = cell;
+      bool untouched = r == 24 && column == 80;
+      Cell expected = untouched ? Cell{kUntouchedMarker, cell.attribute} : CellAt(shown, r, column);
+      if (cell != expected && ++wrong <= 5) {
+        ADD_FAILURE() << "row " << r << ", column " << column << ": " << int{cell.code} << " in "
+                      << int{cell.attribute} << ", expected " << int{expected.code} << " in "
+                      << int{expected.attribute};
       }
     }
   }
-  EXPECT_EQ(0, wrong) << "cells painted wrongly";
+  EXPECT_EQ(0, wrong) << "cells painted wrongly; the editor shows\n"
+                      << ScreenDump(shown) << "and BASIC painted\n"
+                      << ScreenDump(seen);
+}
+
+/// As ExpectPaintsTheEditorScreen for a skeleton of `rows` in `foreground` on `background`.
+inline void ExpectPaintedSkeleton(const PcBasicScreen& painted,
+                                  const std::array<std::string, kSkeletonRows>& rows,
+                                  int foreground, int background) {
+  char colours[8];
+  std::snprintf(colours, sizeof colours, "%2d%2d 0", foreground, background);
+  ExpectPaintsTheEditorScreen(painted, EditorScreen(rows, colours));
 }
 
 }  // namespace keyform::testing

@@ -171,9 +171,32 @@ std::string GoToStopPlace(const TmuxSession& pane, StopPlace place, std::string&
   return "";
 }
 
+// As KeyformSessionCommand, but keyform runs under perl, which tells how it ended: "SIGNAL=" and
+// the signal that ended it (0 for an exit), then the shell's "EXIT=" as there.
+std::string SignalReportingCommand(const std::filesystem::path& directory) {
+  return "cd " + testing::ShellQuote(directory.string()) + " && modes=$(stty -g) && perl -e " +
+         testing::ShellQuote("system @ARGV; my $s = $? & 127; print \"SIGNAL=$s\\n\"; "
+                             "exit($s ? 128 + $s : $? >> 8)") +
+         " " + testing::KeyformCommand() +
+         "; echo EXIT=$?; [ \"$(stty -g)\" = \"$modes\" ] && echo MODES=RESTORED; sleep 60";
+}
+
+// keyform's process id under SignalReportingCommand: the child of perl, the shell's child.
+long KeyformPidUnderPerl(const TmuxSession& pane) {
+  for (int tries = 0; tries < 100; ++tries) {
+    long perl = KeyformPid(pane);
+    long pid = perl > 0 ? std::atol(testing::RunCommand("pgrep -P " + std::to_string(perl)).c_str()) : 0;
+    if (pid > 0) return pid;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return 0;
+}
+
 // A hang-up, a termination request or any other signal that would end the process, anywhere,
 // keeps the loaded skeleton exactly as choice 8 would have saved it, gives the terminal back
-// and ends with 128 + the signal; with nothing loaded, no file is touched. The sessions run side by side to share the start-up's pauses.
+// and ends by that very signal, as the parent sees it; with nothing loaded, no file is touched.
+// A fault signal sent by another process (kill -SEGV) is such a request too. The sessions run
+// side by side to share the start-up's pauses.
 TEST(TerminalFaultsEndToEnd, StopSignalsSaveTheLoadedSkeletonAndRestoreTheTerminal) {
   if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   const StopCase cases[] = {
@@ -199,6 +222,12 @@ TEST(TerminalFaultsEndToEnd, StopSignalsSaveTheLoadedSkeletonAndRestoreTheTermin
       {StopPlace::kFunctionMenu, SIGPWR, "function menu, SIGPWR"},
       {StopPlace::kFunctionMenu, SIGRTMIN, "function menu, SIGRTMIN"},
       {StopPlace::kCatalogueNothingLoaded, SIGRTMAX, "catalogue, nothing loaded, SIGRTMAX"},
+      {StopPlace::kDesignEditor, SIGSEGV, "design editor, SIGSEGV from outside"},
+      {StopPlace::kFunctionMenu, SIGBUS, "function menu, SIGBUS from outside"},
+      {StopPlace::kColourScreen, SIGFPE, "colour screen, SIGFPE from outside"},
+      {StopPlace::kFunctionMenu, SIGILL, "function menu, SIGILL from outside"},
+      {StopPlace::kDesignEditor, SIGABRT, "design editor, SIGABRT from outside"},
+      {StopPlace::kCatalogueNothingLoaded, SIGSEGV, "catalogue, nothing loaded, SIGSEGV from outside"},
   };
   const std::string names = FormatNamesFile(DefaultNames());
   const std::string data = testing::NumberedRecords("abc");
@@ -209,7 +238,7 @@ TEST(TerminalFaultsEndToEnd, StopSignalsSaveTheLoadedSkeletonAndRestoreTheTermin
     WriteFile(*directories.back() / "SKELETON.MNU", names);
     WriteFile(*directories.back() / "SKELETON.DAT", data);
     panes.push_back(
-        std::make_unique<TmuxSession>(KeyformSessionCommand(directories.back()->path())));
+        std::make_unique<TmuxSession>(SignalReportingCommand(directories.back()->path())));
   }
 
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -225,11 +254,12 @@ TEST(TerminalFaultsEndToEnd, StopSignalsSaveTheLoadedSkeletonAndRestoreTheTermin
     std::string expected = data;
     ASSERT_EQ("", GoToStopPlace(pane, c.place, expected));
 
-    long keyform = KeyformPid(pane);
+    long keyform = KeyformPidUnderPerl(pane);
     ASSERT_GT(keyform, 0) << "keyform's process id";
     ASSERT_EQ(0, ::kill(static_cast<pid_t>(keyform), c.signal));
     ASSERT_TRUE(WaitForExit(pane)) << pane.Capture();
     std::string capture = pane.WaitFor("MODES=RESTORED");
+    EXPECT_TRUE(Has(capture, "SIGNAL=" + std::to_string(c.signal) + "\n")) << capture;
     EXPECT_TRUE(Has(capture, "EXIT=" + std::to_string(128 + c.signal))) << capture;
     EXPECT_TRUE(Has(capture, "MODES=RESTORED")) << capture;
     EXPECT_FALSE(Has(capture, "Skeleton Generator Program Ended")) << capture;

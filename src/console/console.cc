@@ -176,6 +176,12 @@ void PrintScreenRows(Console& console, std::span<const std::string> rows, RowSta
   }
 }
 
+void DrawSkeletonRows(Console& console, std::span<const std::string> rows) {
+  ClearScreen(console);
+  // Each row from its own first column, so control codes in one row cannot move the next.
+  PrintScreenRows(console, rows, RowStart::kLocated);
+}
+
 void PrintPanel(Console& console, std::span<const std::string_view> utf8Rows,
                 int pauseMilliseconds) {
   std::vector<std::string> rows;
@@ -203,7 +209,8 @@ KeyWait ReadKeyWithin(Console& console, int passes) {
   }
   uint8_t code = static_cast<uint8_t>(console.pendingKeyText.front());
   console.pendingKeyText.erase(0, 1);
-  wait.key = Key{false, code};
+  // A function key's string is typed text: a "♪" on it is a character, not ENTER.
+  wait.key = TextKey(code);
   return wait;
 }
 

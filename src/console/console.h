@@ -63,6 +63,9 @@ enum class RowStart {
 /// `pauseMilliseconds`, each row is shown as soon as it is printed and followed by that pause.
 void PrintScreenRows(Console& console, std::span<const std::string> rows, RowStart start,
                      int pauseMilliseconds = 0);
+/// A skeleton's rows as the design editor shows them: the screen cleared, then the rows with
+/// PrintScreenRows, rows 1 to 23 each from its own first column.
+void DrawSkeletonRows(Console& console, std::span<const std::string> rows);
 /// A fixed screen: its rows in UTF-8 as they appear, printed with PrintScreenRows one after the
 /// other.
 void PrintPanel(Console& console, std::span<const std::string_view> utf8Rows,

@@ -174,37 +174,5 @@ TEST(ReadKey, FunctionKeyDeliversItsString) {
   EXPECT_THROW(ReadKey(console), ProgramEnd);  // the script is used up
 }
 
-TEST(Cp437, MapsAll256CodesBothWays) {
-  for (int code = 1; code < 256; ++code) {
-    char32_t cp = Cp437ToUnicode(static_cast<uint8_t>(code));
-    std::optional<uint8_t> back = UnicodeToCp437(cp);
-    ASSERT_TRUE(back) << code;
-    EXPECT_EQ(code, *back) << code;
-  }
-  EXPECT_EQ(U'☺', Cp437ToUnicode(1));
-  EXPECT_EQ(U'▼', Cp437ToUnicode(31));
-  EXPECT_EQ(U'⌂', Cp437ToUnicode(127));
-  EXPECT_EQ(U'\u00A0', Cp437ToUnicode(255));
-  EXPECT_EQ(U'╔', Cp437ToUnicode(201));
-  EXPECT_EQ(U'∙', Cp437ToUnicode(249));
-  EXPECT_EQ(3, *UnicodeToCp437(3));  // typed control codes keep their codes
-  EXPECT_FALSE(UnicodeToCp437(U'€'));
-  EXPECT_EQ("\xc9\xcd\xbb", Cp437FromUtf8("╔═╗"));
-  EXPECT_EQ("╔═╗", Utf8FromCp437("\xc9\xcd\xbb"));
-}
-
-TEST(KeyNames, ParseAndNameAreInverse) {
-  const char* script = "a<enter><esc><f1><s-f10><c-f3><a-f1><alt-s><alt-e><home><c-right><del><bs>╔<lt>";
-  std::string named;
-  for (const ScriptStep& step : ParseKeys(script)) named += KeyName(step.key);
-  EXPECT_EQ(script, named);
-  std::vector<ScriptStep> steps = ParseKeys("<idle*3><snap>");
-  ASSERT_EQ(4u, steps.size());
-  EXPECT_EQ(ScriptStep::kIdle, steps[2].kind);
-  EXPECT_EQ(ScriptStep::kSnapshot, steps[3].kind);
-  EXPECT_EQ((Key{true, kAltS}), ParseKeys("<alt-s>")[0].key);
-  EXPECT_EQ((Key{true, kCtrlRight}), ParseKeys("<c-right>")[0].key);
-}
-
 }  // namespace
 }  // namespace keyform

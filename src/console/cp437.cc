@@ -3,6 +3,8 @@
 #include <array>
 #include <unordered_map>
 
+#include "console/utf8.h"
+
 namespace keyform {
 namespace {
 
@@ -95,17 +97,9 @@ void AppendUtf8(std::string& out, char32_t cp) {
 }
 
 char32_t NextUtf8(std::string_view text, size_t& pos) {
-  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char lead = byte(pos++);
-  if (lead < 0x80) return lead;
-  int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
-  if (extra < 0 || pos + extra > text.size()) return 0xFFFD;
-  char32_t cp = lead & (0x3F >> extra);
-  for (int i = 0; i < extra; ++i) {
-    if ((byte(pos) & 0xC0) != 0x80) return 0xFFFD;
-    cp = (cp << 6) | (byte(pos++) & 0x3F);
-  }
-  return cp;
+  Utf8Character character = DecodeUtf8(text.substr(pos));
+  pos += character.length;
+  return character.status == Utf8Status::kValid ? character.codePoint : 0xFFFD;
 }
 
 std::string Utf8FromCp437(std::string_view cp437) {

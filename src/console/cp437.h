@@ -23,7 +23,8 @@ std::string Cp437FromUtf8(std::string_view utf8);
 /// Appends the UTF-8 encoding of `codePoint` to `out`.
 void AppendUtf8(std::string& out, char32_t codePoint);
 
-/// Decodes one UTF-8 character at `text[pos]`, advancing `pos`; invalid bytes give U+FFFD.
+/// Decodes one UTF-8 character at `text[pos]` (DecodeUtf8), advancing `pos`; a byte that is
+/// not UTF-8, or a character cut short by the end, gives U+FFFD and is passed by one byte.
 char32_t NextUtf8(std::string_view text, size_t& pos);
 
 }  // namespace keyform

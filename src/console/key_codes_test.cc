@@ -2,38 +2,88 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "console/key_names.h"
+#include "console/tty_input.h"
+
 namespace keyform {
 namespace {
 
-// The PC's own numbers: scripts, the terminal layer and keyecho's output all rely on them.
+// Each named key reaches the program the same from a test script and from a terminal: its
+// script name (where it has one) parses to it and is what KeyName gives back, any key's name
+// parses back to the key, and xterm's bytes for it decode to it.
 TEST(KeyCodes, NamesCarryThePcCodes) {
   struct Case {
-    const char* name;
-    int code, pc;
+    const char* script;  ///< nullptr: no name of its own, KeyName writes it as a number
+    Key key;
+    std::string bytes;
   };
   const Case cases[] = {
-      {"Backspace", kBackspaceCode, 8}, {"Tab", kTabCode, 9},       {"Enter", kEnterCode, 13},
-      {"Escape", kEscapeCode, 27},      {"Ctrl-2", kCtrl2, 3},      {"Shift-Tab", kBackTab, 15},
-      {"F1", kF1, 59},                  {"F10", kF10, 68},          {"F1 by number", PlainF(1), 59},
-      {"Shift-F1", ShiftF(1), 84},      {"Shift-F10", ShiftF(10), 93},
-      {"Ctrl-F1", CtrlF(1), 94},        {"Ctrl-F10", CtrlF(10), 103},
-      {"Alt-F1", AltF(1), 104},         {"Alt-F10", AltF(10), 113},
-      {"Home", kHome, 71},              {"Up", kUp, 72},            {"PgUp", kPageUp, 73},
-      {"Left", kLeft, 75},              {"Right", kRight, 77},      {"End", kEnd, 79},
-      {"Down", kDown, 80},              {"PgDn", kPageDown, 81},    {"Ins", kInsert, 82},
-      {"Del", kDelete, 83},             {"Ctrl-Left", kCtrlLeft, 115},
-      {"Ctrl-Right", kCtrlRight, 116},  {"Ctrl-End", kCtrlEnd, 117},
-      {"Ctrl-PgDn", kCtrlPageDown, 118}, {"Ctrl-Home", kCtrlHome, 119},
-      {"Ctrl-PgUp", kCtrlPageUp, 132},
-      {"Alt-Q", *AltCode('q'), 16},     {"Alt-P", *AltCode('p'), 25},
-      {"Alt-E", kAltE, 18},             {"Alt-R", kAltR, 19},       {"Alt-I", kAltI, 23},
-      {"Alt-O", kAltO, 24},             {"Alt-A", *AltCode('a'), 30},
-      {"Alt-S", kAltS, 31},             {"Alt-D", kAltD, 32},       {"Alt-L", *AltCode('l'), 38},
-      {"Alt-Z", *AltCode('z'), 44},     {"Alt-M", *AltCode('m'), 50},
-      {"Alt-1", *AltCode('1'), 120},    {"Alt-0", *AltCode('0'), 129},
-      {"Alt-=", *AltCode('='), 131},
+      {"<bs>", {false, kBackspaceCode}, "\177"},
+      {"<tab>", {false, kTabCode}, "\t"},
+      {"<enter>", {false, kEnterCode}, "\r"},
+      {"<esc>", {false, kEscapeCode}, "\033"},
+      {nullptr, {true, kCtrl2}, std::string(1, '\0')},
+      {nullptr, {true, kBackTab}, "\033[Z"},
+      {"<f1>", {true, kF1}, "\033OP"},
+      {"<f10>", {true, kF10}, "\033[21~"},
+      {"<f5>", {true, PlainF(5)}, "\033[15~"},
+      {"<s-f1>", {true, ShiftF(1)}, "\033[1;2P"},
+      {"<s-f10>", {true, ShiftF(10)}, "\033[21;2~"},
+      {"<c-f1>", {true, CtrlF(1)}, "\033[1;5P"},
+      {"<c-f10>", {true, CtrlF(10)}, "\033[21;5~"},
+      {"<a-f1>", {true, AltF(1)}, "\033[1;3P"},
+      {"<a-f10>", {true, AltF(10)}, "\033[21;3~"},
+      {"<home>", {true, kHome}, "\033[H"},
+      {"<up>", {true, kUp}, "\033[A"},
+      {"<pgup>", {true, kPageUp}, "\033[5~"},
+      {"<left>", {true, kLeft}, "\033[D"},
+      {"<right>", {true, kRight}, "\033[C"},
+      {"<end>", {true, kEnd}, "\033[F"},
+      {"<down>", {true, kDown}, "\033[B"},
+      {"<pgdn>", {true, kPageDown}, "\033[6~"},
+      {"<ins>", {true, kInsert}, "\033[2~"},
+      {"<del>", {true, kDelete}, "\033[3~"},
+      {"<c-left>", {true, kCtrlLeft}, "\033[1;5D"},
+      {"<c-right>", {true, kCtrlRight}, "\033[1;5C"},
+      {nullptr, {true, kCtrlEnd}, "\033[1;5F"},
+      {nullptr, {true, kCtrlPageDown}, "\033[6;5~"},
+      {nullptr, {true, kCtrlHome}, "\033[1;5H"},
+      {nullptr, {true, kCtrlPageUp}, "\033[5;5~"},
+      {"<alt-q>", {true, *AltCode('q')}, "\033q"},
+      {"<alt-p>", {true, *AltCode('p')}, "\033p"},
+      {"<alt-e>", {true, kAltE}, "\033e"},
+      {"<alt-r>", {true, kAltR}, "\033r"},
+      {"<alt-i>", {true, kAltI}, "\033i"},
+      {"<alt-o>", {true, kAltO}, "\033o"},
+      {"<alt-a>", {true, *AltCode('a')}, "\033a"},
+      {"<alt-s>", {true, kAltS}, "\033s"},
+      {"<alt-d>", {true, kAltD}, "\033d"},
+      {"<alt-l>", {true, *AltCode('l')}, "\033l"},
+      {"<alt-z>", {true, *AltCode('z')}, "\033z"},
+      {"<alt-m>", {true, *AltCode('m')}, "\033m"},
+      {nullptr, {true, *AltCode('1')}, "\0331"},
+      {nullptr, {true, *AltCode('0')}, "\0330"},
+      {nullptr, {true, *AltCode('=')}, "\033="},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.pc, c.code) << c.name;
+  const KeyTable table = MakeKeyTable({});
+  for (const Case& c : cases) {
+    std::string name = KeyName(c.key);
+    if (c.script) {
+      EXPECT_EQ(c.script, name);
+    }
+    std::vector<ScriptStep> steps = ParseKeys(name);
+    ASSERT_EQ(1u, steps.size()) << name;
+    EXPECT_EQ(c.key, steps[0].key) << name;
+    InputDecoder decoder;
+    std::vector<Key> keys;
+    DecodeInput(decoder, table, c.bytes, keys);
+    FinishInput(decoder, table, keys);
+    ASSERT_EQ(1u, keys.size()) << name;
+    EXPECT_EQ(c.key, keys[0]) << name << " decoded as " << KeyName(keys[0]);
+  }
   EXPECT_FALSE(AltCode(';'));
   EXPECT_FALSE(AltCode('Q')) << "the table is read in lower case";
 }

@@ -63,6 +63,7 @@ ScriptStep NamedStep(const std::string& name) {
 
 std::vector<ScriptStep> ParseKeys(std::string_view script) {
   std::vector<ScriptStep> steps;
+  bool pasteRest = false;  // <paste-rest> before a key: it came in a paste after a line end
   size_t pos = 0;
   while (pos < script.size()) {
     if (script[pos] == '<') {
@@ -75,23 +76,37 @@ std::vector<ScriptStep> ParseKeys(std::string_view script) {
         repeat = std::stoi(name.substr(star + 1));
         name.resize(star);
       }
+      if (name == "paste-rest") {
+        pasteRest = true;
+        continue;
+      }
       ScriptStep step = NamedStep(name);
+      step.key.pasteRest = pasteRest;
+      pasteRest = false;
       for (int i = 0; i < repeat; ++i) steps.push_back(step);
       continue;
     }
     std::optional<uint8_t> code = UnicodeToCp437(NextUtf8(script, pos));
     assert(code && "character outside code page 437 in script");
-    steps.push_back({ScriptStep::kKey, {false, code.value_or('?')}});
+    Key key = TextKey(code.value_or('?'));
+    key.pasteRest = pasteRest;
+    pasteRest = false;
+    steps.push_back({ScriptStep::kKey, key});
   }
   return steps;
 }
 
 std::string KeyName(const Key& key) {
+  if (key.pasteRest) {
+    Key typed = key;
+    typed.pasteRest = false;
+    return "<paste-rest>" + KeyName(typed);
+  }
   for (const KeyNameEntry& entry : KeyNames()) {
     if (entry.key == key) return "<" + entry.name + ">";
   }
   if (key.extended) return "<ext:" + std::to_string(key.code) + ">";
-  if (key.code < 32 || key.code == 127) return "<ord:" + std::to_string(key.code) + ">";
+  if (!key.glyph && (key.code < 32 || key.code == 127)) return "<ord:" + std::to_string(key.code) + ">";
   std::string text;
   AppendUtf8(text, Cp437ToUnicode(static_cast<uint8_t>(key.code)));
   return text;

@@ -28,8 +28,25 @@ struct Screen {
 struct Key {
   bool extended = false;
   int code = 0;
+  /// An ordinary key with a control code's number (1 to 31, 127) that came as a character
+  /// (typed, pasted, a function key's string: "←" is 27, "♪" 13): that character, never the
+  /// control key of its number.
+  bool glyph = false;
+  /// Came in a paste at or after its first line end: a field drops it, so that a paste never
+  /// answers a prompt; the design editor takes it (a line end moves to the next row).
+  bool pasteRest = false;
   bool operator==(const Key&) const = default;
 };
+
+/// The key of CP437 character `code` that came as text: a glyph where its number is a control
+/// code's.
+constexpr Key TextKey(uint8_t code) { return Key{false, code, code < 0x20 || code == 0x7F}; }
+
+/// Whether `key` is the keyboard's own control key `code` (ENTER, ESC, Backspace ...), not a
+/// character of that number.
+constexpr bool IsControlKey(const Key& key, int code) {
+  return !key.extended && !key.glyph && key.code == code;
+}
 
 /// Attribute byte for foreground 0-15 (16-31 blinking) and background 0-7.
 uint8_t MakeAttribute(int foreground, int background);

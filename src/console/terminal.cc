@@ -17,6 +17,18 @@ void RecordPresented(Terminal& terminal, const Screen& screen) {
 
 }  // namespace
 
+bool UsesDirectColour(Palette palette, bool terminalHasDirectColour) {
+  switch (palette) {
+    case Palette::kPc:
+      return true;
+    case Palette::kTerminal:
+      return false;
+    case Palette::kAuto:
+      break;
+  }
+  return terminalHasDirectColour;
+}
+
 void PresentScreen(Terminal& terminal, const Screen& screen) {
   if (terminal.tty) {
     TtyPresent(*terminal.tty, screen);

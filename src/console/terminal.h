@@ -7,11 +7,20 @@
 #include <vector>
 
 #include "console/screen.h"
-#include "console/tty_output.h"
 
 namespace keyform {
 
 struct TtyTerminal;  // the real terminal's state, terminal_tty.cc
+
+/// The colours the cells are drawn in.
+enum class Palette {
+  kAuto,      ///< the PC's exact colours where the terminal takes direct colour, else kTerminal
+  kPc,        ///< the PC's exact colours (24-bit SGR)
+  kTerminal,  ///< the terminal's own 16 (or 8) colours
+};
+
+/// Whether the palette choice gives exact colours on a terminal that has (or lacks) direct colour.
+bool UsesDirectColour(Palette palette, bool terminalHasDirectColour);
 
 /// One step of a headless key script.
 struct ScriptStep {

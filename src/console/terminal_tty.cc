@@ -27,7 +27,8 @@
 #include "console/program_end.h"
 #include "console/tty_input.h"
 #include "console/tty_signals.h"
-#include "console/utf8_probe.h"
+#include "console/tty_utf8_probe.h"
+#include "console/write_all.h"
 
 namespace keyform {
 
@@ -38,6 +39,11 @@ namespace {
 constexpr int kEscapeDelayMilliseconds = 25;
 constexpr int kSplitCharacterMilliseconds = 300;
 constexpr int kLostPasteEndMilliseconds = 1000;
+
+// A paste still arriving when keyform ends is read to its end and dropped, so that none of it
+// reaches the shell; at most this long and this much (far more than a paste of a screen).
+constexpr int kPasteDrainMilliseconds = 3000;
+constexpr size_t kPasteDrainBytes = 16 << 20;
 
 constexpr size_t kReadSize = 16384;
 
@@ -76,6 +82,7 @@ struct TtyTerminal {
   sigset_t waitMask{};      ///< the signal mask while waiting: the handled signals let through
   sigset_t previousMask{};  ///< the mask before start-up
   SavedSignalActions signalActions;
+  bool givenBack = false;   ///< stopped from outside and continued in the background: the shell's
 };
 
 namespace {
@@ -111,17 +118,8 @@ std::string TermName() {
 
 std::string Capability(const char* name) {
   const char* text = tigetstr(name);
-  if (!text || text == reinterpret_cast<const char*>(-1)) return "";
-  // Padding ("$<5>") is for real terminals at low speeds; emulators need none.
-  std::string result;
-  for (const char* p = text; *p; ++p) {
-    if (p[0] == '$' && p[1] == '<' && std::strchr(p, '>')) {
-      p = std::strchr(p, '>');
-      continue;
-    }
-    result += *p;
-  }
-  return result;
+  if (text == reinterpret_cast<const char*>(-1)) return "";
+  return WithoutPadding(text);
 }
 
 bool Flag(const char* name) { return tigetflag(name) == 1; }
@@ -222,21 +220,6 @@ struct termios RawModes(struct termios modes) {
   return modes;
 }
 
-void WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
-    if (written > 0) {
-      done += static_cast<size_t>(written);
-    } else if (written < 0 && errno == EAGAIN) {
-      struct pollfd output {fd, POLLOUT, 0};
-      poll(&output, 1, 100);
-    } else if (!(written < 0 && errno == EINTR)) {
-      return;  // the terminal has gone; reading says so
-    }
-  }
-}
-
 // Gives back what a start-up that fails half-way has taken: the terminal description, the
 // signal handlers and the record. Released once the start-up is complete.
 struct StartGuard {
@@ -263,6 +246,19 @@ void FollowResize(TtyTerminal& tty, const Screen& screen) {
   TtyPresent(tty, screen);
 }
 
+// Whether keyform's process group has the terminal (not a job in the background). A terminal
+// that cannot say (not the controlling one) counts as keyform's.
+bool InForeground(const TtyTerminal& tty) {
+  pid_t group = tcgetpgrp(tty.out);
+  return group == -1 || group == getpgrp();
+}
+
+// The shell's modes, screen and cursor, as at the end of the run.
+void GiveTerminalBack(TtyTerminal& tty) {
+  WriteAll(tty.out, BottomLeft(tty) + tty.endText);
+  if (tty.haveModes) tcsetattr(tty.out, TCSADRAIN, &tty.shellModes);
+}
+
 // After a stop from outside (SIGSTOP, then fg) the shell has put its own modes back, and
 // whatever it printed is on the screen.
 void ResumeTerminal(TtyTerminal& tty, const Screen& screen) {
@@ -273,11 +269,45 @@ void ResumeTerminal(TtyTerminal& tty, const Screen& screen) {
   TtyPresent(tty, screen);
 }
 
-// A stop signal ends the wait; a continue gives the terminal back its modes and the screen;
-// a resize redraws.
+// Stops as `signal` asks, with the terminal given back, as a full-screen program does on
+// Ctrl-Z; goes on once continued in the foreground. Continued in the background (bg), it
+// touches neither the terminal nor its input and stops again as a job that wants the terminal;
+// a job that cannot stop (its group orphaned) waits for a signal instead.
+void StopOutside(TtyTerminal& tty, int signal) {
+  if (!tty.givenBack) GiveTerminalBack(tty);
+  tty.givenBack = true;
+  StopWithDefaultAction(signal);
+  while (!InForeground(tty) && !ReceivedStopSignal()) {
+    StopWithDefaultAction(SIGTTOU);
+    if (InForeground(tty) || ReceivedStopSignal()) break;
+    struct timespec second {1, 0};
+    ppoll(nullptr, 0, &second, &tty.waitMask);
+  }
+  if (ReceivedStopSignal()) return;
+  tty.givenBack = false;
+  TakeContinued();
+}
+
+// A stop signal ends the wait; a suspend signal stops with the terminal given back; a continue
+// (after it, or after a SIGSTOP) gives the terminal back its modes and the screen; a resize
+// redraws.
 void CheckSignals(TtyTerminal& tty, const Screen& screen) {
-  if (int signal = ReceivedStopSignal()) throw ProgramEnd::EndOfInput(128 + signal);
-  if (TakeContinued()) ResumeTerminal(tty, screen);
+  if (int signal = ReceivedStopSignal()) throw ProgramEnd::Signalled(signal);
+  bool resume = false;
+  if (int signal = TakeSuspendSignal()) {
+    StopOutside(tty, signal);
+    if (int stop = ReceivedStopSignal()) throw ProgramEnd::Signalled(stop);
+    resume = true;
+  }
+  if (TakeContinued()) {
+    // Continued in the background after a SIGSTOP: the terminal is the shell's now.
+    if (!InForeground(tty)) {
+      StopOutside(tty, SIGTTOU);
+      if (int stop = ReceivedStopSignal()) throw ProgramEnd::Signalled(stop);
+    }
+    resume = true;
+  }
+  if (resume) ResumeTerminal(tty, screen);
   FollowResize(tty, screen);
 }
 
@@ -360,6 +390,30 @@ void TakeWaitingInput(TtyTerminal& tty) {
   }
 }
 
+// Reads on while a bracketed paste is open, and drops it, until its end, a pause, or the
+// bounds: what is already waiting is read too, for a paste may start there.
+void DrainOpenPaste(TtyTerminal& tty) {
+  Clock::time_point start = Clock::now();
+  size_t drained = 0;
+  std::vector<Key> dropped;
+  char buffer[kReadSize];
+  while (drained < kPasteDrainBytes) {
+    long left = kPasteDrainMilliseconds - MillisecondsSince(start);
+    if (left <= 0) break;
+    struct pollfd input {tty.in, POLLIN, 0};
+    if (poll(&input, 1, tty.decoder.inPaste ? static_cast<int>(left) : 0) != 1 ||
+        !(input.revents & POLLIN)) {
+      break;
+    }
+    ssize_t count = read(tty.in, buffer, sizeof buffer);
+    if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (count <= 0) break;
+    DecodeInput(tty.decoder, tty.keyTable, std::string_view(buffer, static_cast<size_t>(count)), dropped);
+    dropped.clear();
+    drained += static_cast<size_t>(count);
+  }
+}
+
 }  // namespace
 
 TtyTerminal* StartTty(Palette palette) {
@@ -405,10 +459,14 @@ TtyTerminal* StartTty(Palette palette) {
 void StopTty(TtyTerminal*& tty) {
   if (!tty) return;
   DisarmFaultRestore();
-  WriteAll(tty->out, BottomLeft(*tty) + tty->endText);
-  if (tty->haveModes) tcsetattr(tty->out, TCSADRAIN, &tty->shellModes);
-  // Nothing typed or pasted for keyform may reach the shell after it.
-  tcflush(tty->in, TCIFLUSH);
+  // Ended while a job in the background: the terminal, and what is typed there, are the shell's.
+  if (!tty->givenBack) {
+    // Nothing typed or pasted for keyform may reach the shell after it, not even the rest of a
+    // paste still arriving; read in raw modes, so that none of it is echoed.
+    DrainOpenPaste(*tty);
+    GiveTerminalBack(*tty);
+    tcflush(tty->in, TCIFLUSH);
+  }
   UnblockHandledSignals(*tty);
   if (cur_term) del_curterm(cur_term);
   delete tty;

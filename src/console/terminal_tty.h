@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/screen.h"
+#include "console/terminal.h"
 #include "console/tty_input.h"
 #include "console/tty_output.h"
 

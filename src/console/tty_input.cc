@@ -4,6 +4,7 @@
 
 #include "console/cp437.h"
 #include "console/key_codes.h"
+#include "console/utf8.h"
 
 namespace keyform {
 namespace {
@@ -75,36 +76,11 @@ Key CharacterKey(char32_t value) {
     case kDelCharacter:
       return Key{false, kBackspaceCode};
   }
-  if (std::optional<uint8_t> code = UnicodeToCp437(value)) return Key{false, *code};
+  // Below 128 the keyboard's own keys and control bytes; above, characters, whatever their
+  // CP437 code: "←" is 27 and "♪" 13, but neither is ESC or ENTER.
+  if (value < 0x80) return Key{false, static_cast<int>(value)};
+  if (std::optional<uint8_t> code = UnicodeToCp437(value)) return TextKey(*code);
   return kUnknownKey;
-}
-
-enum class Utf8 { kValid, kIncomplete, kInvalid };
-
-// One UTF-8 character at the start of `text`: overlong forms, surrogates and code points
-// beyond U+10FFFF are invalid.
-Utf8 ReadUtf8(std::string_view text, char32_t& codePoint, size_t& length) {
-  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char lead = byte(0);
-  if (lead < 0x80) {
-    codePoint = lead;
-    length = 1;
-    return Utf8::kValid;
-  }
-  if (lead < 0xC2 || lead > 0xF4) return Utf8::kInvalid;
-  size_t extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
-  unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
-  unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
-  char32_t value = lead & (0x3F >> extra);
-  for (size_t i = 1; i <= extra; ++i) {
-    if (i >= text.size()) return Utf8::kIncomplete;
-    unsigned char next = byte(i);
-    if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return Utf8::kInvalid;
-    value = (value << 6) | (next & 0x3F);
-  }
-  codePoint = value;
-  length = extra + 1;
-  return Utf8::kValid;
 }
 
 struct Match {
@@ -151,28 +127,30 @@ struct Pass {
 // The length of the character at the start of `text` for skipping it; 0 while it may still
 // be completed.
 size_t SkipLength(const Pass& pass, std::string_view text) {
-  char32_t codePoint = 0;
-  size_t length = 1;
-  Utf8 result = ReadUtf8(text, codePoint, length);
-  if (result == Utf8::kIncomplete) return pass.final ? 1 : 0;
-  return result == Utf8::kValid ? length : 1;
+  Utf8Character character = DecodeUtf8(text);
+  if (character.status == Utf8Status::kIncomplete) return pass.final ? 1 : 0;
+  return character.length;
+}
+
+// Every key goes in through here: from a paste's first line end on, the keys are its rest.
+void Push(Pass& pass, Key key) {
+  if (pass.decoder.inPaste && pass.decoder.pastePastLineEnd) key.pasteRest = true;
+  pass.keys.push_back(key);
 }
 
 // A character typed or pasted; a byte that is not UTF-8 is its Latin-1 character, dropped
 // where CP437 has no form for it.
 bool TakeCharacter(Pass& pass) {
   std::string_view rest = pass.Rest();
-  char32_t codePoint = 0;
-  size_t length = 1;
-  Utf8 result = ReadUtf8(rest, codePoint, length);
-  if (result == Utf8::kIncomplete && !pass.final) return false;
-  if (result == Utf8::kValid) {
-    pass.keys.push_back(CharacterKey(codePoint));
-    pass.at += length;
+  Utf8Character character = DecodeUtf8(rest);
+  if (character.status == Utf8Status::kIncomplete && !pass.final) return false;
+  if (character.status == Utf8Status::kValid) {
+    Push(pass, CharacterKey(character.codePoint));
+    pass.at += character.length;
     return true;
   }
   if (std::optional<uint8_t> code = UnicodeToCp437(static_cast<unsigned char>(rest[0]))) {
-    pass.keys.push_back(Key{false, *code});
+    Push(pass, TextKey(*code));
   }
   pass.at += 1;
   return true;
@@ -181,11 +159,12 @@ bool TakeCharacter(Pass& pass) {
 void Apply(Pass& pass, const KeySequence& sequence) {
   switch (sequence.kind) {
     case KeySequence::kKey:
-      pass.keys.push_back(sequence.key);
+      Push(pass, sequence.key);
       break;
     case KeySequence::kPasteStart:
       pass.decoder.inPaste = true;
       pass.decoder.pasteLineEnd = false;
+      pass.decoder.pastePastLineEnd = false;
       break;
     case KeySequence::kPasteEnd:
       break;  // an end without a start
@@ -258,21 +237,21 @@ bool TakeEscape(Pass& pass) {
   if (rest[1] == '[') return TakeUnknownCsi(pass);
   if (rest[1] == 'O') return TakeSs3(pass);
   // ESC with a character: Alt with that key.
-  char32_t codePoint = 0;
-  size_t length = 1;
-  Utf8 result = ReadUtf8(rest.substr(1), codePoint, length);
-  if (result == Utf8::kIncomplete && !pass.final) return false;
-  pass.keys.push_back(result == Utf8::kValid ? AltKey(codePoint) : kUnknownKey);
-  pass.at += 1 + length;
+  Utf8Character character = DecodeUtf8(rest.substr(1));
+  if (character.status == Utf8Status::kIncomplete && !pass.final) return false;
+  pass.keys.push_back(character.status == Utf8Status::kValid ? AltKey(character.codePoint) : kUnknownKey);
+  pass.at += 1 + character.length;
   return true;
 }
 
-// Inside a paste everything is typed text: line ends are ENTER (CR LF one of them), an ESC is
-// dropped so that a pasted escape sequence cannot act, and only the paste's end is a sequence.
+// Inside a paste everything is typed text: line ends are ENTER (CR LF one of them), an ESC and
+// the other control bytes but a tab are dropped so that nothing pasted can act as a key, and
+// only the paste's end is a sequence.
 bool TakeInPaste(Pass& pass) {
   InputDecoder& decoder = pass.decoder;
   std::string_view rest = pass.Rest();
-  if (rest[0] == kEscapeByte) {
+  unsigned char first = static_cast<unsigned char>(rest[0]);
+  if (first == kEscapeByte) {
     if (rest.substr(0, kPasteEnd.size()) == kPasteEnd) {
       decoder.inPaste = false;
       pass.at += kPasteEnd.size();
@@ -281,21 +260,22 @@ bool TakeInPaste(Pass& pass) {
     if (rest.size() < kPasteEnd.size() && kPasteEnd.substr(0, rest.size()) == rest && !pass.final) {
       return false;
     }
-    decoder.pasteLineEnd = false;
-    pass.at += 1;
-    return true;
   }
-  bool lineEnd = rest[0] == '\r' || rest[0] == '\n';
+  bool lineEnd = first == '\r' || first == '\n';
   if (lineEnd) {
-    bool secondHalf = rest[0] == '\n' && decoder.pasteLineEnd;
-    if (!secondHalf) pass.keys.push_back(Key{false, kEnterCode});
-    decoder.pasteLineEnd = rest[0] == '\r';
+    bool secondHalf = first == '\n' && decoder.pasteLineEnd;
+    decoder.pastePastLineEnd = true;
+    if (!secondHalf) Push(pass, Key{false, kEnterCode});
+    decoder.pasteLineEnd = first == '\r';
     pass.at += 1;
     return true;
   }
-  if (!TakeCharacter(pass)) return false;
   decoder.pasteLineEnd = false;
-  return true;
+  if ((first < 0x20 && first != '\t') || first == kDelCharacter) {
+    pass.at += 1;
+    return true;
+  }
+  return TakeCharacter(pass);
 }
 
 bool TakeOne(Pass& pass) {

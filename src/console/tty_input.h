@@ -40,6 +40,7 @@ struct InputDecoder {
   std::string pending;
   bool inPaste = false;
   bool pasteLineEnd = false;  ///< the paste's last byte was CR: an LF after it ends no new line
+  bool pastePastLineEnd = false;  ///< the paste has had a line end: its keys are its rest
 };
 
 /// Why the decoder holds bytes back, and so how long the glue waits for more before FinishInput.

@@ -55,7 +55,9 @@ TEST(TtyInput, TurnsBytesIntoPcKeys) {
       {"CR and LF are ENTER", "\r\nx\n", {{false, 13}, {false, 13}, {false, 'x'}, {false, 13}}},
       {"DEL from the Backspace key is 8", "\177", {{false, 8}}},
       {"NUL is the extended key 3, as Ctrl-2 on a PC", std::string(1, '\0'), {{true, 3}}},
-      {"UTF-8 becomes CP437", "é░╔☺\u00a0", {{false, 130}, {false, 176}, {false, 201}, {false, 1}, {false, 255}}},
+      {"UTF-8 becomes CP437", "é░╔\u00a0", {{false, 130}, {false, 176}, {false, 201}, {false, 255}}},
+      {"a character with a control code's number is that character, not the key",
+       "←♪◘○⌂☺", {TextKey(27), TextKey(13), TextKey(8), TextKey(9), TextKey(127), TextKey(1)}},
       {"a character CP437 lacks is unknown", "€中😀", {unknown, unknown, unknown}},
       {"sequences from the program's table", "\033OP\033[21~\033[1;2P\033[1;5D\033[A\033OA\033[3~",
        {{true, 59}, {true, 68}, {true, 84}, {true, 115}, {true, 72}, {true, 72}, {true, 83}}},
@@ -97,7 +99,8 @@ TEST(TtyInput, BytesThatAreNotUtf8AreTheirLatin1Characters) {
       {"an overlong form and a surrogate: í and a no-break space", "\xc0\xaf\xed\xa0\x80", {{false, 161}, {false, 255}}},
       {"a stray continuation byte in text", "a\xa9" "b", {{false, 'a'}, {false, 'b'}}},
       {"a character beyond U+10FFFF: ô and dropped bytes", "\xf4\x90\x80\x80", {{false, 147}}},
-      {"valid after invalid", "\xff☺", {{false, 152}, {false, 1}}},
+      {"valid after invalid", "\xff☺", {{false, 152}, TextKey(1)}},
+      {"¶ and § are CP437 20 and 21: characters", "\xb6\xa7", {TextKey(20), TextKey(21)}},
       {"a four-byte character CP437 lacks", "\xf0\x9f\x98\x80", {unknown}},
   };
   for (const Case& c : cases) {
@@ -107,10 +110,19 @@ TEST(TtyInput, BytesThatAreNotUtf8AreTheirLatin1Characters) {
 }
 
 TEST(TtyInput, APasteIsTypedText) {
+  // From a paste's first line end on, its keys are its rest (a field drops them).
+  auto rest = [](Key key) {
+    key.pasteRest = true;
+    return key;
+  };
+  const Key enter = rest({false, 13});
   const std::vector<Case> cases = {
-      {"text and line ends", "\033[200~ab\r\ncd\ne\rf\033[201~", {{false, 'a'}, {false, 'b'}, {false, 13}, {false, 'c'}, {false, 'd'}, {false, 13}, {false, 'e'}, {false, 13}, {false, 'f'}}},
+      {"text and line ends", "\033[200~ab\r\ncd\ne\rf\033[201~", {{false, 'a'}, {false, 'b'}, enter, rest({false, 'c'}), rest({false, 'd'}), enter, rest({false, 'e'}), enter, rest({false, 'f'})}},
       {"an ESC inside is dropped, the rest typed", "\033[200~\033[31mX\033\033[201~\033", {{false, '['}, {false, '3'}, {false, '1'}, {false, 'm'}, {false, 'X'}}},
-      {"keys after the paste are keys again", "\033[200~3\r\033[201~\033[A\033|", {{false, '3'}, {false, 13}, {true, 72}, {false, 27}}},
+      {"control bytes but a tab are dropped: nothing pasted is Backspace", "\033[200~a\b\x7f\x01\tb\0\033[201~", {{false, 'a'}, {false, 9}, {false, 'b'}}},
+      {"pasted glyphs are characters", "\033[200~←♪\033[201~", {TextKey(27), TextKey(13)}},
+      {"keys after the paste are keys again", "\033[200~3\r\033[201~\033[A\033|", {{false, '3'}, enter, {true, 72}, {false, 27}}},
+      {"a second paste starts with no rest", "\033[200~\ra\033[201~\033[200~b\033[201~", {enter, rest({false, 'a'}), {false, 'b'}}},
       {"a paste's end cut by a pause longer than the paste's wait", "\033[200~a\033[20|1~b", {{false, 'a'}, {false, '['}, {false, '2'}, {false, '0'}, {false, '1'}, {false, '~'}, {false, 'b'}}},
       {"a paste whose end is lost ends at a pause", "\033[200~a||\033|", {{false, 'a'}, {false, 27}}},
       {"an end without a start", "\033[201~x", {{false, 'x'}}},

@@ -13,6 +13,23 @@
 
 namespace keyform {
 
+std::string WithoutPadding(const char* text) {
+  std::string result;
+  if (!text) return result;
+  for (const char* p = text; *p; ++p) {
+    if (p[0] == '$' && p[1] == '<') {
+      const char* end = p + 2;
+      while (*end && *end != '>') ++end;
+      if (*end == '>') {
+        p = end;
+        continue;
+      }
+    }
+    result += *p;
+  }
+  return result;
+}
+
 namespace {
 
 constexpr int kBlack = 0;
@@ -31,24 +48,6 @@ const std::array<std::string, 256>& Glyphs() {
     return table;
   }();
   return glyphs;
-}
-
-// Terminfo's "$<5>" padding asks for delays a terminal emulator does not need.
-std::string WithoutPadding(const char* text) {
-  std::string result;
-  if (!text) return result;
-  for (const char* p = text; *p; ++p) {
-    if (p[0] == '$' && p[1] == '<') {
-      const char* end = p + 2;
-      while (*end && *end != '>') ++end;
-      if (*end == '>') {
-        p = end;
-        continue;
-      }
-    }
-    result += *p;
-  }
-  return result;
 }
 
 std::string WithParameters(const std::string& capability, int first, int second = 0) {
@@ -295,18 +294,6 @@ void DrawNotice(Output& out) {
 }
 
 }  // namespace
-
-bool UsesDirectColour(Palette palette, bool terminalHasDirectColour) {
-  switch (palette) {
-    case Palette::kPc:
-      return true;
-    case Palette::kTerminal:
-      return false;
-    case Palette::kAuto:
-      break;
-  }
-  return terminalHasDirectColour;
-}
 
 std::string SizeNotice(int lines, int columns) {
   const std::string notices[] = {

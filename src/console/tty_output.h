@@ -9,13 +9,6 @@
 
 namespace keyform {
 
-/// The colours the cells are drawn in.
-enum class Palette {
-  kAuto,      ///< the PC's exact colours where the terminal takes direct colour, else kTerminal
-  kPc,        ///< the PC's exact colours (24-bit SGR)
-  kTerminal,  ///< the terminal's own 16 (or 8) colours
-};
-
 /// The terminfo strings and flags output needs, padding removed; an empty string is a
 /// capability the terminal lacks.
 struct TtyCapabilities {
@@ -48,11 +41,12 @@ struct TtyFrame {
   bool bold = false, blink = false, reverse = false;
 };
 
+/// `text` (a terminfo string, or null for none) without its "$<5>" padding, the delays real
+/// terminals at low speeds ask for and terminal emulators do not need.
+std::string WithoutPadding(const char* text);
+
 /// Marks colour values that are 24-bit RGB rather than a colour number.
 constexpr int kDirectColourFlag = 1 << 24;
-
-/// Whether the palette choice gives exact colours on a terminal that has (or lacks) direct colour.
-bool UsesDirectColour(Palette palette, bool terminalHasDirectColour);
 
 /// The bytes that turn what `frame` shows into `screen` on a terminal of `lines` by `columns`,
 /// centred inside the border colour, or into the size notice when it is smaller than 80 by 25;

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "console/pc_colours.h"
 
 namespace keyform {
 namespace {
@@ -357,13 +356,20 @@ TEST(TtyOutput, TheLastCellIsLeftAloneWhereWritingItWouldScroll) {
   EXPECT_EQ(std::string::npos, bytes.find('z'));
 }
 
-TEST(TtyOutput, ThePaletteChoice) {
-  EXPECT_TRUE(UsesDirectColour(Palette::kAuto, true));
-  EXPECT_FALSE(UsesDirectColour(Palette::kAuto, false));
-  EXPECT_TRUE(UsesDirectColour(Palette::kPc, false));
-  EXPECT_FALSE(UsesDirectColour(Palette::kTerminal, true));
-  EXPECT_EQ(0xAA5500, PcColourRgb(6));
-  EXPECT_EQ(0x5555FF, PcColourRgb(9));
+TEST(WithoutPadding, DropsDelaysAndKeepsEverythingElse) {
+  struct Case {
+    const char* text;
+    std::string expected;
+  } cases[] = {
+      {"\033[H\033[2J$<50>", "\033[H\033[2J"},
+      {"$<5*/>\033[%i%p1%d;%p2%dH", "\033[%i%p1%d;%p2%dH"},
+      {"a$<1>b$<2>c", "abc"},
+      {"$<unclosed", "$<unclosed"},  // no end: not padding, sent as it is
+      {"$5 and <5>", "$5 and <5>"},
+      {"", ""},
+      {nullptr, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.expected, WithoutPadding(c.text)) << (c.text ? c.text : "null");
 }
 
 }  // namespace

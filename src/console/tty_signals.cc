@@ -13,12 +13,14 @@ struct SignalFlags {
   volatile sig_atomic_t stop = 0;       ///< number of the stop signal that came, or 0
   volatile sig_atomic_t continued = 0;  ///< SIGCONT came
   volatile sig_atomic_t resized = 0;    ///< SIGWINCH came
+  volatile sig_atomic_t suspend = 0;    ///< number of the suspend signal that came, or 0
 };
 SignalFlags gSignalFlags;
 
 void RecordStopSignal(int signal) { gSignalFlags.stop = signal; }
 void RecordContinued(int) { gSignalFlags.continued = 1; }
 void RecordResized(int) { gSignalFlags.resized = 1; }
+void RecordSuspend(int signal) { gSignalFlags.suspend = signal; }
 
 // What a fault handler needs to give the terminal back. A handler cannot be handed data, so
 // this is written once at start-up (and disarmed at the end), and only read there.
@@ -42,6 +44,21 @@ void RestoreAfterFault(int signal) {
   raise(signal);
 }
 
+// A fault signal that another process sent (kill, sigqueue, tgkill) is a request to end, as
+// SIGTERM is; one the kernel raised for a fault, or keyform's own abort(), is a fault.
+void HandleFaultSignal(int signal, siginfo_t* info, void*) {
+  bool sent = info && (info->si_code == SI_USER || info->si_code == SI_QUEUE ||
+                       info->si_code == SI_TKILL);
+  if (!sent || info->si_pid == getpid()) {
+    RestoreAfterFault(signal);
+    return;
+  }
+  gSignalFlags.stop = signal;
+  // The fault signals are never blocked, so this one may have come just before a wait went to
+  // sleep: a resize, which only the waits let through, wakes it to see the flag.
+  raise(SIGWINCH);
+}
+
 // Default action "terminate" or "core" in signal(7), sent from outside rather than raised by a
 // fault of the program. SIGPIPE and SIGXFSZ are left out: a failed write reports itself.
 constexpr int kNamedStopSignals[] = {
@@ -56,10 +73,21 @@ constexpr int kNamedStopSignals[] = {
 };
 
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kSuspendSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 void Install(keyform::SavedSignalActions& saved, int signal, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  struct sigaction previous {};
+  if (sigaction(signal, &action, &previous) == 0) saved.previous.emplace_back(signal, previous);
+}
+
+void InstallWithInfo(keyform::SavedSignalActions& saved, int signal,
+                     void (*handler)(int, siginfo_t*, void*)) {
+  struct sigaction action {};
+  action.sa_sigaction = handler;
+  action.sa_flags = SA_SIGINFO;
   sigemptyset(&action.sa_mask);
   struct sigaction previous {};
   if (sigaction(signal, &action, &previous) == 0) saved.previous.emplace_back(signal, previous);
@@ -80,10 +108,15 @@ std::vector<int> FaultSignals() {
   return std::vector<int>(std::begin(kFaultSignals), std::end(kFaultSignals));
 }
 
+std::vector<int> SuspendSignals() {
+  return std::vector<int>(std::begin(kSuspendSignals), std::end(kSuspendSignals));
+}
+
 sigset_t HandledSignalSet() {
   sigset_t set;
   sigemptyset(&set);
   for (int signal : StopSignals()) sigaddset(&set, signal);
+  for (int signal : kSuspendSignals) sigaddset(&set, signal);
   sigaddset(&set, SIGCONT);
   sigaddset(&set, SIGWINCH);
   return set;
@@ -93,11 +126,13 @@ void InstallSignalHandlers(SavedSignalActions& saved) {
   gSignalFlags.stop = 0;
   gSignalFlags.continued = 0;
   gSignalFlags.resized = 0;
+  gSignalFlags.suspend = 0;
   saved.previous.clear();
   for (int signal : StopSignals()) Install(saved, signal, RecordStopSignal);
   Install(saved, SIGCONT, RecordContinued);
   Install(saved, SIGWINCH, RecordResized);
-  for (int signal : kFaultSignals) Install(saved, signal, RestoreAfterFault);
+  for (int signal : kSuspendSignals) Install(saved, signal, RecordSuspend);
+  for (int signal : kFaultSignals) InstallWithInfo(saved, signal, HandleFaultSignal);
 }
 
 void RestoreSignalHandlers(SavedSignalActions& saved) {
@@ -106,6 +141,12 @@ void RestoreSignalHandlers(SavedSignalActions& saved) {
 }
 
 int ReceivedStopSignal() { return gSignalFlags.stop; }
+
+int TakeSuspendSignal() {
+  int signal = gSignalFlags.suspend;
+  gSignalFlags.suspend = 0;
+  return signal;
+}
 
 bool TakeContinued() {
   if (!gSignalFlags.continued) return false;
@@ -129,5 +170,36 @@ void ArmFaultRestore(int fd, const struct termios& shellModes, std::string_view 
 }
 
 void DisarmFaultRestore() { gFaultRestore.armed = 0; }
+
+void StopWithDefaultAction(int signal) {
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  struct sigaction previous {};
+  sigaction(signal, &standard, &previous);
+  sigset_t current;
+  sigprocmask(SIG_BLOCK, nullptr, &current);
+  sigset_t stopping = current;
+  sigdelset(&stopping, signal);
+  sigdelset(&stopping, SIGCONT);
+  // Pending first, then let through: the process stops here, and goes on once continued.
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_BLOCK, &only, nullptr);
+  raise(signal);
+  sigprocmask(SIG_SETMASK, &stopping, nullptr);
+  sigprocmask(SIG_SETMASK, &current, nullptr);
+  sigaction(signal, &previous, nullptr);
+}
+
+void RaiseWithDefaultAction(int signal) {
+  ::signal(signal, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  raise(signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+}
 
 }  // namespace keyform

@@ -17,11 +17,15 @@ namespace keyform {
 std::vector<int> StopSignals();
 
 /// Faults of the program itself (SIGSEGV, SIGABRT...): the terminal is restored, then the
-/// signal ends the process as it would have.
+/// signal ends the process as it would have. Sent by another process (kill -SEGV) such a
+/// signal is a stop signal instead: the run ends as after a termination request.
 std::vector<int> FaultSignals();
 
-/// The stop signals, SIGCONT and SIGWINCH: the set a wait blocks outside its sleep and unblocks
-/// inside it.
+/// SIGTSTP, SIGTTIN and SIGTTOU: the process gives the terminal back, then stops.
+std::vector<int> SuspendSignals();
+
+/// The stop signals, the suspend signals, SIGCONT and SIGWINCH: the set a wait blocks outside
+/// its sleep and unblocks inside it.
 sigset_t HandledSignalSet();
 
 /// The actions that were in place before InstallSignalHandlers, put back by RestoreSignalHandlers.
@@ -35,6 +39,8 @@ void RestoreSignalHandlers(SavedSignalActions& saved);
 
 /// The stop signal that came, or 0.
 int ReceivedStopSignal();
+/// The suspend signal that came since the last call, or 0; clears it.
+int TakeSuspendSignal();
 /// Whether the process was continued (SIGCONT) since the last call; clears the flag.
 bool TakeContinued();
 /// Whether the window changed size (SIGWINCH) since the last call; clears the flag.
@@ -44,5 +50,13 @@ bool TakeResized();
 /// and unread input is discarded. Texts longer than the room kept for them are cut.
 void ArmFaultRestore(int fd, const struct termios& shellModes, std::string_view resetText);
 void DisarmFaultRestore();
+
+/// Stops the process with `signal`'s default action (the handled signals stay blocked but
+/// SIGCONT, whose handler runs when the process is continued); returns once continued.
+void StopWithDefaultAction(int signal);
+
+/// Puts back `signal`'s default action and raises it, so that the parent sees the process end
+/// by it; returns only where that action does not end the process.
+void RaiseWithDefaultAction(int signal);
 
 }  // namespace keyform

@@ -5,6 +5,7 @@
 
 #include "console/cp437.h"
 #include "console/pc_colours.h"
+#include "console/utf8.h"
 
 namespace keyform {
 namespace {
@@ -18,30 +19,13 @@ std::string Line(const std::string& row) {
   return Utf8FromCp437(line);
 }
 
-// Strict decoding of one character: no overlong forms, no surrogates, nothing past U+10FFFF.
+// One character at `at`, advancing past it; nothing where the bytes there are not UTF-8 (a
+// character cut short by the end of the file included).
 std::optional<char32_t> DecodeStrict(std::string_view text, size_t& at) {
-  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char lead = byte(at);
-  if (lead < 0x80) {
-    ++at;
-    return lead;
-  }
-  int extra = lead >= 0xC2 && lead <= 0xDF   ? 1
-              : lead >= 0xE0 && lead <= 0xEF ? 2
-              : lead >= 0xF0 && lead <= 0xF4 ? 3
-                                             : -1;
-  if (extra < 0 || at + extra >= text.size()) return std::nullopt;
-  char32_t code = lead & (0x3F >> extra);
-  for (int i = 1; i <= extra; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return std::nullopt;
-    code = code << 6 | (byte(at + i) & 0x3F);
-  }
-  static constexpr char32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};
-  if (code < kLeast[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-    return std::nullopt;
-  }
-  at += extra + 1;
-  return code;
+  Utf8Character character = DecodeUtf8(text.substr(at));
+  if (character.status != Utf8Status::kValid) return std::nullopt;
+  at += character.length;
+  return character.codePoint;
 }
 
 std::string CodePointName(char32_t code) {

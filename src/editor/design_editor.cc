@@ -127,13 +127,14 @@ bool RunDesignEditorPass(Program& program) {
   for (int i = 0; i < missed; ++i) RunKeylessPass(console, editor, program.store);
   std::optional<Key> key = wait.key;
   bool blink = true;
-  if (key && !key->extended && key->code == kEscapeCode) {
+  if (key && IsControlKey(*key, kEscapeCode)) {
     ShowKeyLine(console, false);
     SetColor(console, 7, 0);
     return false;
   }
   if (key && (key->extended || key->code != kDoubleQuote)) {
-    bool enter = !key->extended && key->code == kEnterCode;
+    // A pasted line end is ENTER here too: the paste goes on in the next row.
+    bool enter = IsControlKey(*key, kEnterCode);
     if (!enter) {
       editor.keyCode = key->extended ? 0 : key->code;
       editor.extendedCode = key->extended ? key->code : 0;

@@ -5,7 +5,6 @@
 #include "console/cp437.h"
 #include "console/key_codes.h"
 #include "console/program_end.h"
-#include "editor/help_screen.h"
 #include "program.h"
 #include "testing/test_support.h"
 
@@ -76,6 +75,10 @@ TEST(DesignEditorTest, KeysStoreMoveOrChangeNothing) {
       {"<right><down><end><pgup><pgdn><ins><del><s-f1><c-f3><a-f1><alt-q><alt-z><c-left><unknown>",
        2, 2, {}},
       {"<bs><tab>é", 1, 4, {{1, 1, '\x08'}, {1, 2, '\x09'}, {1, 3, '\x82'}}},
+      // Characters with ESC's and ENTER's numbers are stored, not acted on.
+      {"←♪x", 1, 4, {{1, 1, '\x1b'}, {1, 2, '\x0d'}, {1, 3, 'x'}}},
+      // A paste's line ends go on in the next row here.
+      {"a<paste-rest><enter><paste-rest>b", 2, 2, {{1, 1, 'a'}, {2, 1, 'b'}}},
   };
   for (const Case& c : cases) {
     testing::TempDirectory directory;
@@ -112,24 +115,6 @@ TEST(DesignEditorTest, EntryShowsHelpThenPauseThenTheSkeletonWithTheKeyLine) {
   EXPECT_EQ(2, editor.border);
   EXPECT_EQ("Hello" + std::string(75, ' '), program->store.rows[0]);
   EXPECT_EQ(kBlanks, program->store.rows[1]) << "the pause's function key typed into the skeleton";
-}
-
-TEST(ShowEditorHelpTest, WritesRowsOneToTwentyFourWithoutScrollingOrTouchingRow25) {
-  Program program;
-  SetColor(program.console, 4, 2, 5);
-  CellAt(program.console.screen, 24, 80) = Cell{'Z', 0x1F};
-  CellAt(program.console.screen, 25, 3) = Cell{'Q', 0x1F};
-  ShowEditorHelp(program.console);
-  const Screen& screen = program.console.screen;
-  EXPECT_EQ(kBlanks, RowText(screen, 1)) << ScreenDump(screen);
-  EXPECT_EQ("║ SOME    ║      to any ROW", Shown(screen, 3, 1, "║ SOME    ║      to any ROW"));
-  EXPECT_EQ("║═════════║      with the line", Shown(screen, 17, 1, "║═════════║      with the line"));
-  EXPECT_EQ("║ ! ! ! ! ║  9.  Press ALT & E", Shown(screen, 22, 1, "║ ! ! ! ! ║  9.  Press ALT & E"));
-  EXPECT_EQ("╚═════════╝" + std::string(69, ' '), RowUnicode(screen, 23));
-  EXPECT_EQ(std::string(79, ' ') + "Z", RowText(screen, 24));
-  EXPECT_EQ('Q', CellAt(screen, 25, 3).code);
-  EXPECT_EQ(MakeAttribute(7, 0), CellAt(screen, 10, 50).attribute);
-  EXPECT_EQ(0, screen.border);
 }
 
 TEST(DesignEditorTest, IdlePassesBlinkTheCursorCellAndNeverStoreTheGlyph) {

@@ -70,9 +70,7 @@ void RedrawSkeleton(Console& console, Store& store) {
                               std::to_string(store.number));
   }
   SetColor(console, store.foreground, store.background, store.border);
-  ClearScreen(console);
-  // Each row from its own first column, so control codes in one row cannot move the next.
-  PrintScreenRows(console, store.rows, RowStart::kLocated);
+  DrawSkeletonRows(console, store.rows);
 }
 
 }  // namespace keyform

@@ -274,7 +274,10 @@ void RunInputField(Console& console, FieldState& field, const FieldSpec& control
     }
     std::optional<Key> key = wait.key;
     if (!key) continue;
-    if (key->code == kEnterCode) {
+    // A paste never answers a prompt: from its first line end on it is dropped, and the field
+    // stays open for the user's own ENTER.
+    if (key->pasteRest) continue;
+    if (IsControlKey(*key, kEnterCode)) {
       if (CheckAtEnter(field, entry) == Outcome::kRefused) {
         StartEntry(console, field, entry, defaultText);
         continue;
@@ -282,12 +285,12 @@ void RunInputField(Console& console, FieldState& field, const FieldSpec& control
       EndField(console, field, entry, slot, kEnterCode);
       return;
     }
-    if (key->code == kEscapeCode) {
+    if (IsControlKey(*key, kEscapeCode)) {
       if (control.flags & kFlagD) continue;
       EndField(console, field, entry, slot, kEscapeCode);
       return;
     }
-    if (key->code == kBackspaceCode) {
+    if (IsControlKey(*key, kBackspaceCode)) {
       if (entry.cursor > 0) --entry.cursor;
       DeleteAtCursor(entry);
       RedrawEntry(console, entry);

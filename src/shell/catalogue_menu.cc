@@ -31,8 +31,6 @@ constexpr std::string_view kFrameRows[] = {
 };
 // clang-format on
 
-constexpr int kShownNameLength = 30;
-
 std::string RightAligned(int number, size_t width) {
   std::string digits = std::to_string(number);
   return std::string(width - digits.size(), ' ') + digits;

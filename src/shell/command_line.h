@@ -1,12 +1,15 @@
 #pragma once
-// keyform's command line: options and the commands that work on the skeleton files without the
-// screens. Parsing is driven by two tables; each command loads what it needs, calls a converter
-// and writes the result.
+// keyform's command line: the options and commands, parsed by two tables that --help also
+// reads, and the dispatch to the screens or a command (shell/skeleton_commands.h).
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "store/file_replace.h"
 
 namespace keyform {
 
@@ -28,6 +31,34 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string> arguments);
 
 /// The text of --help.
 std::string HelpText();
+
+/// The exit statuses of a run.
+enum ExitStatus { kDone = 0, kFileProblem = 1, kUsageError = 2 };
+
+/// A command to carry out: the parsed line and the directory its files are in.
+struct CommandRun {
+  CommandLine line;
+  FileDirectory directory;    ///< where the skeleton files are, and FILE names are taken from
+  std::string directoryName;  ///< how messages name it
+};
+
+/// "keyform: " and `message` as a line on standard error.
+void Say(std::string_view message);
+/// Says `mistake` and the usage line; the usage error's status.
+int UsageError(std::string_view mistake);
+/// The value of option `name` (long name), or null when it was not given.
+const std::string* Option(const CommandRun& run, std::string_view name);
+/// Writes `bytes` to `fd`, which messages call `shown`: kDone, or kFileProblem (said) when it
+/// cannot.
+int WriteTo(int fd, std::string_view shown, std::string_view bytes);
+/// Writes `bytes` to standard output: kDone, or kFileProblem (said) when it cannot.
+int WriteOut(std::string_view bytes);
+/// Says the report of `error`; the file problem's status.
+int FileProblem(const FileError& error);
+/// "a, b or c" from the words a, b and c.
+std::string Alternatives(const std::vector<std::string_view>& names);
+/// The export formats' names as alternatives.
+std::string ExportFormatList();
 
 /// The whole program: the screens without a command, else the command. Returns the exit
 /// status: 0 done, 1 a file problem, 2 a usage error.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/terminal_tty.h"
+#include "console/tty_signals.h"
 #include "shell/catalogue_menu.h"
 #include "shell/function_menu.h"
 #include "shell/start_up.h"
@@ -88,6 +89,7 @@ ProgramEnd RunProgram(Program& program) {
     // A signal's own status stays, so the shell still sees what ended keyform.
     ProgramEnd failed = ProgramEnd::Failure(unsaved);
     if (end.status != 0) failed.status = end.status;
+    failed.signal = end.signal;
     return failed;
   } catch (const std::exception& failure) {
     return ProgramEnd::Failure(Lines(failure.what(), SaveUnsavedWork(program, false)));
@@ -119,10 +121,13 @@ int RunScreens(const FileDirectory& directory, bool quick, Palette palette) {
   ProgramEnd end = RunProgram(program);
   StopTty(program.console.terminal.tty);
   ReleaseSkeletonDirectory(lock);
-  if (!end.report.empty()) {
-    PrintReport(end.report);
-    return end.status != 0 ? end.status : 1;
+  if (!end.report.empty()) PrintReport(end.report);
+  // Ended by a signal, as the shell and any other parent should see it, not as an exit.
+  if (end.signal != 0) {
+    std::fflush(nullptr);
+    RaiseWithDefaultAction(end.signal);
   }
+  if (!end.report.empty()) return end.status != 0 ? end.status : 1;
   if (!end.inputEnded) std::printf("%.*s\n", static_cast<int>(kEndedLine.size()), kEndedLine.data());
   return end.status;
 }

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <vector>
 
+#include "console/write_all.h"
+
 namespace keyform {
 namespace {
 
@@ -82,18 +84,6 @@ bool InPlaceCanDo(int error) {
          error == EFBIG;
 }
 
-bool WriteAllTo(int fd, std::string_view contents) {
-  while (!contents.empty()) {
-    ssize_t written = ::write(fd, contents.data(), contents.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    contents.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
-}
-
 // The directory holding the file `target` (looked up from `directory`), open for *at calls;
 // `closeIt` says whether it is a descriptor of its own.
 int OpenParent(const FileDirectory& directory, const std::filesystem::path& target,
@@ -111,8 +101,6 @@ int OpenParent(const FileDirectory& directory, const std::filesystem::path& targ
 }
 
 }  // namespace
-
-bool WriteAll(int fd, std::string_view contents) { return WriteAllTo(fd, contents); }
 
 std::string ErrnoCause(int error) {
   if (error == EFBIG) return "the file would exceed the size limit";
@@ -264,7 +252,7 @@ std::optional<FileError> ReplaceFile(const FileDirectory& directory,
       // After the chown, which clears the set-id bits.
       if (::fchmod(fd, mode) != 0) error = errno;
     }
-    if (error == 0 && (!WriteAllTo(fd, contents) || ::fsync(fd) != 0)) error = errno;
+    if (error == 0 && (!WriteAll(fd, contents) || ::fsync(fd) != 0)) error = errno;
     if (fd >= 0 && ::close(fd) != 0 && error == 0) error = errno;
     if (error == 0 && ::renameat(parentFd, temporary.c_str(), parentFd, base.c_str()) != 0) {
       error = errno;

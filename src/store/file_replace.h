@@ -51,10 +51,6 @@ FileError NotRegularFileError(std::string shown, std::string_view action, mode_t
 /// "SKELETON.DAT.keyform-unsaved-" and six letters or digits, a name nothing else uses.
 inline constexpr std::string_view kTemporaryInfix = ".keyform-unsaved-";
 
-/// Writes all of `contents` to `fd`, going on after short writes and interruptions; false with
-/// errno set when a write fails.
-bool WriteAll(int fd, std::string_view contents);
-
 /// The bytes an in-place write stores, from `offset`, instead of the whole new contents.
 struct FilePatch {
   off_t offset = 0;

@@ -11,7 +11,6 @@
 #include "console/console.h"
 #include "field/field.h"
 #include "field/number.h"
-#include "program.h"
 #include "store/file_replace.h"
 
 namespace keyform {
@@ -34,14 +33,13 @@ std::optional<FileError> TestOpen(const FileDirectory& directory, std::string_vi
   return opened.error;
 }
 
-std::optional<FileError> CreateDataFile(Program& program) {
-  Console& console = program.console;
+std::optional<FileError> CreateDataFile(Console& console, const FileDirectory& directory) {
   for (int record = 1; record <= kRecords; ++record) {
     Locate(console, 10, 1);
     PrintText(console, NumberText(record));
     ShowProgress(console);
   }
-  return ReplaceFile(program.directory, kDataFileName, std::string(kDataFileSize, ' '));
+  return ReplaceFile(directory, kDataFileName, std::string(kDataFileSize, ' '));
 }
 
 }  // namespace
@@ -118,48 +116,51 @@ void SetColoursFromRecord(Store& store) {
   store.border = ReadColourField(record.substr(std::min<size_t>(4, record.size()), 2));
 }
 
-std::optional<FileError> PrepareSkeletonFiles(Program& program) {
+std::optional<FileError> PrepareSkeletonFiles(Console& console, FieldState& field,
+                                              const FileDirectory& directory) {
   bool namesMissing = false;
   bool dataMissing = false;
-  if (auto error = TestOpen(program.directory, kNamesFileName, namesMissing)) return error;
-  if (namesMissing) program.field.faultLine = kNamesTestLine;
-  if (auto error = TestOpen(program.directory, kDataFileName, dataMissing)) return error;
-  if (dataMissing) program.field.faultLine = kDataTestLine;
+  if (auto error = TestOpen(directory, kNamesFileName, namesMissing)) return error;
+  if (namesMissing) field.faultLine = kNamesTestLine;
+  if (auto error = TestOpen(directory, kDataFileName, dataMissing)) return error;
+  if (dataMissing) field.faultLine = kDataTestLine;
   if (!namesMissing && !dataMissing) return std::nullopt;
 
-  RunField(program, "24010116Ow");
+  RunField(console, field, "24010116Ow");
   if (namesMissing) {
-    if (auto error = ReplaceFile(program.directory, kNamesFileName, FormatNamesFile(DefaultNames()))) {
+    if (auto error = ReplaceFile(directory, kNamesFileName, FormatNamesFile(DefaultNames()))) {
       return error;
     }
   }
-  if (dataMissing) return CreateDataFile(program);
+  if (dataMissing) return CreateDataFile(console, directory);
   return std::nullopt;
 }
 
-std::optional<FileError> ReadSkeletonNames(Program& program) {
-  RunField(program, "24010107Ow");
+std::optional<FileError> ReadSkeletonNames(Console& console, FieldState& field, Store& store,
+                                           const FileDirectory& directory) {
+  RunField(console, field, "24010107Ow");
   std::string bytes;
-  if (auto error = ReadFileStart(program.directory, kNamesFileName, kNamesFileReadLimit, bytes)) return error;
+  if (auto error = ReadFileStart(directory, kNamesFileName, kNamesFileReadLimit, bytes)) return error;
   std::array<std::string, kSkeletons> names;
   if (auto error = ParseNamesFile(bytes, names)) return error;
-  program.store.names = names;
+  store.names = names;
   return std::nullopt;
 }
 
-std::optional<FileError> WriteSkeletonNames(const Store& store, const FileDirectory& directory) {
+std::optional<FileError> WriteSkeletonNames(const Store& store,
+                                            const FileDirectory& directory) {
   return ReplaceFile(directory, kNamesFileName, FormatNamesFile(store.names));
 }
 
-std::optional<FileError> LoadSkeleton(Program& program, int number) {
+std::optional<FileError> LoadSkeleton(Console& console, FieldState& field, Store& store,
+                                      const FileDirectory& directory, int number) {
   assert(number >= 1 && number <= kSkeletons);
-  Store& store = program.store;
   store.number = number;
   store.firstRecord = kRecordsPerSkeleton * number - (kRecordsPerSkeleton - 1);
   store.lastRecord = kRecordsPerSkeleton * number;
-  RunField(program, "24010109Ow");
+  RunField(console, field, "24010109Ow");
   std::string bytes;
-  if (auto error = ReadDataFile(program.directory, bytes)) return error;
+  if (auto error = ReadDataFile(directory, bytes)) return error;
   CopySkeletonRecords(store, bytes);
   store.loaded = true;
   return std::nullopt;
@@ -177,9 +178,10 @@ void CopySkeletonRecords(Store& store, std::string_view dataBytes) {
   SetColoursFromRecord(store);
 }
 
-std::optional<FileError> SaveSkeleton(Program& program) {
-  RunField(program, "24010112Ow");
-  return WriteSkeletonRecords(program.store, program.directory);
+std::optional<FileError> SaveSkeleton(Console& console, FieldState& field, const Store& store,
+                                      const FileDirectory& directory) {
+  RunField(console, field, "24010112Ow");
+  return WriteSkeletonRecords(store, directory);
 }
 
 std::optional<FileError> WriteSkeletonRecords(const Store& store, const FileDirectory& directory) {

@@ -13,7 +13,8 @@
 
 namespace keyform {
 
-struct Program;
+struct Console;
+struct FieldState;
 
 inline constexpr size_t kDataFileSize = kRecords * kRecordLength;  // 40,000 bytes
 /// The records and the filler up to the next multiple of 128: all of SKELETON.DAT ever read.
@@ -38,9 +39,11 @@ void SetColoursFromRecord(Store& store);
 
 /// Start-up's test of the two files: creates whichever does not exist (message 16, and the
 /// record counter when SKELETON.DAT is made). Any other failure of the test is an error.
-std::optional<FileError> PrepareSkeletonFiles(Program& program);
-/// Message 7, then the 20 names from SKELETON.MNU.
-std::optional<FileError> ReadSkeletonNames(Program& program);
+std::optional<FileError> PrepareSkeletonFiles(Console& console, FieldState& field,
+                                              const FileDirectory& directory);
+/// Message 7, then the 20 names from SKELETON.MNU in `directory`.
+std::optional<FileError> ReadSkeletonNames(Console& console, FieldState& field, Store& store,
+                                           const FileDirectory& directory);
 /// Replaces SKELETON.MNU in `directory` with the 20 names as held.
 std::optional<FileError> WriteSkeletonNames(const Store& store,
                                             const FileDirectory& directory);
@@ -53,9 +56,11 @@ std::optional<FileError> ReadDataFile(const FileDirectory& directory, std::strin
 void CopySkeletonRecords(Store& store, std::string_view dataBytes);
 /// Makes skeleton `number` (1 to 20) the current one: message 9, then its 25 records copied
 /// into the rows and colour record without changing their lengths, and the colours set.
-std::optional<FileError> LoadSkeleton(Program& program, int number);
+std::optional<FileError> LoadSkeleton(Console& console, FieldState& field, Store& store,
+                                      const FileDirectory& directory, int number);
 /// Message 12, then WriteSkeletonRecords.
-std::optional<FileError> SaveSkeleton(Program& program);
+std::optional<FileError> SaveSkeleton(Console& console, FieldState& field, const Store& store,
+                                      const FileDirectory& directory);
 /// Writes the current skeleton's 25 records (blank-filled to 80) into SKELETON.DAT in
 /// `directory`. The file is replaced as a whole (on failure the old file stays as it was),
 /// except where ReplaceFile writes in place or the file is longer than 40,064 bytes: then the

@@ -10,6 +10,8 @@ constexpr int kSkeletonRows = 24;
 constexpr int kRecordsPerSkeleton = 25;
 constexpr int kRecordLength = 80;
 constexpr int kRecords = kSkeletons * kRecordsPerSkeleton;
+/// How much of a skeleton's name the catalogue and `keyform list` show.
+constexpr int kShownNameLength = 30;
 
 /// `count` texts of `length` blanks each.
 template <size_t count>

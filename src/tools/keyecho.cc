@@ -50,7 +50,8 @@ void ShowColours(Console& console) {
 }
 
 std::string Describe(int count, const Key& key) {
-  return "#" + std::to_string(count) + (key.extended ? " ext " : " ord ") + std::to_string(key.code);
+  return "#" + std::to_string(count) + (key.extended ? " ext " : " ord ") + std::to_string(key.code) +
+         (key.glyph ? " glyph" : "") + (key.pasteRest ? " paste-rest" : "");
 }
 
 void EchoKeys(Console& console) {

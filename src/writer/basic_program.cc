@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "console/console.h"
+#include "console/screen.h"
+
 namespace keyform {
 namespace {
 
@@ -22,38 +25,83 @@ std::string NumberedLine(long lineNumber, std::string_view text) {
   return std::to_string(lineNumber) + std::string(text);
 }
 
-// Bytes a quoted string in a BASIC text file cannot carry: 0 cuts the line, 10 and 13 split
-// it, 26 ends the file and 34 ends the string.
-bool NeedsCharacterCode(unsigned char byte) {
-  return byte == 0 || byte == 10 || byte == 13 || byte == 26 || byte == 34;
+// Codes that PRINT acts on instead of showing their glyph: bell, tab, line feed, home, form
+// feed, return and the four cursor moves. The editor shows 11, 30 and 31 as glyphs (its redraw
+// acts on the others as PRINT does, so its screen holds none of them); a cell holding one is
+// printed as a blank and gets its code straight in the PC's text screen.
+bool PrintActsOn(unsigned char code) {
+  return code == 7 || (code >= 9 && code <= 13) || (code >= 28 && code <= 31);
 }
 
-// PRINT of exactly the row's bytes: the awkward ones leave the quotes as CHR$ or STRING$.
-// They are joined with + into one string, not printed as separate items with ";": PRINT
-// moves an item that does not fit in the rest of the screen row to the next row, so pieces
-// after a CR or LF would land elsewhere than the row's own bytes do.
-std::string PrintStatement(std::string_view row) {
-  std::string text = "PRINT \"";
+// Bytes a quoted string in a BASIC text file cannot carry: 0 cuts the line, 26 ends the file
+// and 34 ends the string.
+bool NeedsCharacterCode(unsigned char byte) { return byte == 0 || byte == 26 || byte == 34; }
+
+constexpr std::string_view kTextScreenSegment = "&HB800";
+
+// PRINT of screen row r as the editor shows it, one string joined with + (PRINT moves an item
+// that does not fit in the rest of the screen row to the next row, so the row must stay one
+// item); the bytes a quoted string cannot carry leave the quotes as CHR$ or STRING$, and the
+// glyphs PRINT would act on follow as POKEs into the text screen.
+std::string PrintStatement(std::string_view row, int r) {
+  std::string expression, quoted, pokes;
+  auto addPiece = [&expression](std::string_view piece) {
+    if (!expression.empty()) expression += '+';
+    expression += piece;
+  };
+  auto closeQuotes = [&] {
+    if (!quoted.empty()) addPiece("\"" + quoted + "\"");
+    quoted.clear();
+  };
   for (size_t i = 0; i < row.size();) {
     auto byte = static_cast<unsigned char>(row[i]);
+    if (PrintActsOn(byte)) {
+      quoted += ' ';
+      size_t offset = 2 * (kScreenColumns * (r - 1) + i);
+      pokes += ":POKE " + std::to_string(offset) + "," + std::to_string(byte);
+      ++i;
+      continue;
+    }
     if (!NeedsCharacterCode(byte)) {
-      text += row[i++];
+      quoted += row[i++];
       continue;
     }
     size_t run = 1;
     while (i + run < row.size() && row[i + run] == row[i]) ++run;
+    closeQuotes();
     std::string code = std::to_string(byte);
-    text += run == 1 ? "\"+CHR$(" + code + ")+\""
-                     : "\"+STRING$(" + std::to_string(run) + "," + code + ")+\"";
+    addPiece(run == 1 ? "CHR$(" + code + ")" : "STRING$(" + std::to_string(run) + "," + code + ")");
     i += run;
   }
-  return text + "\";";
+  closeQuotes();
+  std::string statement = "PRINT " + expression + ";";
+  if (!pokes.empty()) {
+    statement += ":DEF SEG=" + std::string(kTextScreenSegment) + pokes + ":DEF SEG";
+  }
+  return statement;
 }
 
-std::string_view PrintedRow(const std::array<std::string, kSkeletonRows>& rows, int r) {
-  std::string_view row = rows[r - 1];
-  if (r == kSkeletonRows) row = row.substr(0, std::min(row.size(), kLastRowLength));
-  return row;
+// The 24 rows as the design editor's redraw leaves them on the screen (row 24 of 79): control
+// codes in a row move or clear what the redraw prints after them, and the file must paint
+// that same screen.
+std::array<std::string, kSkeletonRows> ShownRows(
+    const std::array<std::string, kSkeletonRows>& rows) {
+  Console shown;
+  DrawSkeletonRows(shown, rows);
+  std::array<std::string, kSkeletonRows> texts;
+  for (int r = 1; r <= kSkeletonRows; ++r) texts[r - 1] = RowText(shown.screen, r);
+  texts.back().resize(kLastRowLength);
+  return texts;
+}
+
+std::array<std::string, kSkeletonRows> PrintLines(
+    const std::array<std::string, kSkeletonRows>& rows, long start) {
+  std::array<std::string, kSkeletonRows> shown = ShownRows(rows);
+  std::array<std::string, kSkeletonRows> lines;
+  for (int r = 1; r <= kSkeletonRows; ++r) {
+    lines[r - 1] = NumberedLine(start + r, PrintStatement(shown[r - 1], r));
+  }
+  return lines;
 }
 
 }  // namespace
@@ -64,8 +112,8 @@ std::string FormatBasicProgram(const std::array<std::string, kSkeletonRows>& row
                                              ColourOperand(colourRecord, 2) + "," +
                                              ColourOperand(colourRecord, 4));
   file += kLineEnd;
-  for (int r = 1; r <= kSkeletonRows; ++r) {
-    file += NumberedLine(start + r, PrintStatement(PrintedRow(rows, r)));
+  for (const std::string& line : PrintLines(rows, start)) {
+    file += line;
     file += kLineEnd;
   }
   file += NumberedLine(start + kSkeletonRows + 1, "RETURN");
@@ -76,9 +124,9 @@ std::string FormatBasicProgram(const std::array<std::string, kSkeletonRows>& row
 
 std::optional<OverlongRow> FindOverlongRow(const std::array<std::string, kSkeletonRows>& rows,
                                            long start) {
+  std::array<std::string, kSkeletonRows> lines = PrintLines(rows, start);
   for (int r = 1; r <= kSkeletonRows; ++r) {
-    size_t length = NumberedLine(start + r, PrintStatement(PrintedRow(rows, r))).size();
-    if (length > kMaxBasicLineLength) return OverlongRow{r, length};
+    if (lines[r - 1].size() > kMaxBasicLineLength) return OverlongRow{r, lines[r - 1].size()};
   }
   return std::nullopt;
 }

@@ -13,10 +13,11 @@ namespace keyform {
 /// The longest program line BASIC loads, line number included, CR LF not.
 inline constexpr size_t kMaxBasicLineLength = 255;
 
-/// The 26 numbered lines from `start` (CR LF after each) and the end-of-file byte 26. Row 24
-/// is cut to 79 characters in the output; the rows themselves are not changed. The bytes 0,
-/// 10, 13, 26 and 34, which would cut, split or end the file or the string, are written as
-/// CHR$(n) (a run of one of them as STRING$(k,n)) beside the quoted text; others as they are.
+/// The 26 numbered lines from `start` (CR LF after each) and the end-of-file byte 26. Each PRINT
+/// line paints its screen row as the design editor shows the skeleton (row 24 of 79), so that
+/// control codes move nothing: 0, 26 and 34 are written as CHR$(n) (a run as STRING$(k,n))
+/// beside the quoted text, a glyph that PRINT would act on as a blank and a POKE after it;
+/// other bytes as they are. The rows themselves are not changed.
 std::string FormatBasicProgram(const std::array<std::string, kSkeletonRows>& rows,
                                std::string_view colourRecord, long start);
 

@@ -198,7 +198,7 @@ TEST(BasicWriter, ARowTooLongForABasicLineRefusesTheGenerationAndKeepsTheOldFile
   for (int i = 0; i < 80; i += 2) program->store.rows[6][i] = '"';  // 40 quotes, each alone
   std::optional<FileError> error = RunBasicWriter(*program);
   ASSERT_TRUE(error);
-  EXPECT_EQ("SKELETON.BAS: cannot write: Row 7 needs a line of 534 characters (BASIC takes 255)",
+  EXPECT_EQ("SKELETON.BAS: cannot write: Row 7 needs a line of 531 characters (BASIC takes 255)",
             FileErrorReport(*error));
   EXPECT_EQ("old lines\r\n\x1A", ReadFile(dir / "SKELETON.BAS"));
 }

@@ -104,7 +104,7 @@ bool SameModes(const struct termios& a, const struct termios& b) {
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
-TEST(Utf8ProbeEndToEnd, ATerminalThatIsNotInUtf8ModeIsRefused) {
+TEST(TtyUtf8ProbeEndToEnd, ATerminalThatIsNotInUtf8ModeIsRefused) {
   struct Case {
     const char* name;
     std::string_view answer;
@@ -146,8 +146,8 @@ TEST(Utf8ProbeEndToEnd, ATerminalThatIsNotInUtf8ModeIsRefused) {
       ASSERT_LT(run.status, 0) << "keyform ended: " << ReadAll(run.errors);
       kill(run.pid, SIGTERM);
       Serve(run, "", [](const PtyRun& r) { return r.status >= 0; });
-      EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 128 + SIGTERM)
-          << run.status;
+      // Ended by the signal itself, as a parent sees it.
+      EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGTERM) << run.status;
     }
     if (run.status < 0) {
       kill(run.pid, SIGKILL);

@@ -1,11 +1,11 @@
-#include "console/utf8_probe.h"
+#include "console/tty_utf8_probe.h"
 
 #include <gtest/gtest.h>
 
 namespace keyform {
 namespace {
 
-TEST(Utf8ProbeTest, TheAnswerDecides) {
+TEST(TtyUtf8ProbeTest, TheAnswerDecides) {
   struct Case {
     std::string_view answer;
     bool utf8;
@@ -28,7 +28,7 @@ TEST(Utf8ProbeTest, TheAnswerDecides) {
   for (const Case& c : cases) EXPECT_EQ(c.utf8, AnswerShowsUtf8(c.answer)) << c.why;
 }
 
-TEST(Utf8ProbeTest, ReportsAreReadInOrder) {
+TEST(TtyUtf8ProbeTest, ReportsAreReadInOrder) {
   std::vector<CursorReport> reports = CursorReports("x\033[3;7R\033[0m\033[24;80Ry");
   ASSERT_EQ(2u, reports.size());
   EXPECT_EQ(3, reports[0].row);

@@ -1,4 +1,4 @@
-#include "shell/skeleton_formats.h"
+#include "convert/skeleton_formats.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "console/utf8_probe.h"
+#include "console/tty_utf8_probe.h"
 
 #include <poll.h>
 #include <termios.h>
@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+
+#include "console/write_all.h"
 
 namespace keyform {
 namespace {
@@ -21,14 +23,6 @@ int ReadNumber(std::string_view bytes, size_t& at) {
     value = value * 10 + (bytes[at++] - '0');
   }
   return at == start ? -1 : value;
-}
-
-void WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t written = write(fd, text.data(), text.size());
-    if (written <= 0) return;
-    text.remove_prefix(static_cast<size_t>(written));
-  }
 }
 
 std::string CursorTo(const CursorReport& at) {

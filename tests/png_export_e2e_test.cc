@@ -62,7 +62,7 @@ struct PictureCatalogue {
   return ::testing::AssertionSuccess();
 }
 
-TEST(PngExportTest, ThePictureIsTheStoredSkeletonInItsColours) {
+TEST(PngExportEndToEnd, ThePictureIsTheStoredSkeletonInItsColours) {
   BitmapFont font;
   if (auto error = LoadFont(std::nullopt, font)) GTEST_SKIP() << *error;
   TempDirectory directory;
@@ -107,7 +107,7 @@ TEST(PngExportTest, ThePictureIsTheStoredSkeletonInItsColours) {
   EXPECT_EQ(std::vector<uint32_t>(black.pixels.size(), 0), black.pixels);
 }
 
-TEST(PngExportTest, AFontFileIsTakenFromTheDirectoryAndMissingGlyphsAreNamed) {
+TEST(PngExportEndToEnd, AFontFileIsTakenFromTheDirectoryAndMissingGlyphsAreNamed) {
   TempDirectory directory;
   PictureCatalogue catalogue;
   catalogue.WriteTo(directory);
@@ -138,7 +138,7 @@ TEST(PngExportTest, AFontFileIsTakenFromTheDirectoryAndMissingGlyphsAreNamed) {
   EXPECT_EQ(std::string::npos, three.err.find("(code 32)")) << "a blank needs no glyph";
 }
 
-TEST(PngExportTest, MistakesExitWith2AndFileProblemsWith1LeavingTheOldPicture) {
+TEST(PngExportEndToEnd, MistakesExitWith2AndFileProblemsWith1LeavingTheOldPicture) {
   TempDirectory directory;
   PictureCatalogue catalogue;
   catalogue.WriteTo(directory);

@@ -19,7 +19,7 @@ std::set<std::string> PicturesIn(const std::filesystem::path& directory) {
   return names;
 }
 
-TEST(PicturesTest, EachCommittedPictureIsWhatTheProgramDrawsNow) {
+TEST(PicturesEndToEnd, EachCommittedPictureIsWhatTheProgramDrawsNow) {
   BitmapFont font;
   if (auto error = LoadFont(std::nullopt, font)) GTEST_SKIP() << *error;
   std::filesystem::path docs = std::filesystem::path(KEYFORM_SOURCE_DIR) / "docs";

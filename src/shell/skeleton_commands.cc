@@ -1,0 +1,470 @@
+#include "shell/skeleton_commands.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string_view>
+
+#include "console/cp437.h"
+#include "console/utf8.h"
+#include "convert/skeleton_image.h"
+#include "convert/utf8_text.h"
+#include "field/field_tables.h"
+#include "convert/skeleton_formats.h"
+#include "store/directory_lock.h"
+#include "store/file_replace.h"
+#include "store/skeleton_files.h"
+#include "writer/basic_program.h"
+
+namespace keyform {
+namespace {
+
+constexpr long kFirstStart = 2;
+constexpr long kLastStart = 64400;
+constexpr long kDefaultStart = 10000;
+constexpr size_t kMaxNameLength = 20;
+// ANSI art of 80 by 24 cells, however elaborate, is a few hundred kilobytes.
+constexpr size_t kImportReadLimit = 16 << 20;
+
+// A failure of the file `name` whose report named it bare, as the screens do: here it is named
+// as the path it stands for from where keyform was started.
+int FileProblemOf(const CommandRun& run, std::string_view name, FileError error) {
+  if (error.fileName == name) error.fileName = ShownName(run.directory, name);
+  return FileProblem(error);
+}
+
+// A whole decimal number from `low` to `high`; nothing for anything else.
+std::optional<long> WholeNumber(std::string_view text, long low, long high) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value < low || value > high) return std::nullopt;
+  return value;
+}
+
+// A FILE of the command line: taken from -C's directory as make -C takes it, and named in
+// messages as the path it stands for.
+std::filesystem::path InDirectory(const CommandRun& run, const std::string& name) {
+  return ShownName(run.directory, name);
+}
+
+std::string Today() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  char date[16];
+  std::strftime(date, sizeof date, "%Y%m%d", &local);
+  return date;
+}
+
+// The skeleton files a command reads: a missing one is reported with how to get it.
+std::optional<int> CheckPresent(const CommandRun& run, std::string_view fileName) {
+  OpenedFile opened = OpenRegularFile(run.directory, fileName);
+  if (opened.fd >= 0) ::close(opened.fd);
+  if (!opened.missing) return std::nullopt;
+  Say("no " + std::string(fileName) + " in " + run.directoryName + "; starting keyform in " +
+      (run.directoryName == "the current directory" ? "it" : run.directoryName) +
+      " creates the skeleton files");
+  return kFileProblem;
+}
+
+std::optional<int> ReadNames(const CommandRun& run, std::array<std::string, kSkeletons>& names) {
+  if (auto status = CheckPresent(run, kNamesFileName)) return status;
+  std::string bytes;
+  std::optional<FileError> error =
+      ReadFileStart(run.directory, kNamesFileName, kNamesFileReadLimit, bytes);
+  if (!error) error = ParseNamesFile(bytes, names);
+  if (error) return FileProblemOf(run, kNamesFileName, *error);
+  return std::nullopt;
+}
+
+// Skeleton `number` out of SKELETON.DAT into `store`, as loading it for the screens would.
+std::optional<int> ReadSkeleton(const CommandRun& run, int number, Store& store) {
+  if (auto status = CheckPresent(run, kDataFileName)) return status;
+  std::string bytes;
+  if (auto error = ReadDataFile(run.directory, bytes)) {
+    return FileProblemOf(run, kDataFileName, *error);
+  }
+  store.number = number;
+  store.firstRecord = kRecordsPerSkeleton * number - (kRecordsPerSkeleton - 1);
+  store.lastRecord = kRecordsPerSkeleton * number;
+  CopySkeletonRecords(store, bytes);
+  return std::nullopt;
+}
+
+SkeletonImage ImageOf(const Store& store, std::string name) {
+  SkeletonImage image;
+  image.rows = store.rows;
+  image.foreground = store.foreground;
+  image.background = store.background;
+  image.border = store.border;
+  image.colourRecord = store.colourRecord;
+  image.name = std::move(name);
+  return image;
+}
+
+// A PC shows foregrounds 0 to 31 (16 up blinking) on backgrounds 0 to 7; a colour record that
+// reads otherwise was written by other means.
+std::optional<int> CheckColours(const CommandRun& run, const Store& store,
+                                std::string_view action) {
+  if (store.foreground >= 0 && store.foreground <= 31 && store.background >= 0 &&
+      store.background <= 7) {
+    return std::nullopt;
+  }
+  return FileProblem(FileError{
+      ShownName(run.directory, kDataFileName), std::string(action),
+      "Colours " + std::to_string(store.foreground) + ", " + std::to_string(store.background) +
+          " in the colour record of skeleton " + std::to_string(store.number) +
+          " cannot be shown (foreground 0 to 31, background 0 to 7)"});
+}
+
+// The png options, each refused for the other formats.
+std::optional<int> ReadPictureOptions(const CommandRun& run, const ExportFormatEntry& format,
+                                      ExportSettings& settings) {
+  for (std::string_view name : {"cell", "scale", "border", "font"}) {
+    if (Option(run, name) && format.format != ExportFormat::kPng) {
+      return UsageError("--" + std::string(name) + " applies to png only");
+    }
+  }
+  // The parser has kept each to its choices.
+  if (const std::string* cell = Option(run, "cell")) settings.picture.cellWidth = std::stoi(*cell);
+  if (const std::string* scale = Option(run, "scale")) settings.picture.scale = std::stoi(*scale);
+  settings.picture.border = Option(run, "border") != nullptr;
+  return std::nullopt;
+}
+
+// The font a png is drawn with: --font FILE, else GNU Unifont where Debian puts it.
+std::optional<int> ReadPictureFont(const CommandRun& run, BitmapFont& font) {
+  std::optional<std::filesystem::path> file;
+  if (const std::string* name = Option(run, "font")) file = InDirectory(run, *name);
+  if (std::optional<std::string> report = LoadFont(file, font)) {
+    Say(*report);
+    return kFileProblem;
+  }
+  return std::nullopt;
+}
+
+// Only a picture with --border shows the border colour, which a PC keeps to 0 to 15.
+std::optional<int> CheckBorder(const CommandRun& run, const Store& store) {
+  if (store.border >= 0 && store.border <= 15) return std::nullopt;
+  return FileProblem(FileError{ShownName(run.directory, kDataFileName), "cannot export",
+                               "Border colour " + std::to_string(store.border) +
+                                   " in the colour record of skeleton " +
+                                   std::to_string(store.number) + " cannot be shown (0 to 15)"});
+}
+
+std::optional<int> SkeletonNumber(const CommandRun& run, int& number) {
+  std::optional<long> value = WholeNumber(run.line.operands[0], 1, kSkeletons);
+  if (!value) {
+    return UsageError("the skeleton number is 1 to 20, not '" + run.line.operands[0] + "'");
+  }
+  number = static_cast<int>(*value);
+  return std::nullopt;
+}
+
+}  // namespace
+
+int RunList(const CommandRun& run) {
+  std::array<std::string, kSkeletons> names;
+  if (auto status = ReadNames(run, names)) return *status;
+  std::string text;
+  for (int n = 1; n <= kSkeletons; ++n) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%2d", n);
+    text += std::string(number) + "  " + Utf8FromCp437(names[n - 1].substr(0, kShownNameLength)) + "\n";
+  }
+  return WriteOut(text);
+}
+
+namespace {
+
+bool ColourWanted(const std::string& when) {
+  if (when == "always") return true;
+  if (when == "never") return false;
+  const char* term = std::getenv("TERM");
+  return ::isatty(STDOUT_FILENO) && term != nullptr && *term != '\0' &&
+         std::string_view(term) != "dumb";
+}
+
+}  // namespace
+
+int RunShow(const CommandRun& run) {
+  int number = 0;
+  if (auto status = SkeletonNumber(run, number)) return *status;
+  const std::string* when = Option(run, "color");
+  std::string colour = when ? *when : "auto";
+  Store store;
+  if (auto status = ReadSkeleton(run, number, store)) return *status;
+  SkeletonImage image = ImageOf(store, "");
+  if (!ColourWanted(colour)) return WriteOut(FormatPlainText(image));
+  if (auto status = CheckColours(run, store, "cannot show")) return *status;
+  return WriteOut(FormatColouredText(image));
+}
+
+namespace {
+
+// Where an export goes: standard output, a device or pipe written directly (no copy can be
+// renamed over it), or a file replaced whole.
+struct OutputTarget {
+  int fd = -1;         ///< written directly; -1: the file `name` is replaced
+  bool ownFd = false;  ///< opened here, closed after the export
+  std::string name;    ///< -o's FILE
+  std::string shown;   ///< how messages name it
+};
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::optional<int> OpenOutput(const CommandRun& run, const std::string* output,
+                              const ExportFormatEntry& format, OutputTarget& target) {
+  if (output && output->empty()) return UsageError("-o names no file");
+  if (!output || *output == "-") {
+    target.fd = STDOUT_FILENO;
+    target.shown = "standard output";
+  } else {
+    target.name = *output;
+    target.shown = InDirectory(run, *output).string();
+    int at = run.directory.fd >= 0 ? run.directory.fd : AT_FDCWD;
+    struct stat status {};
+    if (::fstatat(at, output->c_str(), &status, 0) == 0) {
+      // An export over the catalogue would lose every skeleton.
+      for (std::string_view own : {kNamesFileName, kDataFileName}) {
+        struct stat catalogue {};
+        if (::fstatat(at, std::string(own).c_str(), &catalogue, 0) == 0 &&
+            SameFile(status, catalogue)) {
+          return UsageError("-o " + target.shown + " is " + std::string(own) +
+                            ", which holds the skeletons");
+        }
+      }
+      struct stat standard {};
+      for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        // /dev/stdout and the like, when they are the file the shell opened.
+        if (S_ISREG(status.st_mode) && ::fstat(fd, &standard) == 0 && SameFile(status, standard)) {
+          target.fd = fd;
+          break;
+        }
+      }
+      if (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) {
+        target.fd = ::openat(at, output->c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (target.fd < 0) {
+          return FileProblem(FileErrorFromErrno(target.shown, kCannotWrite, errno));
+        }
+        target.ownFd = true;
+      }
+    }
+  }
+  if (target.fd >= 0 && format.binary && ::isatty(target.fd)) {
+    if (target.ownFd) ::close(target.fd);
+    return UsageError(std::string(format.name) +
+                      " is a binary format and is not written to a terminal; use -o FILE");
+  }
+  return std::nullopt;
+}
+
+int ExportTo(const CommandRun& run, int number, const ExportFormatEntry& formatEntry,
+             ExportSettings& settings, const OutputTarget& target);
+
+}  // namespace
+
+int RunExport(const CommandRun& run) {
+  int number = 0;
+  if (auto status = SkeletonNumber(run, number)) return *status;
+  const ExportFormatEntry* format = FindExportFormat(run.line.operands[1]);
+  if (!format) {
+    return UsageError("the format is " + ExportFormatList() + ", not '" + run.line.operands[1] +
+                      "'");
+  }
+  ExportSettings settings;
+  settings.start = kDefaultStart;
+  if (const std::string* start = Option(run, "start")) {
+    if (format->format != ExportFormat::kBasic) return UsageError("--start applies to bas only");
+    std::optional<long> value = WholeNumber(*start, kFirstStart, kLastStart);
+    if (!value) return UsageError("--start is a whole number from 2 to 64400, not '" + *start + "'");
+    settings.start = *value;
+  }
+  if (auto status = ReadPictureOptions(run, *format, settings)) return *status;
+  OutputTarget target;
+  if (auto status = OpenOutput(run, Option(run, "output"), *format, target)) return *status;
+  int status = ExportTo(run, number, *format, settings, target);
+  if (target.ownFd) ::close(target.fd);
+  return status;
+}
+
+namespace {
+
+int ExportTo(const CommandRun& run, int number, const ExportFormatEntry& formatEntry,
+             ExportSettings& settings, const OutputTarget& target) {
+  const ExportFormatEntry* format = &formatEntry;
+  std::array<std::string, kSkeletons> names;
+  if (auto status = ReadNames(run, names)) return *status;
+  Store store;
+  if (auto status = ReadSkeleton(run, number, store)) return *status;
+  if (format->usesColours) {
+    if (auto status = CheckColours(run, store, "cannot export")) return *status;
+  }
+  // The same refusal as the function menu's: BASIC would not load such a line.
+  if (format->format == ExportFormat::kBasic) {
+    if (std::optional<OverlongRow> overlong = FindOverlongRow(store.rows, settings.start)) {
+      return FileProblem(FileError{target.shown, std::string(kCannotWrite), OverlongRowCause(*overlong)});
+    }
+  }
+  BitmapFont font;
+  if (format->format == ExportFormat::kPng) {
+    if (settings.picture.border) {
+      if (auto status = CheckBorder(run, store)) return *status;
+    }
+    if (auto status = ReadPictureFont(run, font)) return *status;
+    settings.font = &font;
+  }
+  settings.date = Today();
+  Exported exported = ExportSkeleton(format->format, ImageOf(store, names[number - 1]), settings);
+  for (const std::string& note : exported.notes) Say(note);
+  if (target.fd >= 0) return WriteTo(target.fd, target.shown, exported.bytes);
+  if (std::optional<FileError> error = ReplaceFile(run.directory, target.name, exported.bytes)) {
+    return FileProblemOf(run, target.name, *error);
+  }
+  return kDone;
+}
+
+// Whether `name` is a name the catalogue lets the user type: 1 to 20 of character set 1.
+std::optional<int> CheckName(const std::string& name, std::string& cp437) {
+  FieldTables tables;
+  LoadFieldTables(tables);
+  const std::string& allowed = tables.characterSets[1];
+  std::string marks;
+  for (char c : allowed) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != ' ') marks += c;
+  }
+  // Bytes that are not UTF-8 are no name at all: an overlong "A" must not pass for the letter.
+  if (!IsValidUtf8(name)) return UsageError("--name is not UTF-8 text");
+  size_t at = 0;
+  size_t count = 0;
+  while (at < name.size()) {
+    size_t start = at;
+    char32_t character = NextUtf8(name, at);
+    std::optional<uint8_t> code = UnicodeToCp437(character);
+    if (!code || allowed.find(static_cast<char>(*code)) == std::string::npos) {
+      return UsageError("--name cannot hold '" + name.substr(start, at - start) +
+                        "': a name holds letters, digits, blanks and " + marks);
+    }
+    cp437 += static_cast<char>(*code);
+    ++count;
+  }
+  if (count == 0 || count > kMaxNameLength) {
+    return UsageError("--name holds 1 to 20 characters, not " + std::to_string(count));
+  }
+  return std::nullopt;
+}
+
+std::string TwoCharacters(int number) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%2d", number);
+  return text;
+}
+
+int ImportLocked(const CommandRun& run, int number, std::optional<ImportFormat> format,
+                 const std::string* newName);
+
+}  // namespace
+
+int RunImport(const CommandRun& run) {
+  int number = 0;
+  if (auto status = SkeletonNumber(run, number)) return *status;
+  std::optional<ImportFormat> format;
+  if (const std::string* name = Option(run, "format")) {
+    const ImportFormatEntry* entry = FindImportFormat(*name);
+    if (!entry) {
+      std::vector<std::string_view> names;
+      for (const ImportFormatEntry& each : ImportFormats()) names.push_back(each.name);
+      return UsageError("--format is " + Alternatives(names) + ", not '" + *name + "'");
+    }
+    format = entry->format;
+  }
+  const std::string* newName = Option(run, "name");
+  std::string name;
+  if (newName) {
+    if (auto status = CheckName(*newName, name)) return *status;
+  }
+
+  // Like the screens, an import rewrites the skeleton files, so it must not race another
+  // keyform's saves in the same directory.
+  DirectoryLock lock = LockSkeletonDirectory(run.directory);
+  if (lock.inUse) {
+    Say(InUseReport(lock));
+    return kFileProblem;
+  }
+  if (lock.error) return FileProblem(*lock.error);
+  CommandRun locked = run;
+  locked.directory.fd = lock.fd;
+  int status = ImportLocked(locked, number, format, newName ? &name : nullptr);
+  ReleaseSkeletonDirectory(lock);
+  return status;
+}
+
+namespace {
+
+int ImportLocked(const CommandRun& run, int number, std::optional<ImportFormat> format,
+                 const std::string* newName) {
+  Store store;
+  // The catalogue is read even without --name: an import into a directory whose names are
+  // missing or damaged would write a skeleton the screens cannot list.
+  if (auto status = ReadNames(run, store.names)) return *status;
+  if (auto status = ReadSkeleton(run, number, store)) return *status;
+
+  const std::string& operand = run.line.operands[1];
+  std::filesystem::path path = InDirectory(run, operand);
+  std::string file;
+  if (std::optional<FileError> error =
+          ReadFileStart(run.directory, operand, kImportReadLimit + 1, file)) {
+    return FileProblemOf(run, operand, *error);
+  }
+  if (file.size() > kImportReadLimit) {
+    return FileProblem(
+        FileError{path.string(), "cannot import", "Too large for a skeleton (more than 16 MiB)"});
+  }
+  // An empty file is almost always a mistake (a failed download, a redirection gone wrong);
+  // the fill blanks a skeleton on purpose.
+  if (file.empty()) return FileProblem(FileError{path.string(), "cannot import", "the file is empty"});
+  if (!format) format = DetectImportFormat(file, path);
+  if (!format) {
+    return UsageError("cannot tell the format of " + path.string() + "; name it with --format");
+  }
+  ImportedSkeleton imported;
+  if (std::optional<std::string> cause = ImportSkeleton(*format, file, imported)) {
+    return FileProblem(FileError{path.string(), "cannot import", *cause});
+  }
+  for (const std::string& note : imported.notes) Say(path.string() + ": " + note);
+
+  store.rows = imported.rows;
+  // A record whose colours read the same is kept as it is written (" 70000" stays).
+  if (imported.hasColours &&
+      (imported.foreground != store.foreground || imported.background != store.background)) {
+    store.colourRecord.replace(0, 4, TwoCharacters(imported.foreground) +
+                                         TwoCharacters(imported.background));
+  }
+  if (auto error = WriteSkeletonRecords(store, run.directory)) {
+    return FileProblemOf(run, kDataFileName, *error);
+  }
+  if (newName) {
+    store.names[number - 1] = *newName;
+    if (auto error = WriteSkeletonNames(store, run.directory)) {
+      return FileProblemOf(run, kNamesFileName, *error);
+    }
+  }
+  return kDone;
+}
+
+}  // namespace
+
+}  // namespace keyform
