@@ -28,7 +28,9 @@ void CheckWhole(const ImportedSkeleton& read) {
 
 bool Lost(ImportFormat format, char byte) {
   if (format == ImportFormat::kUtf8) return byte == 0;
-  if (format == ImportFormat::kAnsi) return byte == 10 || byte == 13 || byte == 26 || byte == 27;
+  if (format == ImportFormat::kAnsi) {
+    return byte == 9 || byte == 10 || byte == 13 || byte == 26 || byte == 27;
+  }
   return false;
 }
 

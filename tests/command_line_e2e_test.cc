@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <set>
 
 #include "console/cp437.h"
@@ -90,6 +91,9 @@ TEST(CommandLineEndToEnd, UsageErrorsExitWith2AndTheUsageLine) {
   Catalogue catalogue;
   catalogue.WriteTo(directory);
   WriteFile(directory / "plain", "x");
+  WriteFile(directory / "out.bas", "10 PRINT\r\n");
+  WriteFile(directory / "art.TND", "x");
+  WriteFile(directory / "art.xb", "XBIN\x1a\x01\x00\x01\x00\x10\x00x\x07");
   struct Case {
     std::vector<std::string> arguments;
     std::string message;
@@ -105,7 +109,30 @@ TEST(CommandLineEndToEnd, UsageErrorsExitWith2AndTheUsageLine) {
       {{"export", "1", "bas", "--start", "100.5"},
        "--start is a whole number from 2 to 64400, not '100.5'"},
       {{"export", "1", "ans", "--start", "100"}, "--start applies to bas only"},
-      {{"import", "1", "plain", "--format", "png"}, "--format is ans, bin, xb or utf8, not 'png'"},
+      {{"import", "1", "plain", "--format", "gif"}, "--format is ans, bin, xb or utf8, not 'gif'"},
+      {{"import", "1", "plain", "--format", "png"},
+       "--format png: keyform writes png (a PNG picture) but does not read it; --format is ans, "
+       "bin, xb or utf8"},
+      {{"import", "1", "plain", "--format", "bas"},
+       "--format bas: keyform writes bas (BASIC lines) but does not read it; --format is ans, "
+       "bin, xb or utf8"},
+      {{"import", "1", "plain", "--format", "adf"},
+       "--format adf: keyform does not read Artworx ADF (adf); --format is ans, bin, xb or utf8"},
+      {{"import", "1", "out.bas"},
+       "out.bas: keyform writes bas (BASIC lines) but does not read it; import reads ans, bin, xb "
+       "or utf8"},
+      {{"import", "1", "art.TND"},
+       "art.TND: keyform does not read TundraDraw (tnd); import reads ans, bin, xb or utf8"},
+      {{"import", "1", "-"}, "import from standard input (-) needs --format: ans, bin, xb or utf8"},
+      {{"import", "1", "plain", "--format", "utf8", "--encoding", "cp437"},
+       "--encoding applies to ans only"},
+      {{"import", "1", "plain", "--encoding", "latin1"}, "--encoding is cp437 or utf8, not 'latin1'"},
+      {{"import", "1", "art.xb", "--width", "160"}, "--width applies to ans and bin only"},
+      {{"import", "1", "plain", "--format", "bin", "--width", "0"},
+       "--width is a whole number from 1 to 4096, not '0'"},
+      {{"import", "1", "plain", "--format", "bin", "--width", "4097"},
+       "--width is a whole number from 1 to 4096, not '4097'"},
+      {{"export", "1", "bas", "--width", "80"}, "--width belongs to import, not to export"},
       {{"import", "1", "plain"}, "cannot tell the format of plain; name it with --format"},
       {{"import", "1", "plain", "--name", std::string(21, 'n')},
        "--name holds 1 to 20 characters, not 21"},
@@ -329,20 +356,40 @@ TEST(CommandLineEndToEnd, ShowPrintsTheRowsPlainOrInColour) {
   EXPECT_EQ(onTerminal(coloured), RunKeyformOnTerminal({"show", "3"}, directory.path()).out);
   EXPECT_EQ(onTerminal(plain),
             RunKeyformOnTerminal({"show", "3", "--color=never"}, directory.path()).out);
+  // NO_COLOR, set and not empty, turns auto's colours off; always still colours.
+  struct Setting {
+    const char* value;
+    std::vector<std::string> arguments;
+    std::string out;
+  } settings[] = {
+      {"1", {"show", "3"}, plain},
+      {"", {"show", "3"}, coloured},
+      {"1", {"show", "3", "--color=always"}, coloured},
+  };
+  for (const Setting& setting : settings) {
+    ::setenv("NO_COLOR", setting.value, 1);
+    EXPECT_EQ(onTerminal(setting.out), RunKeyformOnTerminal(setting.arguments, directory.path()).out)
+        << "NO_COLOR=" << setting.value << " " << ::testing::PrintToString(setting.arguments);
+    ::unsetenv("NO_COLOR");
+  }
 }
 
 TEST(CommandLineEndToEnd, BinaryFormatsAreNotWrittenToATerminal) {
   TempDirectory directory;
   Catalogue catalogue;
   catalogue.WriteTo(directory);
-  for (const char* format : {"bin", "ans", "xb", "png"}) {
+  for (const char* format : {"bin", "ans", "xb", "png", "bas"}) {
     CommandResult result = RunKeyformOnTerminal({"export", "3", format}, directory.path());
     EXPECT_EQ(2, result.status) << format;
-    EXPECT_EQ("keyform: " + std::string(format) +
-                  " is a binary format and is not written to a terminal; use -o FILE\r\n" +
+    std::string why = std::string_view(format) == "bas"
+                          ? " is CP437 bytes ending in byte 26, which a terminal does not show,"
+                          : " is a binary format and";
+    EXPECT_EQ("keyform: " + std::string(format) + why +
+                  " is not written to a terminal; use -o FILE\r\n" +
                   Usage().substr(0, Usage().size() - 1) + "\r\n",
               result.out);
   }
+  EXPECT_EQ(0, RunKeyform({"export", "3", "bas"}, directory.path()).status) << "but to a pipe";
   CommandResult text = RunKeyformOnTerminal({"export", "3", "utf8"}, directory.path());
   EXPECT_EQ(0, text.status);
   CommandResult written =
@@ -383,11 +430,13 @@ TEST(CommandLineEndToEnd, ExportWritesTheFileWholeAndChangesNoSkeletonFile) {
   ASSERT_TRUE(split.sauce);
   EXPECT_EQ(std::string(catalogue.names[2]) + std::string(35 - catalogue.names[2].size(), ' '),
             split.sauce->title);
-  // The four bytes an ANSI file cannot carry are named, row 1 holding 10, 13, 26 and 27.
-  EXPECT_EQ("keyform: row 1, column 11: byte 10 written as a blank (an ANSI file cannot show it)\n"
+  // The five bytes an ANSI file cannot carry are named, row 1 holding 9, 10, 13, 26 and 27.
+  EXPECT_EQ("keyform: row 1, column 10: byte 9 written as a blank (an ANSI file cannot show it)\n"
+            "keyform: row 1, column 11: byte 10 written as a blank (an ANSI file cannot show it)\n"
             "keyform: row 1, column 14: byte 13 written as a blank (an ANSI file cannot show it)\n"
             "keyform: row 1, column 27: byte 26 written as a blank (an ANSI file cannot show it)\n"
             "keyform: row 1, column 28: byte 27 written as a blank (an ANSI file cannot show it)\n"
+            "keyform: row 4, column 26: byte 9 written as a blank (an ANSI file cannot show it)\n"
             "keyform: row 4, column 27: byte 10 written as a blank (an ANSI file cannot show it)\n",
             ans.err.substr(0, ans.err.find('\n', ans.err.find("row 4, column 27")) + 1));
 }
@@ -524,16 +573,18 @@ TEST(CommandLineEndToEnd, ImportAfterExportGivesBackTheSameRecords) {
   for (const char* format : {"bin", "xb", "utf8", "ans"}) {
     TempDirectory directory;
     catalogue.WriteTo(directory);
-    std::string file = std::string("art.") + format;
+    // The file tells its format, by its header, its SAUCE record or its extension in any case.
+    std::string file = std::string("ART.") + format;
+    std::transform(file.begin(), file.end(), file.begin(), ::toupper);
     ASSERT_EQ(0, RunKeyform({"export", "3", format, "-o", file}, directory.path()).status);
-    CommandResult result = RunKeyform({"import", "3", file, "--format", format}, directory.path());
+    CommandResult result = RunKeyform({"import", "3", file}, directory.path());
     EXPECT_EQ(0, result.status) << format << ": " << result.err;
     std::string expected = catalogue.data;
     for (int cell = 0; cell < kSkeletonRows * kRecordLength; ++cell) {
       char& byte = expected[50 * 80 + cell];
       bool lost = std::string_view(format) == "utf8" ? byte == 0
                   : std::string_view(format) == "ans"
-                      ? byte == 10 || byte == 13 || byte == 26 || byte == 27
+                      ? byte == 9 || byte == 10 || byte == 13 || byte == 26 || byte == 27
                       : false;
       if (lost) byte = ' ';
     }
@@ -601,6 +652,107 @@ TEST(CommandLineEndToEnd, AFileThatCannotBeReadChangesNothing) {
   EXPECT_EQ(catalogue.data + catalogue.dataFiller, ReadFile(directory / "SKELETON.DAT"));
   EXPECT_EQ(FormatNamesFile(catalogue.names) + catalogue.namesFiller,
             ReadFile(directory / "SKELETON.MNU"));
+}
+
+// Each fixture as a real file would have it: the notes name what the skeleton could not keep as
+// drawn, and the records hold what a user would see.
+TEST(CommandLineEndToEnd, AnImportNeverLosesADesignSilently) {
+  SauceRecord ice;
+  ice.dataType = 1;
+  ice.fileType = 1;
+  ice.tInfo1 = 80;
+  ice.flags = 1;
+  std::string wideBin;
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 160; ++c) wideBin += std::string{c < 80 ? 'L' : 'R', '\x1e'};
+  }
+  struct Case {
+    const char* what;
+    const char* file;
+    std::string bytes;
+    std::vector<std::string> options;
+    int row;                 // from 1
+    std::string rowStart;    // what that row begins with
+    std::string colours;     // the colour record's first four characters
+    std::vector<std::string> notes;
+  } cases[] = {
+      {"blanks on grey do not make the text grey", "grey.ans",
+       "\x1b[47m" + std::string(400, ' ') + "\x1b[30mHELLO WORLD\x1b[0m\r\n", {}, 6,
+       "HELLO WORLD ", " 0 7", {}},
+      {"iCE colours", "ice.ans",
+       "\x1b[5;33;44mbright\x1b[0m\x1a" + FormatSauce(ice), {}, 1, "bright ", " 6 1",
+       {"6 cells with a bright background take its dark shade (the SAUCE record's iCE flag "
+        "makes blinking a bright background)"}},
+      {"a tab moves on", "tab.ans", "a\tb", {}, 1, "a       b ", " 7 0", {}},
+      {"a hyperlink is no text", "link.ans", "AB\x1b]8;;http://x.example/\aLINK\x1b]8;;\aCD", {},
+       1, "ABLINKCD ", " 7 0", {"2 escape sequences that do not apply to a skeleton ignored"}},
+      {"UTF-8 ANSI", "box.ans", "\xe2\x94\x8c\xe2\x94\x80\xe2\x94\x90", {}, 1, "\xda\xc4\xbf ",
+       " 7 0",
+       {"read as UTF-8: there is no SAUCE record and the bytes are UTF-8 (--encoding cp437 "
+        "reads them as CP437)"}},
+      {"UTF-8 ANSI read as CP437", "box.ans", "\xe2\x94\x8c", {"--encoding", "cp437"}, 1,
+       "\xe2\x94\x8c ", " 7 0", {}},
+      {"a wide bin", "wide.bin", wideBin, {"--width", "160"}, 2, std::string(80, 'L'), "14 1",
+       {"columns 81 to 160 cut: a skeleton has 80 columns"}},
+      {"an nfo is ANSI art", "group.NFO", "\x1b[1;36mNFO\xdb", {}, 1, "NFO\xdb ", "11 0", {}},
+      {"bytes the redraw acts on", "bell.bin", std::string("a\x07\x0c\x07" "b\x07x", 7), {}, 1,
+       "a\x0c" "b ", " 7 0",
+       {"the last byte is half a cell and is left out",
+        "1 cell holds a byte that the editor's redraw and BASIC's PRINT act on (7, 9, 10, 12, "
+        "13, 28, 29), at row 1, column 2 (byte 12)"}},
+  };
+  for (const Case& c : cases) {
+    TempDirectory directory;
+    Catalogue catalogue;
+    catalogue.WriteTo(directory);
+    WriteFile(directory / c.file, c.bytes);
+    std::vector<std::string> arguments = {"import", "3", c.file};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    CommandResult result = RunKeyform(arguments, directory.path());
+    EXPECT_EQ(0, result.status) << c.what << ": " << result.err;
+    std::string expected;
+    for (const std::string& note : c.notes) expected += "keyform: " + std::string(c.file) + ": " + note + "\n";
+    EXPECT_EQ(expected, result.err) << c.what;
+    std::string data = ReadFile(directory / "SKELETON.DAT");
+    EXPECT_EQ(c.rowStart, data.substr((50 + c.row - 1) * 80, c.rowStart.size())) << c.what;
+    EXPECT_EQ(c.colours, data.substr(74 * 80, 4)) << c.what;
+  }
+}
+
+// Standard input through a pipe and a FIFO, with the limit a file has.
+TEST(CommandLineEndToEnd, ImportReadsStandardInput) {
+  TempDirectory directory;
+  Catalogue catalogue;
+  catalogue.WriteTo(directory);
+  WriteFile(directory / "art.txt", "from a pipe\n");
+  ASSERT_EQ(0, ::mkfifo((directory / "fifo").c_str(), 0600));
+  struct Case {
+    const char* what;
+    std::string shell;  // what feeds keyform's standard input
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;
+    std::string row;  // skeleton 3's first row after it
+  } cases[] = {
+      {"a pipe", "cat art.txt |", {"import", "3", "-", "--format", "utf8"}, 0, "", "from a pipe"},
+      {"a FIFO", "(printf 'from a FIFO' > fifo &) ; exec < fifo ;",
+       {"import", "3", "-", "--format=ans"}, 0, "", "from a FIFO"},
+      {"too much", "head -c 16777217 /dev/zero |", {"import", "3", "-", "--format", "bin"}, 1,
+       "keyform: Too large for a skeleton (more than 16 MiB) in file standard input\n",
+       "from a FIFO"},
+      {"bad UTF-8", "printf 'a\\377' |", {"import", "3", "-", "--format", "utf8"}, 1,
+       "keyform: invalid UTF-8 at line 1, byte 2 of the line in file standard input\n",
+       "from a FIFO"},
+  };
+  for (const Case& c : cases) {
+    std::string command = "cd " + testing::ShellQuote(directory.path().string()) + " && " +
+                          c.shell + " " + testing::KeyformCommand({"", "", ""}, c.arguments) +
+                          " 2>err";
+    int status = std::system(command.c_str());
+    EXPECT_EQ(c.status, WIFEXITED(status) ? WEXITSTATUS(status) : -1) << c.what;
+    EXPECT_EQ(c.err, ReadFile(directory / "err")) << c.what;
+    EXPECT_EQ(c.row, ReadFile(directory / "SKELETON.DAT").substr(50 * 80, c.row.size())) << c.what;
+  }
 }
 
 TEST(CommandLineEndToEnd, AColourRecordThatReadsTheSameIsKeptAsWritten) {

@@ -6,9 +6,12 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "console/cp437.h"
+#include "convert/sauce.h"
 #include "store/skeleton_files.h"
 #include "testing/png_reader.h"
 #include "tests/keyform_command.h"
+#include "tests/tmux_session.h"
 
 namespace keyform {
 namespace {
@@ -131,6 +134,149 @@ TEST(ExportRenderEndToEnd, AnsiloveReadsTheSauceRecords) {
                                                            << shown;
     }
   }
+}
+
+// Under CI a missing tool is a failure, not a skip.
+bool ToolMissing(const char* tool, bool present) {
+  if (present) return false;
+  const char* ci = std::getenv("CI");
+  if (ci != nullptr && std::string_view(ci) == "true") {
+    ADD_FAILURE() << tool << " is not installed";
+  }
+  return true;
+}
+
+// The bytes an ANSI file cannot carry: a viewer or a terminal acts on them.
+bool ActsInAnsi(unsigned char byte) {
+  return byte == 9 || byte == 10 || byte == 13 || byte == 26 || byte == 27;
+}
+
+// Skeleton 1 holds `rows` in yellow on blue; the others are blank.
+void WriteSkeleton(const TempDirectory& directory, const std::array<std::string, kSkeletonRows>& rows) {
+  std::string data;
+  for (const std::string& row : rows) data += row;
+  data += "14 1 0" + std::string(74, ' ');
+  data += std::string(19 * 25 * 80, ' ');
+  WriteFile(directory / "SKELETON.MNU", FormatNamesFile(DefaultNames()));
+  WriteFile(directory / "SKELETON.DAT", data);
+}
+
+// The cells (row * 80 + column) whose 8 by 16 pixels differ between two pictures of 80 by 24.
+std::vector<int> DifferingCells(const DecodedPng& a, const DecodedPng& b) {
+  std::vector<int> cells;
+  for (int cell = 0; cell < kSkeletonRows * kRecordLength; ++cell) {
+    int x0 = cell % kRecordLength * 8, y0 = cell / kRecordLength * 16;
+    bool same = true;
+    for (int y = y0; y < y0 + 16 && same; ++y) {
+      for (int x = x0; x < x0 + 8 && same; ++x) same = PixelAt(a, x, y) == PixelAt(b, x, y);
+    }
+    if (!same) cells.push_back(cell);
+  }
+  return cells;
+}
+
+DecodedPng Render(const TempDirectory& directory, const std::string& file) {
+  std::filesystem::path picture = directory / (file + ".png");
+  Output("ansilove -S -o '" + picture.string() + "' '" + (directory / file).string() +
+         "' >/dev/null 2>&1");
+  return DecodePng(ReadFile(picture));
+}
+
+// A skeleton of every byte 0 to 255, each in several places: ansilove draws every cell of its
+// ans export as it draws the bin export, which carries each byte as a glyph, but for the bytes
+// an ANSI file cannot carry, which are blanks in the skeleton's colours.
+TEST(ExportRenderEndToEnd, AnsiloveDrawsEveryCellOfTheAnsExportOfEveryByte) {
+  if (ToolMissing("ansilove", HaveAnsilove())) GTEST_SKIP() << "ansilove is not installed";
+  TempDirectory directory;
+  std::array<std::string, kSkeletonRows> rows;
+  for (int r = 0; r < kSkeletonRows; ++r) {
+    for (int c = 0; c < kRecordLength; ++c) rows[r] += static_cast<char>((r * 80 + c * 3) % 256);
+  }
+  WriteSkeleton(directory, rows);
+  std::string all;
+  for (const std::string& row : rows) all += row;
+  for (int byte = 0; byte < 256; ++byte) {
+    ASSERT_NE(std::string::npos, all.find(static_cast<char>(byte))) << "byte " << byte;
+  }
+  ASSERT_EQ(0, RunKeyform({"export", "1", "ans", "-o", "every.ans"}, directory.path()).status);
+  ASSERT_EQ(0, RunKeyform({"export", "1", "bin", "-o", "every.bin"}, directory.path()).status);
+  std::vector<int> acting;
+  for (int cell = 0; cell < kSkeletonRows * kRecordLength; ++cell) {
+    char& byte = rows[cell / kRecordLength][cell % kRecordLength];
+    if (ActsInAnsi(static_cast<unsigned char>(byte))) {
+      acting.push_back(cell);
+      byte = ' ';
+    }
+  }
+  WriteSkeleton(directory, rows);
+  ASSERT_EQ(0, RunKeyform({"export", "1", "bin", "-o", "blanked.bin"}, directory.path()).status);
+  DecodedPng ans = Render(directory, "every.ans");
+  DecodedPng bin = Render(directory, "every.bin");
+  DecodedPng blanked = Render(directory, "blanked.bin");
+  for (const DecodedPng* picture : {&ans, &bin, &blanked}) {
+    ASSERT_TRUE(picture->ok) << picture->error;
+    ASSERT_EQ(640, picture->width);
+    ASSERT_EQ(384, picture->height);
+  }
+  // The glyphs of the five bytes differ from a blank, so the comparison can see them.
+  EXPECT_EQ(acting, DifferingCells(ans, bin));
+  std::vector<int> wrong = DifferingCells(ans, blanked);
+  EXPECT_TRUE(wrong.empty()) << wrong.size() << " wrong cells, the first at row "
+                             << wrong[0] / 80 + 1 << ", column " << wrong[0] % 80 + 1;
+}
+
+// A terminal shows the ans export as ansilove does: shown through a CP437 conversion, each
+// row's text stays in its columns, whatever bytes of the skeleton a terminal would act on.
+TEST(ExportRenderEndToEnd, ATerminalShowsTheRowsOfTheAnsExportInPlace) {
+  if (ToolMissing("tmux", testing::TmuxAvailable())) GTEST_SKIP() << "tmux is not installed";
+  TempDirectory directory;
+  // The bytes 32 to 255 but 127 (a terminal ignores DEL, and acts on the other control bytes
+  // besides these five), with a tab, a line feed, a CR, byte 26 and an ESC in every row.
+  std::string glyphs;
+  for (int byte = 32; byte < 256; ++byte) {
+    if (byte != 127) glyphs += static_cast<char>(byte);
+  }
+  std::array<std::string, kSkeletonRows> rows;
+  for (int r = 0; r < kSkeletonRows; ++r) {
+    for (int c = 0; c < kRecordLength; ++c) {
+      rows[r] += glyphs[(r * 80 + c) % glyphs.size()];
+    }
+    rows[r][3 + r] = '\t';
+    rows[r][20 + r] = '\n';
+    rows[r][40] = '\r';
+    rows[r][50 + r] = '\x1a';
+    rows[r][78 - r] = '\x1b';
+  }
+  WriteSkeleton(directory, rows);
+  testing::CommandResult exported = RunKeyform({"export", "1", "ans"}, directory.path());
+  ASSERT_EQ(0, exported.status);
+  // What a viewer sends a UTF-8 terminal: the text before the SAUCE record, the bytes 128 to
+  // 255 as their glyphs.
+  std::string shown;
+  for (char byte : SplitSauce(exported.out).content) {
+    shown += static_cast<unsigned char>(byte) < 128 ? std::string(1, byte)
+                                                    : Utf8FromCp437(std::string(1, byte));
+  }
+  WriteFile(directory / "shown", shown);
+  testing::TmuxSession tmux("cat " + testing::ShellQuote((directory / "shown").string()) +
+                            "; sleep 60");
+  ASSERT_TRUE(tmux.started());
+  std::vector<std::string> expected;
+  for (std::string row : rows) {
+    for (char& byte : row) {
+      if (ActsInAnsi(static_cast<unsigned char>(byte))) byte = ' ';
+    }
+    std::string line = Utf8FromCp437(row);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    expected.push_back(line);
+  }
+  std::string capture = tmux.WaitFor([&](const std::string& pane) {
+    std::vector<std::string> lines = testing::Lines(pane);
+    return lines.size() >= 24 && lines[23] == expected[23];
+  });
+  std::vector<std::string> lines = testing::Lines(capture);
+  lines.resize(24);
+  EXPECT_EQ(expected, lines);
 }
 
 }  // namespace

@@ -8,8 +8,10 @@ namespace {
 
 constexpr char kEndOfFile = 26;
 
+// ANSI-art viewers and terminals act on these rather than draw them: a tab moves to the next
+// stop, shifting the rest of the row.
 bool IsControlInAnsi(unsigned char byte) {
-  return byte == '\n' || byte == '\r' || byte == kEndOfFile || byte == 0x1B;
+  return byte == '\t' || byte == '\n' || byte == '\r' || byte == kEndOfFile || byte == 0x1B;
 }
 
 }  // namespace

@@ -56,12 +56,13 @@ TEST(AnsiExportTest, BytesThatActAsControlsAreWrittenAsBlanksAndNamed) {
   image.rows[23][79] = 27;
   AnsiArt art = FormatAnsiArt(image, "");
   size_t start = art.bytes.find("\x1b[1;1H") + 6;
-  EXPECT_EQ(std::string("    \x01\x09\x7f\xff", 8), art.bytes.substr(start, 8));
+  EXPECT_EQ(std::string("    \x01 \x7f\xff", 8), art.bytes.substr(start, 8));
   std::vector<std::string> expected = {
       "row 1, column 1: byte 10 written as a blank (an ANSI file cannot show it)",
       "row 1, column 2: byte 13 written as a blank (an ANSI file cannot show it)",
       "row 1, column 3: byte 26 written as a blank (an ANSI file cannot show it)",
       "row 1, column 4: byte 27 written as a blank (an ANSI file cannot show it)",
+      "row 1, column 6: byte 9 written as a blank (an ANSI file cannot show it)",
       "row 24, column 80: byte 27 written as a blank (an ANSI file cannot show it)",
   };
   EXPECT_EQ(expected, art.notes);

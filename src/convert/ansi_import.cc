@@ -3,15 +3,20 @@
 #include <algorithm>
 #include <vector>
 
-#include "convert/cell_grid.h"
+#include "console/cp437.h"
 #include "console/pc_colours.h"
+#include "convert/cell_grid.h"
 #include "convert/sauce.h"
+#include "convert/utf8_text.h"
 
 namespace keyform {
 namespace {
 
 constexpr char kEndOfFile = 26;
 constexpr char kEscape = 0x1B;
+constexpr char kBell = 7;
+constexpr int kTabWidth = 8;
+constexpr char32_t kByteOrderMark = 0xFEFF;
 // Far enough for any picture; keeps a hostile "ESC[99999B" from running the counters away.
 constexpr int kFarthest = 10000;
 
@@ -19,48 +24,103 @@ struct Pen {
   int foreground = 7;     // PC colour 0 to 15
   bool basicForeground = true;  // set by 30-37 or 39, so that bold brightens it
   int background = 0;     // PC colour 0 to 7
+  bool brightBackground = false;  // asked for bright; `background` is its dark shade
   bool bold = false;
   bool blink = false;
   bool inverse = false;
 };
 
+// Characters of one kind that a skeleton cannot hold: how many, and the first.
+struct Misfits {
+  int count = 0;
+  char32_t first = 0;
+  int row = 0;
+  int column = 0;
+};
+
 struct Reader {
   CellGrid grid;
   Pen pen;
+  bool iceColours = false;  // SAUCE's flag: blinking is a bright background
+  bool utf8 = false;
   int width = kRecordLength;
   int row = 0;
   int column = 0;
   int savedRow = 0;
   int savedColumn = 0;
-  int ignored = 0;  // escape sequences that mean nothing to a skeleton
+  int ignored = 0;  // escape sequences and strings that mean nothing to a skeleton
+  std::optional<size_t> unendedString;  // where a string that runs to the end began
+  // The cell a combining mark would join, and what it holds.
+  int glyphRow = -1;
+  int glyphColumn = -1;
+  char32_t glyph = 0;
+  Misfits unmapped;    // characters without a CP437 form
+  Misfits uncomposed;  // combining marks without a CP437 letter
 };
 
 int PenForeground(const Pen& pen) {
   return pen.basicForeground && pen.bold ? pen.foreground | 8 : pen.foreground;
 }
 
-ArtCell CellFromPen(const Pen& pen, uint8_t character) {
+ArtCell CellFromPen(const Reader& reader, uint8_t character) {
+  const Pen& pen = reader.pen;
   ArtCell cell;
   cell.character = character;
   int foreground = PenForeground(pen);
-  int background = pen.background;
+  bool brightBackground = pen.brightBackground || (reader.iceColours && pen.blink);
+  bool blink = pen.blink && !reader.iceColours;
   if (pen.inverse) {
-    cell.foreground = background;
-    cell.background = NearestPcColour(PcColourShade(foreground), 8);
+    cell.foreground = pen.background + (brightBackground ? 8 : 0);
+    cell.background = foreground & 7;
+    cell.brightBackground = foreground >= 8;
   } else {
     cell.foreground = foreground;
-    cell.background = background;
+    cell.background = pen.background;
+    cell.brightBackground = brightBackground;
   }
-  if (pen.blink) cell.foreground += 16;
+  if (blink) cell.foreground += 16;
   return cell;
 }
 
-void PutGlyph(Reader& reader, uint8_t character) {
-  PutCell(reader.grid, reader.row, reader.column, CellFromPen(reader.pen, character));
+void NoteMisfit(Misfits& misfits, char32_t character, int row, int column) {
+  if (misfits.count++ == 0) {
+    misfits.first = character;
+    misfits.row = row;
+    misfits.column = column;
+  }
+}
+
+void PutGlyph(Reader& reader, uint8_t character, char32_t unicode) {
+  PutCell(reader.grid, reader.row, reader.column, CellFromPen(reader, character));
+  reader.glyphRow = reader.row;
+  reader.glyphColumn = reader.column;
+  reader.glyph = unicode;
   if (++reader.column >= reader.width) {
     reader.column = 0;
     reader.row = std::min(reader.row + 1, kFarthest);
   }
+}
+
+// A character of UTF-8 text: its CP437 glyph, joined to the glyph before it when it is a
+// combining mark, a blank when CP437 lacks it.
+void PutCharacter(Reader& reader, char32_t character) {
+  if (IsCombiningMark(character)) {
+    std::optional<uint8_t> composed = ComposeCp437(reader.glyph, character);
+    bool inside = reader.glyphRow >= 0 && reader.glyphRow < kSkeletonRows &&
+                  reader.glyphColumn < kRecordLength;
+    if (composed && inside) {
+      reader.grid.cells[static_cast<size_t>(reader.glyphRow) * kRecordLength + reader.glyphColumn]
+          .character = *composed;
+    } else if (!composed) {
+      NoteMisfit(reader.uncomposed, character, std::max(reader.glyphRow, 0),
+                 std::max(reader.glyphColumn, 0));
+    }
+    reader.glyph = 0;
+    return;
+  }
+  std::optional<uint8_t> code = UnicodeToCp437(character);
+  if (!code) NoteMisfit(reader.unmapped, character, reader.row, reader.column);
+  PutGlyph(reader, code.value_or(' '), character);
 }
 
 Rgb ShadeOf256(int n) {
@@ -91,6 +151,11 @@ std::optional<Rgb> ExtendedColour(const std::vector<int>& codes, size_t& index) 
   return std::nullopt;
 }
 
+void SetBackground(Pen& pen, int colour, bool bright) {
+  pen.background = colour;
+  pen.brightBackground = bright;
+}
+
 void SelectGraphics(Reader& reader, std::vector<int> codes) {
   if (codes.empty()) codes.push_back(0);
   Pen& pen = reader.pen;
@@ -117,14 +182,14 @@ void SelectGraphics(Reader& reader, std::vector<int> codes) {
       pen.foreground = 7;
       pen.basicForeground = true;
     } else if (code >= 40 && code <= 47) {
-      pen.background = PcColourOfAnsi(code - 40);
+      SetBackground(pen, PcColourOfAnsi(code - 40), false);
     } else if (code == 49) {
-      pen.background = 0;
+      SetBackground(pen, 0, false);
     } else if (code >= 90 && code <= 97) {
       pen.foreground = PcColourOfAnsi(code - 90) + 8;
       pen.basicForeground = false;
     } else if (code >= 100 && code <= 107) {
-      pen.background = NearestPcColour(PcColourShade(PcColourOfAnsi(code - 100) + 8), 8);
+      SetBackground(pen, PcColourOfAnsi(code - 100), true);  // the dark shade of the same hue
     } else if (code == 38 || code == 48) {
       std::optional<Rgb> shade = ExtendedColour(codes, i);
       if (!shade) continue;
@@ -132,7 +197,7 @@ void SelectGraphics(Reader& reader, std::vector<int> codes) {
         pen.foreground = NearestPcColour(*shade, 16);
         pen.basicForeground = false;
       } else {
-        pen.background = NearestPcColour(*shade, 8);
+        SetBackground(pen, NearestPcColour(*shade, 8), NearestPcColour(*shade, 16) >= 8);
       }
     }
   }
@@ -146,6 +211,16 @@ void Erase(Reader& reader, int fromRow, int fromColumn, int toRow, int toColumn)
       reader.grid.cells[static_cast<size_t>(row) * kRecordLength + column] = ArtCell{};
     }
   }
+}
+
+void SaveCursor(Reader& reader) {
+  reader.savedRow = reader.row;
+  reader.savedColumn = reader.column;
+}
+
+void RestoreCursor(Reader& reader) {
+  reader.row = reader.savedRow;
+  reader.column = std::min(reader.width - 1, reader.savedColumn);
 }
 
 void RunControlSequence(Reader& reader, const std::vector<int>& codes, bool isPrivate, char final) {
@@ -186,28 +261,18 @@ void RunControlSequence(Reader& reader, const std::vector<int>& codes, bool isPr
       Erase(reader, reader.row, from, reader.row, to);
       break;
     }
-    case 's':
-      reader.savedRow = reader.row;
-      reader.savedColumn = reader.column;
-      break;
-    case 'u':
-      reader.row = reader.savedRow;
-      reader.column = std::min(last, reader.savedColumn);
-      break;
+    case 's': SaveCursor(reader); break;
+    case 'u': RestoreCursor(reader); break;
     case 'm': SelectGraphics(reader, codes); break;
     default: ++reader.ignored; break;
   }
 }
 
-// Reads "ESC [ parameters final" from `at` (just past the ESC); returns where reading goes on.
-size_t ReadEscape(Reader& reader, std::string_view text, size_t at) {
-  if (at >= text.size() || text[at] != '[') {
-    ++reader.ignored;
-    return at;
-  }
-  ++at;
+// Reads "ESC [ parameters final" from `at` (just past the '['); returns where reading goes on.
+size_t ReadControlSequence(Reader& reader, std::string_view text, size_t at) {
   std::vector<int> codes;
   bool isPrivate = false;
+  bool intermediate = false;  // a byte 0x20 to 0x2F makes it another function, unknown here
   int value = -1;
   for (; at < text.size(); ++at) {
     unsigned char byte = static_cast<unsigned char>(text[at]);
@@ -218,11 +283,17 @@ size_t ReadEscape(Reader& reader, std::string_view text, size_t at) {
       value = -1;
     } else if (byte >= 0x3C && byte <= 0x3F) {
       isPrivate = true;
+    } else if (byte >= 0x20 && byte <= 0x2F) {
+      intermediate = true;
     } else if (byte >= 0x40 && byte <= 0x7E) {
       if (value >= 0 || !codes.empty()) codes.push_back(value < 0 ? 0 : value);
-      RunControlSequence(reader, codes, isPrivate, static_cast<char>(byte));
+      if (intermediate) {
+        ++reader.ignored;
+      } else {
+        RunControlSequence(reader, codes, isPrivate, static_cast<char>(byte));
+      }
       return at + 1;
-    } else if (byte < 0x20 || byte > 0x7E) {
+    } else {
       break;  // not a control sequence after all; the byte is read again as text
     }
   }
@@ -230,33 +301,155 @@ size_t ReadEscape(Reader& reader, std::string_view text, size_t at) {
   return at;
 }
 
-}  // namespace
+// Skips the string of OSC, DCS, APC, PM or SOS from `at` (just past its introducer) to its
+// terminator: ST (ESC \) for all, BEL for OSC too, as terminals take them.
+size_t SkipString(Reader& reader, std::string_view text, size_t at, bool bellEnds) {
+  size_t start = at - 2;
+  ++reader.ignored;
+  for (; at < text.size(); ++at) {
+    if (bellEnds && text[at] == kBell) return at + 1;
+    if (text[at] == kEscape && at + 1 < text.size() && text[at + 1] == '\\') return at + 2;
+  }
+  reader.unendedString = start;
+  return at;
+}
 
-std::optional<std::string> ReadAnsiArt(std::string_view file, ImportedSkeleton& out) {
-  Reader reader;
-  SauceSplit split = SplitSauce(file);
+// Reads an escape sequence from `at` (just past the ESC); returns where reading goes on.
+size_t ReadEscape(Reader& reader, std::string_view text, size_t at) {
+  if (at >= text.size()) {
+    ++reader.ignored;
+    return at;
+  }
+  char introducer = text[at];
+  switch (introducer) {
+    case '[': return ReadControlSequence(reader, text, at + 1);
+    case ']': return SkipString(reader, text, at + 1, true);
+    case 'P':
+    case 'X':
+    case '^':
+    case '_': return SkipString(reader, text, at + 1, false);
+    default: break;
+  }
+  // ESC, intermediates 0x20 to 0x2F, a final byte 0x30 to 0x7E (ESC 7 and ESC 8 save and
+  // restore the cursor); a byte outside that ends it and is read again as text.
+  size_t end = at;
+  while (end < text.size() && text[end] >= 0x20 && text[end] <= 0x2F) ++end;
+  if (end < text.size() && text[end] >= 0x30 && text[end] <= 0x7E) {
+    if (end == at && text[end] == '7') {
+      SaveCursor(reader);
+    } else if (end == at && text[end] == '8') {
+      RestoreCursor(reader);
+    } else {
+      ++reader.ignored;
+    }
+    return end + 1;
+  }
+  ++reader.ignored;
+  return end;
+}
+
+std::string Place(int row, int column) {
+  return "row " + std::to_string(row + 1) + ", column " + std::to_string(column + 1);
+}
+
+void NoteMisfits(const Misfits& misfits, std::string_view what, ImportedSkeleton& out) {
+  if (misfits.count == 0) return;
+  out.notes.push_back(std::to_string(misfits.count) + " " + std::string(what) + ", the first " +
+                      CodePointName(misfits.first) + " at " + Place(misfits.row, misfits.column));
+}
+
+// Whether the text is to be read as UTF-8; the cause when it was asked for and is not UTF-8.
+std::optional<std::string> ChooseEncoding(std::string_view text, bool hasSauce,
+                                          const ImportSettings& settings, Reader& reader,
+                                          ImportedSkeleton& out) {
+  std::optional<size_t> invalid = FirstInvalidUtf8(text);
+  if (settings.encoding == TextEncoding::kUtf8) {
+    if (invalid) return "invalid UTF-8 at byte " + std::to_string(*invalid + 1);
+    reader.utf8 = true;
+  } else if (settings.encoding == TextEncoding::kGuess && !hasSauce && !invalid &&
+             std::any_of(text.begin(), text.end(),
+                         [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+    reader.utf8 = true;
+    out.notes.push_back(
+        "read as UTF-8: there is no SAUCE record and the bytes are UTF-8 (--encoding cp437 reads "
+        "them as CP437)");
+  }
+  return std::nullopt;
+}
+
+void ChooseWidth(const SauceSplit& split, const ImportSettings& settings, Reader& reader,
+                 ImportedSkeleton& out) {
   if (split.sauce && split.sauce->dataType == 1 && split.sauce->tInfo1 > 0) {
     reader.width = split.sauce->tInfo1;
+    if (settings.width > 0 && settings.width != reader.width) {
+      out.notes.push_back("the SAUCE record gives the width, " + std::to_string(reader.width) +
+                          " columns; the width asked for, " + std::to_string(settings.width) +
+                          ", is not used");
+    }
+  } else if (settings.width > 0) {
+    reader.width = settings.width;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> ReadAnsiArt(std::string_view file, ImportedSkeleton& out,
+                                       const ImportSettings& settings) {
+  Reader reader;
+  SauceSplit split = SplitSauce(file);
+  ChooseWidth(split, settings, reader, out);
+  if (split.sauce && split.sauce->dataType == 1) {
+    reader.iceColours = (split.sauce->flags & kIceColours) != 0;
   }
   std::string_view text = split.content.substr(0, split.content.find(kEndOfFile));
+  if (auto cause = ChooseEncoding(text, split.sauce.has_value(), settings, reader, out)) {
+    return cause;
+  }
   size_t at = 0;
+  if (reader.utf8) {
+    size_t probe = 0;
+    if (!text.empty() && DecodeUtf8Strict(text, probe) == kByteOrderMark) at = probe;
+  }
   while (at < text.size()) {
-    char byte = text[at++];
+    unsigned char byte = static_cast<unsigned char>(text[at]);
+    if (reader.utf8 && byte >= 0x80) {
+      PutCharacter(reader, *DecodeUtf8Strict(text, at));
+      continue;
+    }
+    ++at;
     if (byte == '\r') {
       reader.column = 0;
     } else if (byte == '\n') {
       reader.column = 0;
       reader.row = std::min(reader.row + 1, kFarthest);
+    } else if (byte == '\t') {
+      reader.column = std::min(reader.width - 1, (reader.column / kTabWidth + 1) * kTabWidth);
     } else if (byte == kEscape) {
       at = ReadEscape(reader, text, at);
     } else {
-      PutGlyph(reader, static_cast<uint8_t>(byte));
+      PutGlyph(reader, byte, byte);
     }
   }
+  if (int bright = BrightBackgroundCells(reader.grid); bright > 0) {
+    out.notes.push_back(std::to_string(bright) +
+                        " cells with a bright background take its dark shade" +
+                        (reader.iceColours ? " (the SAUCE record's iCE flag makes blinking a "
+                                             "bright background)"
+                                           : ""));
+  }
   TakeCells(reader.grid, out);
+  NoteMisfits(reader.unmapped, "characters have no CP437 form and are blanks", out);
+  NoteMisfits(reader.uncomposed,
+              "combining marks have no CP437 form with the character before them and are left out",
+              out);
   if (reader.ignored > 0) {
     out.notes.push_back(std::to_string(reader.ignored) +
                         " escape sequences that do not apply to a skeleton ignored");
+  }
+  if (reader.unendedString) {
+    out.notes.push_back("the string that begins at byte " +
+                        std::to_string(*reader.unendedString + 1) +
+                        " has no end: the rest of the file is part of it and is ignored");
   }
   return std::nullopt;
 }

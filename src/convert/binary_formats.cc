@@ -45,27 +45,28 @@ int Word(std::string_view bytes, size_t at) {
 // attribute's top bit brightens the background, which a skeleton cannot show: it is dropped and
 // counted.
 void PutPair(CellGrid& grid, int width, size_t index, uint8_t character, uint8_t attribute,
-             bool nonBlink, int& brightBackgrounds) {
+             bool nonBlink) {
   ArtCell cell;
   cell.character = character;
   if (nonBlink && (attribute & 0x80) != 0) {
-    ++brightBackgrounds;
+    cell.brightBackground = true;
     attribute &= 0x7F;
   }
   ColoursOfAttribute(attribute, cell.foreground, cell.background);
   PutCell(grid, static_cast<int>(index / width), static_cast<int>(index % width), cell);
 }
 
-void NoteBrightBackgrounds(int count, ImportedSkeleton& out) {
-  if (count > 0) {
+// Counts the cells kept, so that a bright background drawn over is not counted.
+void NoteBrightBackgrounds(const CellGrid& grid, std::string_view why, ImportedSkeleton& out) {
+  if (int count = BrightBackgroundCells(grid); count > 0) {
     out.notes.push_back(std::to_string(count) +
-                        " cells with a bright background take its dark shade");
+                        " cells with a bright background take its dark shade" + std::string(why));
   }
 }
 
 // XBin's run-length scheme: a byte of two type bits and a count of 1 to 64, then the run.
 std::optional<std::string> Decompress(std::string_view data, size_t cellCount, CellGrid& grid,
-                                      int width, bool nonBlink, int& bright, size_t& cell) {
+                                      int width, bool nonBlink, size_t& cell) {
   size_t at = 0;
   auto byte = [&](size_t i) { return static_cast<uint8_t>(data[i]); };
   while (cell < cellCount && at < data.size()) {
@@ -79,7 +80,7 @@ std::optional<std::string> Decompress(std::string_view data, size_t cellCount, C
       uint8_t attribute = type == 0   ? byte(at + 2 * i + 1)
                           : type == 1 ? byte(at + 1 + i)
                                       : type == 2 ? byte(at) : byte(at + 1);
-      PutPair(grid, width, cell, character, attribute, nonBlink, bright);
+      PutPair(grid, width, cell, character, attribute, nonBlink);
     }
     at += need;
   }
@@ -115,25 +116,39 @@ std::string FormatXBin(const SkeletonImage& image) {
 
 bool IsXBin(std::string_view file) { return file.substr(0, kXBinMagic.size()) == kXBinMagic; }
 
-std::optional<std::string> ReadBinaryText(std::string_view file, ImportedSkeleton& out) {
+std::optional<std::string> ReadBinaryText(std::string_view file, ImportedSkeleton& out,
+                                          const ImportSettings& settings) {
   SauceSplit split = SplitSauce(file);
   CellGrid grid;
-  int width = kRecordLength;
+  int width = 0;
   if (split.sauce && split.sauce->dataType == 5 && split.sauce->fileType > 0) {
     width = split.sauce->fileType * 2;
   } else if (split.sauce && split.sauce->tInfo1 > 0) {
     width = split.sauce->tInfo1;
   }
+  if (width > 0 && settings.width > 0 && settings.width != width) {
+    out.notes.push_back("the SAUCE record gives the width, " + std::to_string(width) +
+                        " columns; the width asked for, " + std::to_string(settings.width) +
+                        ", is not used");
+  }
+  bool widthGiven = width > 0 || settings.width > 0;
+  if (width == 0) width = settings.width > 0 ? settings.width : kRecordLength;
+  bool ice = split.sauce && (split.sauce->flags & kIceColours) != 0;
   std::string_view data = split.content;
   if (data.size() % 2 != 0) {
     out.notes.push_back("the last byte is half a cell and is left out");
   }
-  int bright = 0;
   for (size_t cell = 0; cell < data.size() / 2; ++cell) {
     PutPair(grid, width, cell, static_cast<uint8_t>(data[2 * cell]),
-            static_cast<uint8_t>(data[2 * cell + 1]), false, bright);
+            static_cast<uint8_t>(data[2 * cell + 1]), ice);
   }
+  NoteBrightBackgrounds(
+      grid, ice ? " (the SAUCE record's iCE flag makes bit 7 a bright background)" : "", out);
   TakeCells(grid, out);
+  // A wider picture read as 80 columns splits each of its rows in two: say what was assumed.
+  if (!widthGiven && grid.lastRow >= 0) {
+    out.notes.push_back("no SAUCE record gives the width: read as 80 columns (--width sets it)");
+  }
   return std::nullopt;
 }
 
@@ -153,21 +168,20 @@ std::optional<std::string> ReadXBin(std::string_view file, ImportedSkeleton& out
   CellGrid grid;
   size_t cellCount = static_cast<size_t>(width) * height;
   bool nonBlink = (flags & kNonBlink) != 0;
-  int bright = 0;
   size_t read = 0;
   if ((flags & kCompressed) != 0) {
-    if (auto error = Decompress(data, cellCount, grid, width, nonBlink, bright, read)) return error;
+    if (auto error = Decompress(data, cellCount, grid, width, nonBlink, read)) return error;
   } else {
     for (; read < std::min(cellCount, data.size() / 2); ++read) {
       PutPair(grid, width, read, static_cast<uint8_t>(data[2 * read]),
-              static_cast<uint8_t>(data[2 * read + 1]), nonBlink, bright);
+              static_cast<uint8_t>(data[2 * read + 1]), nonBlink);
     }
   }
   if (read < cellCount) {
     out.notes.push_back("the file holds " + std::to_string(read) + " of its " +
                         std::to_string(cellCount) + " cells; the rest stay blank");
   }
-  NoteBrightBackgrounds(bright, out);
+  NoteBrightBackgrounds(grid, "", out);
   TakeCells(grid, out);
   return std::nullopt;
 }

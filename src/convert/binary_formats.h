@@ -15,9 +15,11 @@ std::string FormatBinaryText(const SkeletonImage& image, std::string_view date);
 /// "XBIN", byte 26, width 80, height 24, font height 16, flags 0, then the 1,920 cells.
 std::string FormatXBin(const SkeletonImage& image);
 
-/// Reads a BIN file (its SAUCE record, when present, gives the width; else 80 columns).
-/// Returns the cause when the bytes cannot be read as one.
-std::optional<std::string> ReadBinaryText(std::string_view file, ImportedSkeleton& out);
+/// Reads a BIN file: its SAUCE record, when present, gives the width (else `settings.width`, else
+/// 80 columns) and with the iCE flag makes bit 7 a bright background. Returns the cause when the
+/// bytes cannot be read as one.
+std::optional<std::string> ReadBinaryText(std::string_view file, ImportedSkeleton& out,
+                                          const ImportSettings& settings = {});
 
 /// Reads an XBin file, palette, font and compression included (palette and font are not kept).
 std::optional<std::string> ReadXBin(std::string_view file, ImportedSkeleton& out);

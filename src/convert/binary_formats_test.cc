@@ -183,5 +183,51 @@ TEST(BinaryFormatsTest, NonBlinkXBinDropsTheBrightBackgroundAndSaysSo) {
   EXPECT_EQ("2 cells with a bright background take its dark shade", read.notes[0]);
 }
 
+TEST(BinaryFormatsTest, BinWithTheIceFlagTakesBit7AsABrightBackground) {
+  SauceRecord sauce;
+  sauce.dataType = 5;
+  sauce.fileType = 1;  // 2 columns
+  sauce.flags = kIceColours;
+  ImportedSkeleton read;
+  ASSERT_FALSE(ReadBinaryText(Pairs("ab", '\x9E') + "\x1a" + FormatSauce(sauce), read));
+  EXPECT_EQ(14, read.foreground) << "not blinking";
+  EXPECT_EQ(1, read.background);
+  EXPECT_EQ((std::vector<std::string>{"2 cells with a bright background take its dark shade (the "
+                                      "SAUCE record's iCE flag makes bit 7 a bright background)"}),
+            read.notes);
+}
+
+TEST(BinaryFormatsTest, TheWidthAskedForReadsABinWithoutSauce) {
+  // 160 columns by 25 rows: the left half 'L', the right 'R'.
+  std::string cells;
+  for (int r = 0; r < 25; ++r) cells += Pairs(std::string(80, 'L') + std::string(80, 'R'), 0x07);
+  ImportSettings wide;
+  wide.width = 160;
+  ImportedSkeleton read;
+  ASSERT_FALSE(ReadBinaryText(cells, read, wide));
+  EXPECT_EQ(std::string(80, 'L'), read.rows[1]);
+  EXPECT_EQ((std::vector<std::string>{"row 25 cut: a skeleton has 24 rows",
+                                      "columns 81 to 160 cut: a skeleton has 80 columns"}),
+            read.notes);
+  ImportedSkeleton as80;
+  ASSERT_FALSE(ReadBinaryText(cells, as80));
+  EXPECT_EQ(std::string(80, 'R'), as80.rows[1]) << "each row split in two";
+  EXPECT_EQ((std::vector<std::string>{
+                "rows 25 to 50 cut: a skeleton has 24 rows",
+                "no SAUCE record gives the width: read as 80 columns (--width sets it)"}),
+            as80.notes);
+  SauceRecord sauce;
+  sauce.dataType = 5;
+  sauce.fileType = 80;
+  sauce.fileSize = static_cast<uint32_t>(cells.size());
+  ImportSettings narrow;
+  narrow.width = 40;
+  ImportedSkeleton bySauce;
+  ASSERT_FALSE(ReadBinaryText(cells + "\x1a" + FormatSauce(sauce), bySauce, narrow));
+  EXPECT_EQ(std::string(80, 'L'), bySauce.rows[1]);
+  EXPECT_EQ("the SAUCE record gives the width, 160 columns; the width asked for, 40, is not used",
+            bySauce.notes[0]);
+}
+
 }  // namespace
 }  // namespace keyform

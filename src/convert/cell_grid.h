@@ -14,6 +14,7 @@ struct ArtCell {
   int foreground = 7;  ///< 0 to 15, 16 to 31 blinking
   int background = 0;  ///< 0 to 7
   bool written = false;  ///< the file put something here (unwritten cells do not vote on colours)
+  bool brightBackground = false;  ///< a bright background was asked for; this is its dark shade
 };
 
 struct CellGrid {
@@ -25,8 +26,13 @@ struct CellGrid {
 /// Writes `cell` at `row`, `column` (from 0): kept inside 80 by 24, else only measured.
 void PutCell(CellGrid& grid, int row, int column, ArtCell cell);
 
-/// Copies the cells into `out`'s rows and takes as the skeleton's colours the pair that most
-/// written cells have; notes the rows and columns cut and the cells in other colours.
+/// Copies the cells into `out`'s rows and takes the skeleton's colours: the background most
+/// written cells have, and the foreground most cells that show ink have, never the background's
+/// own colour. Notes the rows and columns cut, the foreground passed over and the cells that look
+/// otherwise in the chosen pair.
 void TakeCells(const CellGrid& grid, ImportedSkeleton& out);
+
+/// The number of cells of `grid` kept with the dark shade of a bright background they asked for.
+int BrightBackgroundCells(const CellGrid& grid);
 
 }  // namespace keyform

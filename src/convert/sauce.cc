@@ -44,7 +44,7 @@ std::string FormatSauce(const SauceRecord& sauce) {
   AppendLittleEndian(out, sauce.tInfo3, 2);
   AppendLittleEndian(out, sauce.tInfo4, 2);
   out += '\0';  // comment lines
-  out += '\0';  // flags
+  out += static_cast<char>(sauce.flags);
   AppendField(out, "IBM VGA", 22, '\0');
   assert(out.size() == kSauceLength);
   return out;
@@ -66,6 +66,7 @@ SauceSplit SplitSauce(std::string_view file) {
   sauce.tInfo2 = static_cast<uint16_t>(ReadLittleEndian(record, 98, 2));
   sauce.tInfo3 = static_cast<uint16_t>(ReadLittleEndian(record, 100, 2));
   sauce.tInfo4 = static_cast<uint16_t>(ReadLittleEndian(record, 102, 2));
+  sauce.flags = static_cast<uint8_t>(record[105]);
   size_t comments = static_cast<unsigned char>(record[104]);
   size_t commentBlock = kCommentId.size() + comments * kCommentLineLength;
   if (comments > 0 && start >= commentBlock &&

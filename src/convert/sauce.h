@@ -19,9 +19,13 @@ struct SauceRecord {
   uint16_t tInfo2 = 0;
   uint16_t tInfo3 = 0;
   uint16_t tInfo4 = 0;
+  uint8_t flags = 0;  ///< ANSiFlags (kIceColours)
 };
 
-/// The 128 bytes of `sauce`: author and group blank, no comments, no flags, font "IBM VGA".
+/// ANSiFlags bit 0: bit 7 of an attribute (SGR 5 in ANSI) brightens the background, no blinking.
+inline constexpr uint8_t kIceColours = 1;
+
+/// The 128 bytes of `sauce`: author and group blank, no comments, font "IBM VGA".
 std::string FormatSauce(const SauceRecord& sauce);
 
 /// A file's contents apart from its SAUCE record: the content, and the record when there is one.

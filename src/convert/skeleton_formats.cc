@@ -14,7 +14,7 @@ namespace keyform {
 namespace {
 
 constexpr ExportFormatEntry kExportFormats[] = {
-    {"bas", ExportFormat::kBasic, false, false},
+    {"bas", ExportFormat::kBasic, true, false},  // CP437 and a final byte 26
     {"utf8", ExportFormat::kUtf8, false, false},
     {"bin", ExportFormat::kBinaryText, true, true},
     {"ans", ExportFormat::kAnsi, true, true},
@@ -23,18 +23,43 @@ constexpr ExportFormatEntry kExportFormats[] = {
 };
 
 constexpr ImportFormatEntry kImportFormats[] = {
-    {"ans", ImportFormat::kAnsi, ".ans"},
-    {"bin", ImportFormat::kBinaryText, ".bin"},
-    {"xb", ImportFormat::kXBin, ".xb"},
-    {"utf8", ImportFormat::kUtf8, ".txt"},
+    {"ans", ImportFormat::kAnsi},
+    {"bin", ImportFormat::kBinaryText},
+    {"xb", ImportFormat::kXBin},
+    {"utf8", ImportFormat::kUtf8},
 };
 
-// SAUCE data types: 1 character (FileType 0 ASCII, 1 ANSi, 2 ANSiMation), 5 binary text, 6 XBin.
-std::optional<ImportFormat> FormatOfSauce(const SauceRecord& sauce) {
-  if (sauce.dataType == 1 && sauce.fileType <= 2) return ImportFormat::kAnsi;
-  if (sauce.dataType == 5) return ImportFormat::kBinaryText;
-  if (sauce.dataType == 6) return ImportFormat::kXBin;
-  return std::nullopt;
+struct ExtensionEntry {
+  std::string_view extension;  // lower case, dot included
+  ImportFormat format;
+};
+
+// The scene's text formats are CP437 text with optional ANSI codes, as ans is.
+constexpr ExtensionEntry kExtensions[] = {
+    {".ans", ImportFormat::kAnsi},  {".asc", ImportFormat::kAnsi},
+    {".nfo", ImportFormat::kAnsi},  {".diz", ImportFormat::kAnsi},
+    {".bin", ImportFormat::kBinaryText}, {".xb", ImportFormat::kXBin},
+    {".utf8", ImportFormat::kUtf8}, {".txt", ImportFormat::kUtf8},
+};
+
+constexpr UnreadFormatEntry kUnreadFormats[] = {
+    {"bas", "BASIC lines", true},
+    {"png", "a PNG picture", true},
+    {"adf", "Artworx ADF", false},
+    {"idf", "iCE Draw", false},
+    {"pcb", "PCBoard", false},
+    {"tnd", "TundraDraw", false},
+};
+
+// SAUCE data types: 1 character (FileType 0 ASCII, 1 ANSi, 2 ANSiMation, 4 PCBoard,
+// 8 TundraDraw), 5 binary text, 6 XBin.
+DetectedFormat FormatOfSauce(const SauceRecord& sauce) {
+  if (sauce.dataType == 1 && sauce.fileType <= 2) return {ImportFormat::kAnsi};
+  if (sauce.dataType == 1 && sauce.fileType == 4) return {std::nullopt, FindUnreadFormat("pcb")};
+  if (sauce.dataType == 1 && sauce.fileType == 8) return {std::nullopt, FindUnreadFormat("tnd")};
+  if (sauce.dataType == 5) return {ImportFormat::kBinaryText};
+  if (sauce.dataType == 6) return {ImportFormat::kXBin};
+  return {};
 }
 
 std::string Lowercase(std::string text) {
@@ -92,28 +117,40 @@ const ImportFormatEntry* FindImportFormat(std::string_view name) {
   return nullptr;
 }
 
-std::optional<ImportFormat> DetectImportFormat(std::string_view file,
-                                               const std::filesystem::path& path) {
-  if (IsXBin(file)) return ImportFormat::kXBin;
+const UnreadFormatEntry* FindUnreadFormat(std::string_view name) {
+  std::string lower = Lowercase(std::string(name));
+  for (const UnreadFormatEntry& entry : kUnreadFormats) {
+    if (entry.name == lower) return &entry;
+  }
+  return nullptr;
+}
+
+DetectedFormat DetectImportFormat(std::string_view file, const std::filesystem::path& path) {
+  if (IsXBin(file)) return {ImportFormat::kXBin};
   if (std::optional<SauceRecord> sauce = SplitSauce(file).sauce) {
-    if (std::optional<ImportFormat> format = FormatOfSauce(*sauce)) return format;
+    DetectedFormat told = FormatOfSauce(*sauce);
+    if (told.format || told.unread) return told;
   }
   std::string extension = Lowercase(path.extension().string());
-  for (const ImportFormatEntry& entry : kImportFormats) {
-    if (entry.extension == extension) return entry.format;
+  for (const ExtensionEntry& entry : kExtensions) {
+    if (entry.extension == extension) return {entry.format};
   }
-  return std::nullopt;
+  if (extension.size() > 1) return {std::nullopt, FindUnreadFormat(extension.substr(1))};
+  return {};
 }
 
 std::optional<std::string> ImportSkeleton(ImportFormat format, std::string_view file,
-                                          ImportedSkeleton& out) {
+                                          ImportedSkeleton& out, const ImportSettings& settings) {
+  std::optional<std::string> cause;
   switch (format) {
-    case ImportFormat::kAnsi: return ReadAnsiArt(file, out);
-    case ImportFormat::kBinaryText: return ReadBinaryText(file, out);
-    case ImportFormat::kXBin: return ReadXBin(file, out);
-    case ImportFormat::kUtf8: return ReadUtf8Text(file, out);
+    case ImportFormat::kAnsi: cause = ReadAnsiArt(file, out, settings); break;
+    case ImportFormat::kBinaryText: cause = ReadBinaryText(file, out, settings); break;
+    case ImportFormat::kXBin: cause = ReadXBin(file, out); break;
+    case ImportFormat::kUtf8: cause = ReadUtf8Text(file, out); break;
   }
-  return "unknown format";
+  if (cause) return cause;
+  if (std::optional<std::string> note = ActingBytesNote(out.rows)) out.notes.push_back(*note);
+  return std::nullopt;
 }
 
 }  // namespace keyform

@@ -19,7 +19,7 @@ enum class ExportFormat { kBasic, kUtf8, kBinaryText, kAnsi, kXBin, kPng };
 struct ExportFormatEntry {
   std::string_view name;  ///< as typed after "export N"
   ExportFormat format;
-  bool binary;       ///< refused on a terminal
+  bool binary;       ///< not text a terminal shows: refused on one
   bool usesColours;  ///< needs colours a PC can show
 };
 
@@ -47,21 +47,37 @@ Exported ExportSkeleton(ExportFormat format, const SkeletonImage& image,
 enum class ImportFormat { kAnsi, kBinaryText, kXBin, kUtf8 };
 
 struct ImportFormatEntry {
-  std::string_view name;       ///< as given to --format
+  std::string_view name;  ///< as given to --format, and an extension that implies it
   ImportFormat format;
-  std::string_view extension;  ///< the file-name extension that implies it, dot included
 };
 
 std::span<const ImportFormatEntry> ImportFormats();
 const ImportFormatEntry* FindImportFormat(std::string_view name);
 
-/// The format of `file` at `path` when --format does not name one: XBin magic, else a SAUCE
-/// record's DataType, else the extension (in any case). Nothing when none of them tells.
-std::optional<ImportFormat> DetectImportFormat(std::string_view file,
-                                               const std::filesystem::path& path);
+/// A format keyform knows by name but does not read, so that a refusal can say so.
+struct UnreadFormatEntry {
+  std::string_view name;  ///< as --format or the extension would name it
+  std::string_view what;  ///< what it is, for the message
+  bool written;           ///< keyform exports it
+};
 
-/// Reads `file` as `format` into `out`; the cause when it cannot be read as that format.
+/// The entry named `name` (in any case); nothing when there is none.
+const UnreadFormatEntry* FindUnreadFormat(std::string_view name);
+
+/// What a file and its name tell of its format: one keyform reads, one it does not, or neither.
+struct DetectedFormat {
+  std::optional<ImportFormat> format;
+  const UnreadFormatEntry* unread = nullptr;
+};
+
+/// The format of `file` at `path` when --format does not name one: XBin magic, else a SAUCE
+/// record's DataType and FileType, else the extension (in any case).
+DetectedFormat DetectImportFormat(std::string_view file, const std::filesystem::path& path);
+
+/// Reads `file` as `format` into `out`, adding a note when the rows hold bytes the redraw acts
+/// on; the cause when it cannot be read as that format.
 std::optional<std::string> ImportSkeleton(ImportFormat format, std::string_view file,
-                                          ImportedSkeleton& out);
+                                          ImportedSkeleton& out,
+                                          const ImportSettings& settings = {});
 
 }  // namespace keyform

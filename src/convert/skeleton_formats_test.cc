@@ -29,17 +29,17 @@ TEST(SkeletonFormatsTest, EveryExportReadsBackAsTheSameRowsAndColours) {
     const ExportFormatEntry* exportEntry = FindExportFormat(entry.name);
     ASSERT_TRUE(exportEntry) << entry.name;
     Exported exported = ExportSkeleton(exportEntry->format, image, settings);
-    ASSERT_EQ(entry.format, DetectImportFormat(exported.bytes, "x" + std::string(entry.extension)))
-        << entry.name;
+    DetectedFormat detected = DetectImportFormat(exported.bytes, "x." + std::string(entry.name));
+    ASSERT_EQ(entry.format, detected.format) << entry.name;
     ImportedSkeleton read;
     ASSERT_FALSE(ImportSkeleton(entry.format, exported.bytes, read)) << entry.name;
     for (int r = 0; r < kSkeletonRows; ++r) {
       std::string expected = image.rows[r];
       for (char& byte : expected) {
-        // A blank is byte 0's glyph; ANSI files cannot carry four bytes.
+        // A blank is byte 0's glyph; ANSI files cannot carry five bytes.
         bool lost = entry.format == ImportFormat::kUtf8 ? byte == 0
                     : entry.format == ImportFormat::kAnsi
-                        ? byte == 10 || byte == 13 || byte == 26 || byte == 27
+                        ? byte == 9 || byte == 10 || byte == 13 || byte == 26 || byte == 27
                         : false;
         if (lost) byte = ' ';
       }
@@ -64,21 +64,62 @@ TEST(SkeletonFormatsTest, TheFormatIsToldByMagicThenSauceThenExtension) {
     std::string file;
     const char* path;
     std::optional<ImportFormat> format;
+    const char* unread;  // the name of a format keyform knows but does not read
   } cases[] = {
-      {"XBIN\x1a rest", "art.ans", ImportFormat::kXBin},
-      {withSauce(5, 40), "art.ans", ImportFormat::kBinaryText},
-      {withSauce(1, 1), "art.bin", ImportFormat::kAnsi},
-      {withSauce(1, 0), "art.txt", ImportFormat::kAnsi},
-      {withSauce(6, 0), "art", ImportFormat::kXBin},
-      {withSauce(2, 0), "art.BIN", ImportFormat::kBinaryText},  // a bitmap: the extension tells
-      {"plain", "notes.TXT", ImportFormat::kUtf8},
-      {"plain", "art.Ans", ImportFormat::kAnsi},
-      {"plain", "art.xb", ImportFormat::kXBin},
-      {"plain", "art.png", std::nullopt},
-      {"plain", "README", std::nullopt},
+      {"XBIN\x1a rest", "art.ans", ImportFormat::kXBin, nullptr},
+      {withSauce(5, 40), "art.ans", ImportFormat::kBinaryText, nullptr},
+      {withSauce(1, 1), "art.bin", ImportFormat::kAnsi, nullptr},
+      {withSauce(1, 0), "art.txt", ImportFormat::kAnsi, nullptr},
+      {withSauce(6, 0), "art", ImportFormat::kXBin, nullptr},
+      {withSauce(2, 0), "art.BIN", ImportFormat::kBinaryText, nullptr},  // a bitmap: the name tells
+      {withSauce(1, 4), "art.ans", std::nullopt, "pcb"},
+      {withSauce(1, 8), "art", std::nullopt, "tnd"},
+      {"plain", "notes.TXT", ImportFormat::kUtf8, nullptr},
+      {"plain", "a.utf8", ImportFormat::kUtf8, nullptr},
+      {"plain", "A.UTF8", ImportFormat::kUtf8, nullptr},
+      {"plain", "art.Ans", ImportFormat::kAnsi, nullptr},
+      {"plain", "art.xb", ImportFormat::kXBin, nullptr},
+      {"plain", "art.XB", ImportFormat::kXBin, nullptr},
+      {"plain", "readme.asc", ImportFormat::kAnsi, nullptr},
+      {"plain", "group.NFO", ImportFormat::kAnsi, nullptr},
+      {"plain", "file_id.diz", ImportFormat::kAnsi, nullptr},
+      {"plain", "out.bas", std::nullopt, "bas"},
+      {"plain", "art.PNG", std::nullopt, "png"},
+      {"plain", "art.adf", std::nullopt, "adf"},
+      {"plain", "art.idf", std::nullopt, "idf"},
+      {"plain", "art.pcb", std::nullopt, "pcb"},
+      {"plain", "art.tnd", std::nullopt, "tnd"},
+      {"plain", "art.gif", std::nullopt, nullptr},
+      {"plain", "README", std::nullopt, nullptr},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(c.format, DetectImportFormat(c.file, c.path)) << c.path;
+    DetectedFormat detected = DetectImportFormat(c.file, c.path);
+    EXPECT_EQ(c.format, detected.format) << c.path;
+    EXPECT_EQ(c.unread ? c.unread : "", detected.unread ? detected.unread->name : "") << c.path;
+  }
+  EXPECT_TRUE(FindUnreadFormat("bas")->written);
+  EXPECT_FALSE(FindUnreadFormat("adf")->written);
+}
+
+TEST(SkeletonFormatsTest, AnImportNamesTheBytesTheRedrawActsOn) {
+  struct Case {
+    std::string text;  // a utf8 file
+    std::string note;  // empty for none
+  } cases[] = {
+      {"plain\n", ""},
+      // U+25CB and U+266A are bytes 9 and 13 as typing maps them; U+2192 is 26, left alone.
+      {"ab\u2192\n\n   \u25CBx\u266A\n",
+       "2 cells hold bytes that the editor's redraw and BASIC's PRINT act on (7, 9, 10, 12, 13, "
+       "28, 29), the first at row 3, column 4 (byte 9)"},
+      {"\u2022\n", "1 cell holds a byte that the editor's redraw and BASIC's PRINT act on (7, 9, "
+                    "10, 12, 13, 28, 29), at row 1, column 1 (byte 7)"},
+  };
+  for (const Case& c : cases) {
+    ImportedSkeleton read;
+    ASSERT_FALSE(ImportSkeleton(ImportFormat::kUtf8, c.text, read));
+    std::vector<std::string> expected;
+    if (!c.note.empty()) expected.push_back(c.note);
+    EXPECT_EQ(expected, read.notes) << c.text;
   }
 }
 

@@ -17,4 +17,23 @@ void ColoursOfAttribute(uint8_t attribute, int& foreground, int& background) {
   background = (attribute >> 4) & 7;
 }
 
+std::optional<std::string> ActingBytesNote(const std::array<std::string, kSkeletonRows>& rows) {
+  constexpr std::string_view kActing("\x07\x09\x0a\x0c\x0d\x1c\x1d", 7);
+  int count = 0;
+  std::string first;
+  for (int r = 0; r < kSkeletonRows; ++r) {
+    for (size_t c = 0; c < rows[r].size(); ++c) {
+      if (kActing.find(rows[r][c]) == std::string_view::npos) continue;
+      if (count++ == 0) {
+        first = "row " + std::to_string(r + 1) + ", column " + std::to_string(c + 1) + " (byte " +
+                std::to_string(static_cast<unsigned char>(rows[r][c])) + ")";
+      }
+    }
+  }
+  if (count == 0) return std::nullopt;
+  return std::to_string(count) + (count == 1 ? " cell holds a byte" : " cells hold bytes") +
+         " that the editor's redraw and BASIC's PRINT act on (7, 9, 10, 12, 13, 28, 29), " +
+         (count == 1 ? "at " : "the first at ") + first;
+}
+
 }  // namespace keyform

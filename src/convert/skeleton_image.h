@@ -2,6 +2,7 @@
 // A skeleton as the converters see it, apart from the files it is kept in.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,15 @@ struct ImportedSkeleton {
   std::vector<std::string> notes;  ///< what did not fit a skeleton, one line each
 };
 
+/// How an importer reads the text of a file that does not say: as CP437, as UTF-8, or guessed.
+enum class TextEncoding { kGuess, kCp437, kUtf8 };
+
+/// What the user tells an importer where the file itself does not.
+struct ImportSettings {
+  TextEncoding encoding = TextEncoding::kGuess;  ///< for ANSI art
+  int width = 0;  ///< columns of a BIN, or ANSI art's wrap column, without SAUCE; 0 for 80
+};
+
 /// "row 25" or "rows 25 to 30": how a note names what was cut (`plural` for more than one).
 std::string CutRange(std::string_view singular, std::string_view plural, int first, int last);
 
@@ -38,5 +48,9 @@ uint8_t CellAttribute(int foreground, int background);
 
 /// The skeleton's foreground (16 to 31 when the blink bit is set) and background of `attribute`.
 void ColoursOfAttribute(uint8_t attribute, int& foreground, int& background);
+
+/// The note for rows holding bytes that the editor's redraw and BASIC's PRINT act on (7, 9, 10,
+/// 12, 13, 28, 29): how many and where the first is. Nothing when there are none.
+std::optional<std::string> ActingBytesNote(const std::array<std::string, kSkeletonRows>& rows);
 
 }  // namespace keyform

@@ -1,5 +1,6 @@
 #include "convert/utf8_text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -19,28 +20,49 @@ std::string Line(const std::string& row) {
   return Utf8FromCp437(line);
 }
 
-// One character at `at`, advancing past it; nothing where the bytes there are not UTF-8 (a
-// character cut short by the end of the file included).
-std::optional<char32_t> DecodeStrict(std::string_view text, size_t& at) {
-  Utf8Character character = DecodeUtf8(text.substr(at));
-  if (character.status != Utf8Status::kValid) return std::nullopt;
-  at += character.length;
-  return character.codePoint;
-}
-
-std::string CodePointName(char32_t code) {
-  char name[16];
-  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
-  return name;
-}
+// CP437's accented letters as a letter and a combining mark.
+struct Composition {
+  char32_t base;
+  char32_t mark;
+  char32_t composed;
+};
+constexpr char32_t kGrave = 0x300, kAcute = 0x301, kCircumflex = 0x302, kTilde = 0x303,
+                   kDiaeresis = 0x308, kRing = 0x30A, kCedilla = 0x327;
+constexpr Composition kCompositions[] = {
+    {'C', kCedilla, U'\u00C7'},    {'u', kDiaeresis, U'\u00FC'}, {'e', kAcute, U'\u00E9'},
+    {'a', kCircumflex, U'\u00E2'}, {'a', kDiaeresis, U'\u00E4'}, {'a', kGrave, U'\u00E0'},
+    {'a', kRing, U'\u00E5'},       {'c', kCedilla, U'\u00E7'},   {'e', kCircumflex, U'\u00EA'},
+    {'e', kDiaeresis, U'\u00EB'},  {'e', kGrave, U'\u00E8'},     {'i', kDiaeresis, U'\u00EF'},
+    {'i', kCircumflex, U'\u00EE'}, {'i', kGrave, U'\u00EC'},     {'A', kDiaeresis, U'\u00C4'},
+    {'A', kRing, U'\u00C5'},       {'E', kAcute, U'\u00C9'},     {'o', kCircumflex, U'\u00F4'},
+    {'o', kDiaeresis, U'\u00F6'},  {'o', kGrave, U'\u00F2'},     {'u', kCircumflex, U'\u00FB'},
+    {'u', kGrave, U'\u00F9'},      {'y', kDiaeresis, U'\u00FF'}, {'O', kDiaeresis, U'\u00D6'},
+    {'U', kDiaeresis, U'\u00DC'},  {'a', kAcute, U'\u00E1'},     {'i', kAcute, U'\u00ED'},
+    {'o', kAcute, U'\u00F3'},      {'u', kAcute, U'\u00FA'},     {'n', kTilde, U'\u00F1'},
+    {'N', kTilde, U'\u00D1'},
+};
 
 // One line's characters into `row` (80 bytes); notes what is cut or has no CP437 form.
 void ReadLine(std::string_view line, int lineNumber, std::string& row, ImportedSkeleton& out) {
   std::vector<char32_t> characters;
   size_t at = 0;
-  while (at < line.size()) characters.push_back(*DecodeStrict(line, at));
+  while (at < line.size()) characters.push_back(*DecodeUtf8Strict(line, at));
   int column = 0;  // from 0; may run past 80
+  char32_t previous = 0;  // the character in the cell before `column`, for a combining mark
   for (char32_t character : characters) {
+    if (IsCombiningMark(character)) {
+      std::optional<uint8_t> composed = ComposeCp437(previous, character);
+      if (composed && column - 1 < kRecordLength) row[column - 1] = static_cast<char>(*composed);
+      if (!composed && column <= kRecordLength) {
+        out.notes.push_back("line " + std::to_string(lineNumber) + ", column " +
+                            std::to_string(std::max(column, 1)) + ": " +
+                            CodePointName(character) +
+                            " has no CP437 form with the character before it and is left out");
+      }
+      previous = 0;
+      continue;
+    }
+    previous = character;
     if (character == '\t') {
       int next = (column / kTabWidth + 1) * kTabWidth;
       for (; column < next; ++column) {
@@ -65,6 +87,35 @@ void ReadLine(std::string_view line, int lineNumber, std::string& row, ImportedS
 }
 
 }  // namespace
+
+std::optional<char32_t> DecodeUtf8Strict(std::string_view text, size_t& at) {
+  Utf8Character character = DecodeUtf8(text.substr(at));
+  if (character.status != Utf8Status::kValid) return std::nullopt;
+  at += character.length;
+  return character.codePoint;
+}
+
+std::optional<size_t> FirstInvalidUtf8(std::string_view text) {
+  for (size_t at = 0; at < text.size();) {
+    if (!DecodeUtf8Strict(text, at)) return at;
+  }
+  return std::nullopt;
+}
+
+bool IsCombiningMark(char32_t character) { return character >= 0x300 && character <= 0x36F; }
+
+std::optional<uint8_t> ComposeCp437(char32_t base, char32_t mark) {
+  for (const Composition& each : kCompositions) {
+    if (each.base == base && each.mark == mark) return UnicodeToCp437(each.composed);
+  }
+  return std::nullopt;
+}
+
+std::string CodePointName(char32_t code) {
+  char name[16];
+  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
+  return name;
+}
 
 std::string FormatPlainText(const SkeletonImage& image) {
   std::string text;
@@ -92,7 +143,7 @@ std::optional<std::string> ReadUtf8Text(std::string_view file, ImportedSkeleton&
       continue;
     }
     size_t before = at;
-    if (!DecodeStrict(file, at)) {
+    if (!DecodeUtf8Strict(file, at)) {
       return "invalid UTF-8 at line " + std::to_string(lineNumber) + ", byte " +
              std::to_string(before - lineStart + 1) + " of the line";
     }
@@ -100,7 +151,7 @@ std::optional<std::string> ReadUtf8Text(std::string_view file, ImportedSkeleton&
   size_t at = 0;
   if (file.size() >= 3) {
     size_t probe = 0;
-    if (DecodeStrict(file, probe) == kByteOrderMark) at = probe;
+    if (DecodeUtf8Strict(file, probe) == kByteOrderMark) at = probe;
   }
   int lines = 0;
   while (at < file.size()) {

@@ -16,8 +16,25 @@ std::string FormatPlainText(const SkeletonImage& image);
 std::string FormatColouredText(const SkeletonImage& image);
 
 /// Reads up to 24 lines (LF or CR LF) of UTF-8: each character to CP437 as typing maps it, a
-/// tab to the next multiple of 8, short and missing lines filled with blanks. Returns the cause
-/// when the bytes are not UTF-8.
+/// combining mark joined to the letter before it, a tab to the next multiple of 8, short and
+/// missing lines filled with blanks. Returns the cause when the bytes are not UTF-8.
 std::optional<std::string> ReadUtf8Text(std::string_view file, ImportedSkeleton& out);
+
+/// Decodes one UTF-8 character at `text[at]` and moves `at` past it; nothing (and `at` kept) for
+/// bytes that are not strict UTF-8 (overlong forms, surrogates, past U+10FFFF, cut short).
+std::optional<char32_t> DecodeUtf8Strict(std::string_view text, size_t& at);
+
+/// Where `text` first fails to decode as strict UTF-8; nothing when it is all UTF-8.
+std::optional<size_t> FirstInvalidUtf8(std::string_view text);
+
+/// Whether `character` is a combining diacritical mark (U+0300 to U+036F), which takes no column.
+bool IsCombiningMark(char32_t character);
+
+/// The CP437 byte of `base` with combining `mark` on it (e and U+0301: 130, é); nothing when
+/// CP437 has no such letter.
+std::optional<uint8_t> ComposeCp437(char32_t base, char32_t mark);
+
+/// "U+20AC": how notes name a character.
+std::string CodePointName(char32_t code);
 
 }  // namespace keyform

@@ -48,6 +48,8 @@ TEST(Utf8TextTest, LinesAreReadAsTypingMapsCharacters) {
       {"missing lines are blank", "ab", 24, std::string(80, ' ')},
       {"a byte-order mark is skipped", "\xef\xbb\xbfhi", 1, "hi "},
       {"control characters keep their codes", std::string("\x01\x1b", 2), 1, "\x01\x1b "},
+      {"combining marks join their letters", "e\u0301A\u0308n\u0303C\u0327|", 1,
+       "\x82\x8e\xa4\x80|"},
   };
   for (const Case& c : cases) {
     ImportedSkeleton read = Read(c.text);
@@ -57,15 +59,18 @@ TEST(Utf8TextTest, LinesAreReadAsTypingMapsCharacters) {
 }
 
 TEST(Utf8TextTest, WhatDoesNotFitIsCutOrBlankedAndNamed) {
-  std::string text = "a😀b\n" + std::string(85, 'x') + "\n" + std::string(81, 'y') + "\n";
-  for (int line = 4; line <= 26; ++line) text += "line\n";
+  std::string text = "a😀b\n" + std::string(85, 'x') + "\n" + std::string(81, 'y') + "\n" +
+                     "q\u0301r\n";
+  for (int line = 5; line <= 26; ++line) text += "line\n";
   ImportedSkeleton read = Read(text);
   EXPECT_EQ("a b", read.rows[0].substr(0, 3));
   EXPECT_EQ(std::string(80, 'x'), read.rows[1]);
+  EXPECT_EQ("qr ", read.rows[3].substr(0, 3)) << "a mark takes no column";
   std::vector<std::string> expected = {
       "line 1, column 2: U+1F600 has no CP437 form; a blank stands for it",
       "line 2: columns 81 to 85 cut: a skeleton has 80 columns",
       "line 3: column 81 cut: a skeleton has 80 columns",
+      "line 4, column 1: U+0301 has no CP437 form with the character before it and is left out",
       "lines 25 to 26 cut: a skeleton has 24 rows",
   };
   EXPECT_EQ(expected, read.notes);

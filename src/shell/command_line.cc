@@ -33,7 +33,7 @@ constexpr CommandRow kCommands[] = {
     {"list", Command::kList, "", "the 20 skeleton names, one a line"},
     {"show", Command::kShow, "N", "skeleton N as 24 lines of 80 characters"},
     {"export", Command::kExport, "N FORMAT", "skeleton N as FORMAT: "},  // the formats follow
-    {"import", Command::kImport, "N FILE", "skeleton N's rows and colours from FILE"},
+    {"import", Command::kImport, "N FILE", "skeleton N's rows and colours from FILE, - for stdin"},
 };
 
 struct OptionRow {
@@ -60,6 +60,8 @@ constexpr OptionRow kOptions[] = {
     {"border", 0, "", "export", "", "png: the border colour around it"},
     {"font", 0, "FILE", "export", "", "png: a hex or PSF font (GNU Unifont)"},
     {"format", 0, "F", "import", "", "ans, bin, xb or utf8 (else FILE tells)"},
+    {"encoding", 0, "E", "import", "cp437 utf8", "ans: its text is cp437 or utf8 (else guessed)"},
+    {"width", 0, "W", "import", "", "W columns for bin and ans without SAUCE (80)"},
     {"name", 0, "TEXT", "import", "", "rename skeleton N too (1 to 20 characters)"},
 };
 

@@ -32,6 +32,7 @@ constexpr long kDefaultStart = 10000;
 constexpr size_t kMaxNameLength = 20;
 // ANSI art of 80 by 24 cells, however elaborate, is a few hundred kilobytes.
 constexpr size_t kImportReadLimit = 16 << 20;
+constexpr long kWidestImport = 4096;
 
 // A failure of the file `name` whose report named it bare, as the screens do: here it is named
 // as the path it stands for from where keyform was started.
@@ -188,9 +189,12 @@ int RunList(const CommandRun& run) {
 
 namespace {
 
+// auto: a terminal that shows colours, unless NO_COLOR (set and not empty) asks for none.
 bool ColourWanted(const std::string& when) {
   if (when == "always") return true;
   if (when == "never") return false;
+  const char* noColour = std::getenv("NO_COLOR");
+  if (noColour != nullptr && *noColour != '\0') return false;
   const char* term = std::getenv("TERM");
   return ::isatty(STDOUT_FILENO) && term != nullptr && *term != '\0' &&
          std::string_view(term) != "dumb";
@@ -267,7 +271,10 @@ std::optional<int> OpenOutput(const CommandRun& run, const std::string* output,
   if (target.fd >= 0 && format.binary && ::isatty(target.fd)) {
     if (target.ownFd) ::close(target.fd);
     return UsageError(std::string(format.name) +
-                      " is a binary format and is not written to a terminal; use -o FILE");
+                      (format.format == ExportFormat::kBasic
+                           ? " is CP437 bytes ending in byte 26, which a terminal does not show,"
+                           : " is a binary format and") +
+                      " is not written to a terminal; use -o FILE");
   }
   return std::nullopt;
 }
@@ -337,6 +344,10 @@ int ExportTo(const CommandRun& run, int number, const ExportFormatEntry& formatE
   return kDone;
 }
 
+}  // namespace
+
+namespace {
+
 // Whether `name` is a name the catalogue lets the user type: 1 to 20 of character set 1.
 std::optional<int> CheckName(const std::string& name, std::string& cp437) {
   FieldTables tables;
@@ -373,8 +384,119 @@ std::string TwoCharacters(int number) {
   return text;
 }
 
-int ImportLocked(const CommandRun& run, int number, std::optional<ImportFormat> format,
+// What is imported, read and checked before the directory is locked.
+struct ImportSource {
+  std::string shownName;  // the file as messages name it
+  ImportedSkeleton imported;
+};
+
+int ImportLocked(const CommandRun& run, int number, const ImportSource& source,
                  const std::string* newName);
+
+std::string ReadFormatList() {
+  std::vector<std::string_view> names;
+  for (const ImportFormatEntry& each : ImportFormats()) names.push_back(each.name);
+  return Alternatives(names);
+}
+
+// Why keyform does not read `entry`, for a message.
+std::string UnreadCause(const UnreadFormatEntry& entry) {
+  return entry.written ? "keyform writes " + std::string(entry.name) + " (" +
+                             std::string(entry.what) + ") but does not read it"
+                       : "keyform does not read " + std::string(entry.what) + " (" +
+                             std::string(entry.name) + ")";
+}
+
+std::optional<int> ReadFormatOption(const CommandRun& run, std::optional<ImportFormat>& format) {
+  const std::string* name = Option(run, "format");
+  if (!name) return std::nullopt;
+  if (const ImportFormatEntry* entry = FindImportFormat(*name)) {
+    format = entry->format;
+    return std::nullopt;
+  }
+  if (const UnreadFormatEntry* unread = FindUnreadFormat(*name)) {
+    return UsageError("--format " + *name + ": " + UnreadCause(*unread) + "; --format is " +
+                      ReadFormatList());
+  }
+  return UsageError("--format is " + ReadFormatList() + ", not '" + *name + "'");
+}
+
+std::optional<int> ReadImportSettings(const CommandRun& run, ImportSettings& settings) {
+  if (const std::string* encoding = Option(run, "encoding")) {
+    settings.encoding = *encoding == "utf8" ? TextEncoding::kUtf8 : TextEncoding::kCp437;
+  }
+  if (const std::string* width = Option(run, "width")) {
+    std::optional<long> value = WholeNumber(*width, 1, kWidestImport);
+    if (!value) return UsageError("--width is a whole number from 1 to 4096, not '" + *width + "'");
+    settings.width = static_cast<int>(*value);
+  }
+  return std::nullopt;
+}
+
+// --encoding and --width mean something to some formats only.
+std::optional<int> CheckSettingsApply(const CommandRun& run, ImportFormat format) {
+  if (Option(run, "encoding") && format != ImportFormat::kAnsi) {
+    return UsageError("--encoding applies to ans only");
+  }
+  bool hasWidth = format == ImportFormat::kAnsi || format == ImportFormat::kBinaryText;
+  if (Option(run, "width") && !hasWidth) {
+    return UsageError("--width applies to ans and bin only");
+  }
+  return std::nullopt;
+}
+
+// Standard input, a pipe or FIFO too, up to `limit` bytes.
+std::optional<FileError> ReadStandardInput(size_t limit, std::string& contents) {
+  char buffer[8192];
+  while (contents.size() < limit) {
+    ssize_t got = ::read(STDIN_FILENO, buffer, std::min(sizeof buffer, limit - contents.size()));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return FileErrorFromErrno("standard input", kCannotRead, errno);
+    if (got == 0) break;
+    contents.append(buffer, static_cast<size_t>(got));
+  }
+  return std::nullopt;
+}
+
+// Reads FILE (or standard input for "-") and converts it, all before the directory is locked,
+// so that a slow pipe never keeps the screens out.
+std::optional<int> ReadImportSource(const CommandRun& run, std::optional<ImportFormat> format,
+                                    const ImportSettings& settings, ImportSource& source) {
+  const std::string& operand = run.line.operands[1];
+  bool fromStandardInput = operand == "-";
+  std::filesystem::path path = InDirectory(run, operand);
+  source.shownName = fromStandardInput ? "standard input" : path.string();
+  std::string file;
+  std::optional<FileError> error =
+      fromStandardInput ? ReadStandardInput(kImportReadLimit + 1, file)
+                        : ReadFileStart(run.directory, operand, kImportReadLimit + 1, file);
+  if (error) return FileProblemOf(run, operand, *error);
+  if (file.size() > kImportReadLimit) {
+    return FileProblem(FileError{source.shownName, "cannot import",
+                                 "Too large for a skeleton (more than 16 MiB)"});
+  }
+  // An empty file is almost always a mistake (a failed download, a redirection gone wrong);
+  // the fill blanks a skeleton on purpose.
+  if (file.empty()) {
+    return FileProblem(FileError{source.shownName, "cannot import", "the file is empty"});
+  }
+  if (!format) {
+    DetectedFormat detected = DetectImportFormat(file, path);
+    if (detected.unread) {
+      return UsageError(source.shownName + ": " + UnreadCause(*detected.unread) +
+                        "; import reads " + ReadFormatList());
+    }
+    if (!detected.format) {
+      return UsageError("cannot tell the format of " + path.string() + "; name it with --format");
+    }
+    format = detected.format;
+    if (auto status = CheckSettingsApply(run, *format)) return status;
+  }
+  if (std::optional<std::string> cause = ImportSkeleton(*format, file, source.imported, settings)) {
+    return FileProblem(FileError{source.shownName, "cannot import", *cause});
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -382,20 +504,22 @@ int RunImport(const CommandRun& run) {
   int number = 0;
   if (auto status = SkeletonNumber(run, number)) return *status;
   std::optional<ImportFormat> format;
-  if (const std::string* name = Option(run, "format")) {
-    const ImportFormatEntry* entry = FindImportFormat(*name);
-    if (!entry) {
-      std::vector<std::string_view> names;
-      for (const ImportFormatEntry& each : ImportFormats()) names.push_back(each.name);
-      return UsageError("--format is " + Alternatives(names) + ", not '" + *name + "'");
-    }
-    format = entry->format;
+  if (auto status = ReadFormatOption(run, format)) return *status;
+  if (!format && run.line.operands[1] == "-") {
+    return UsageError("import from standard input (-) needs --format: " + ReadFormatList());
+  }
+  ImportSettings settings;
+  if (auto status = ReadImportSettings(run, settings)) return *status;
+  if (format) {
+    if (auto status = CheckSettingsApply(run, *format)) return *status;
   }
   const std::string* newName = Option(run, "name");
   std::string name;
   if (newName) {
     if (auto status = CheckName(*newName, name)) return *status;
   }
+  ImportSource source;
+  if (auto status = ReadImportSource(run, format, settings, source)) return *status;
 
   // Like the screens, an import rewrites the skeleton files, so it must not race another
   // keyform's saves in the same directory.
@@ -407,14 +531,14 @@ int RunImport(const CommandRun& run) {
   if (lock.error) return FileProblem(*lock.error);
   CommandRun locked = run;
   locked.directory.fd = lock.fd;
-  int status = ImportLocked(locked, number, format, newName ? &name : nullptr);
+  int status = ImportLocked(locked, number, source, newName ? &name : nullptr);
   ReleaseSkeletonDirectory(lock);
   return status;
 }
 
 namespace {
 
-int ImportLocked(const CommandRun& run, int number, std::optional<ImportFormat> format,
+int ImportLocked(const CommandRun& run, int number, const ImportSource& source,
                  const std::string* newName) {
   Store store;
   // The catalogue is read even without --name: an import into a directory whose names are
@@ -422,30 +546,8 @@ int ImportLocked(const CommandRun& run, int number, std::optional<ImportFormat> 
   if (auto status = ReadNames(run, store.names)) return *status;
   if (auto status = ReadSkeleton(run, number, store)) return *status;
 
-  const std::string& operand = run.line.operands[1];
-  std::filesystem::path path = InDirectory(run, operand);
-  std::string file;
-  if (std::optional<FileError> error =
-          ReadFileStart(run.directory, operand, kImportReadLimit + 1, file)) {
-    return FileProblemOf(run, operand, *error);
-  }
-  if (file.size() > kImportReadLimit) {
-    return FileProblem(
-        FileError{path.string(), "cannot import", "Too large for a skeleton (more than 16 MiB)"});
-  }
-  // An empty file is almost always a mistake (a failed download, a redirection gone wrong);
-  // the fill blanks a skeleton on purpose.
-  if (file.empty()) return FileProblem(FileError{path.string(), "cannot import", "the file is empty"});
-  if (!format) format = DetectImportFormat(file, path);
-  if (!format) {
-    return UsageError("cannot tell the format of " + path.string() + "; name it with --format");
-  }
-  ImportedSkeleton imported;
-  if (std::optional<std::string> cause = ImportSkeleton(*format, file, imported)) {
-    return FileProblem(FileError{path.string(), "cannot import", *cause});
-  }
-  for (const std::string& note : imported.notes) Say(path.string() + ": " + note);
-
+  const ImportedSkeleton& imported = source.imported;
+  for (const std::string& note : imported.notes) Say(source.shownName + ": " + note);
   store.rows = imported.rows;
   // A record whose colours read the same is kept as it is written (" 70000" stays).
   if (imported.hasColours &&
