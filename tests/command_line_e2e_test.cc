@@ -738,11 +738,13 @@ TEST(CommandLineEndToEnd, ImportReadsStandardInput) {
       {"a FIFO", "(printf 'from a FIFO' > fifo &) ; exec < fifo ;",
        {"import", "3", "-", "--format=ans"}, 0, "", "from a FIFO"},
       {"too much", "head -c 16777217 /dev/zero |", {"import", "3", "-", "--format", "bin"}, 1,
-       "keyform: Too large for a skeleton (more than 16 MiB) in file standard input\n",
+       "keyform: standard input: cannot import: Too large for a skeleton (more than 16 MiB)\n",
        "from a FIFO"},
       {"bad UTF-8", "printf 'a\\377' |", {"import", "3", "-", "--format", "utf8"}, 1,
-       "keyform: invalid UTF-8 at line 1, byte 2 of the line in file standard input\n",
+       "keyform: standard input: cannot import: invalid UTF-8 at line 1, byte 2 of the line\n",
        "from a FIFO"},
+      {"nothing", "printf '' |", {"import", "3", "-", "--format", "utf8"}, 1,
+       "keyform: standard input: cannot import: the file is empty\n", "from a FIFO"},
   };
   for (const Case& c : cases) {
     std::string command = "cd " + testing::ShellQuote(directory.path().string()) + " && " +
