@@ -79,7 +79,12 @@ TEST(CommandLineEndToEnd, HelpAndVersionGoToStandardOutput) {
   for (const char* option : {"-V", "--version"}) {
     CommandResult version = RunKeyform({option}, directory.path());
     EXPECT_EQ(0, version.status);
-    EXPECT_EQ("keyform " KEYFORM_VERSION "\n", version.out);
+    EXPECT_EQ("keyform " KEYFORM_VERSION "\n"
+              "Copyright (C) 2026 the keyform authors.\n"
+              "License MIT: <https://opensource.org/license/mit>.\n"
+              "This is free software: you are free to change and redistribute it.\n"
+              "There is NO WARRANTY, to the extent permitted by law.\n",
+              version.out);
     EXPECT_EQ("", version.err);
   }
   EXPECT_EQ("1.1.0", std::string(KEYFORM_VERSION));
@@ -820,16 +825,23 @@ TEST(CommandLineEndToEnd, TheManPageListsTheCommandsAndOptionsOfTheHelp) {
   EXPECT_EQ(helpItems("Options"), manItems("OPTIONS"));
 }
 
-TEST(CommandLineEndToEnd, InstallPutsTheProgramAndItsManPageUnderThePrefix) {
+TEST(CommandLineEndToEnd, InstallPutsTheProgramItsManPageAndCompletionUnderThePrefix) {
   TempDirectory prefix;
   std::filesystem::path build = std::filesystem::path(KEYFORM_BINARY).parent_path();
   std::string command = "cmake --install '" + build.string() + "' --prefix '" +
                         prefix.path().string() + "' >/dev/null 2>&1";
   ASSERT_EQ(0, std::system(command.c_str()));
   std::filesystem::path installed = prefix / "bin" / "keyform";
+  std::filesystem::path source(KEYFORM_SOURCE_DIR);
   EXPECT_EQ(ReadFile(KEYFORM_BINARY), ReadFile(installed));
-  EXPECT_EQ(ReadFile(std::filesystem::path(KEYFORM_SOURCE_DIR) / "docs" / "keyform.1"),
-            ReadFile(prefix / "share" / "man" / "man1" / "keyform.1"));
+  // Compressed, as man reads it and as Debian keeps man pages.
+  std::string unpack = "gzip -dc '" + (prefix / "share/man/man1/keyform.1.gz").string() + "' >'" +
+                       (prefix / "keyform.1").string() + "'";
+  ASSERT_EQ(0, std::system(unpack.c_str()));
+  EXPECT_EQ(ReadFile(source / "docs" / "keyform.1"), ReadFile(prefix / "keyform.1"));
+  EXPECT_EQ(ReadFile(source / "package" / "bash-completion"),
+            ReadFile(prefix / "share/bash-completion/completions/keyform"));
+  EXPECT_EQ(ReadFile(source / "LICENSE"), ReadFile(prefix / "share/doc/keyform/copyright"));
   std::string version = "'" + installed.string() + "' --version";
   FILE* pipe = ::popen(version.c_str(), "r");
   char line[64] = {};

@@ -164,6 +164,22 @@ TEST(DesignEditorEndToEnd, DrawnRowsAndLineOperationsReachSkeletonDat) {
 
 // A bracketed paste is typed text: its line ends are ENTER, and an ESC inside it is dropped, so
 // a pasted escape sequence neither leaves the editor nor acts; the rest of it is typed.
+// konsole and qterminal send Shift-F1 to F4 as ESC O 2 P to ESC O 2 S, Ctrl-F1 as ESC O 5 P and
+// Alt-F1 as ESC O 3 P: keys the editor ignores, never the letters P to S typed into the row.
+TEST(DesignEditorEndToEnd, ModifiedFunctionKeysInSs3FormTypeNothing) {
+  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  testing::TempDirectory directory;
+  SeedFiles(directory.path());
+  TmuxSession pane(KeyformSessionCommand(directory.path(), kXterm));
+  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(OpenSkeleton7(pane));
+  ASSERT_EQ("Row three", ScreenRow(EnterEditor(pane).editor, 3));
+  pane.Tmux("send-keys -t main -H 1b 4f 32 50 1b 4f 32 51 1b 4f 32 52 1b 4f 32 53 1b 4f 35 50 1b 4f 33 50");
+  pane.Type("x");
+  std::string screen = pane.WaitFor([](const std::string& capture) { return Has(ScreenRow(capture, 1), "x"); });
+  EXPECT_EQ("x", ScreenRow(screen, 1)) << screen;
+}
+
 TEST(DesignEditorEndToEnd, APasteIsTypedTextAndItsEscapesDoNotLeaveTheEditor) {
   if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   testing::TempDirectory directory;

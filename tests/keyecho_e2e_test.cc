@@ -74,7 +74,8 @@ pid_t KeyechoPid(const TmuxSession& pane) {
 }
 
 // After keyecho has ended: the shell's screen is back, with the modes and status it reports.
-// Without an alternate screen keyecho's screen stays, and the shell goes on below it.
+// Without an alternate screen keyecho's screen is cleared (after a fault it stays), and the
+// shell goes on below what is left.
 void ExpectGivenBack(const TmuxSession& pane, int status, bool alternateScreen = true) {
   std::string exitLine = "exit=" + std::to_string(status);
   std::string capture = pane.WaitFor(exitLine, kPatience);

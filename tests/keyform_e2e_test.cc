@@ -72,6 +72,24 @@ TEST(KeyformEndToEnd, FirstUseRenameSelectFillSaveAndExit) {
   EXPECT_EQ(expected, data);
 }
 
+// The Linux console has no alternate screen: the catalogue would stay above the end line.
+TEST(KeyformEndToEnd, WithoutAnAlternateScreenTheEndLineIsAloneOnAClearedScreen) {
+  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  TempDirectory directory;
+  TmuxSession pane("echo SHELL-BEFORE; " + KeyformSessionCommand(directory.path(), {"linux", "C.UTF-8", ""}));
+  ASSERT_TRUE(pane.started());
+  ASSERT_EQ("", PassBanners(pane));
+  pane.SendKeys("3 Enter");
+  ASSERT_TRUE(WaitForExit(pane)) << pane.Capture();
+  std::string capture = pane.WaitFor("MODES=RESTORED");
+  std::vector<std::string> lines = testing::Lines(capture);
+  ASSERT_GE(lines.size(), 3u) << capture;
+  EXPECT_EQ("Skeleton Generator Program Ended", lines[0]) << capture;
+  EXPECT_EQ("EXIT=0", lines[1]) << capture;
+  EXPECT_EQ("MODES=RESTORED", lines[2]) << capture;
+  for (size_t row = 3; row < lines.size(); ++row) EXPECT_EQ("", lines[row]) << capture;
+}
+
 TEST(KeyformEndToEnd, AHangUpSavesTheLoadedSkeletonAndGivesTheTerminalBack) {
   if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   TempDirectory directory;

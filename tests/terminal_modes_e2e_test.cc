@@ -25,8 +25,10 @@ using testing::KeyformSessionCommand;
 using testing::TmuxSession;
 using testing::WaitForExit;
 
-constexpr const char* kModesOn[] = {"\033[?2004h", "\033[?1036h", "\033[?1039h"};
-constexpr const char* kModesOff[] = {"\033[?2004l", "\033[?1036l", "\033[?1039l"};
+// tmux does not answer a mode request, so the Alt modes are saved and restored around the run.
+constexpr const char* kModesOn[] = {"\033[?2004h", "\033[?1004h", "\033[?1036h", "\033[?1039h"};
+constexpr const char* kModesOff[] = {"\033[?2004l", "\033[?1004l", "\033[?1036;1039r"};
+constexpr const char* kAltModesSaved = "\033[?1036;1039s";
 
 // A session whose shell waits for ENTER before it runs `command`, so that pipe-pane records
 // everything the command sends into `log`.
@@ -44,7 +46,7 @@ std::string Printable(const std::string& bytes) {
   return text;
 }
 
-TEST(TerminalModesEndToEnd, PasteAndAltModesAreOnWhileKeyformRunsAndOffAtEveryWayOut) {
+TEST(TerminalModesEndToEnd, PasteFocusAndAltModesAreOnWhileKeyformRunsAndBackAtEveryWayOut) {
   if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   enum class Way { kChoice3, kStopSignal, kFatalSignal };
   struct Case {
@@ -86,6 +88,9 @@ TEST(TerminalModesEndToEnd, PasteAndAltModesAreOnWhileKeyformRunsAndOffAtEveryWa
       EXPECT_NE(std::string::npos, sent.find(off, lastOn)) << Printable(off) << " not sent at the end:\n"
                                                             << Printable(sent.substr(lastOn, 200));
     }
+    size_t saved = sent.find(kAltModesSaved);
+    EXPECT_LT(saved, sent.find("\033[?1036h")) << "the Alt modes not saved before they are set";
+    EXPECT_FALSE(Has(sent, "\033[?1036l") || Has(sent, "\033[?1039l")) << "an Alt mode reset blindly";
   }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Test helpers for end-to-end runs: a program in a detached session on a private tmux server,
 // keys sent with send-keys, the pane captured as text, and what the processes cost in CPU time.
+#include <pty.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -95,6 +97,12 @@ class TmuxSession {
   // tmux leaves its socket file behind when the server is killed.
   ~TmuxSession() {
     Tmux("kill-server");
+    if (client_ > 0) {
+      // The client ends with the server; its terminal then reads as ended.
+      if (clientOutput_.joinable()) clientOutput_.join();
+      ::close(clientTerminal_);
+      ::waitpid(client_, nullptr, 0);
+    }
     std::error_code ignored;
     if (!socketPath_.empty()) std::filesystem::remove(socketPath_, ignored);
   }
@@ -103,6 +111,35 @@ class TmuxSession {
 
   /// Whether the server and its session came up.
   bool started() const { return started_; }
+
+  /// Attaches a client on a pseudo-terminal of the session's size (no status line), so that
+  /// tmux tells the program in the current window whether it has the focus (focus-events on);
+  /// selecting another window takes the focus away. Whether the client came up.
+  bool AttachClient(int columns = 80, int rows = 25) {
+    Tmux("set-option -g focus-events on \\; set-option -g status off");
+    struct winsize size {};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    client_ = ::forkpty(&clientTerminal_, nullptr, nullptr, &size);
+    if (client_ == 0) {
+      ::setenv("TERM", "xterm", 1);
+      ::execlp("tmux", "tmux", "-L", socket_.c_str(), "-f", "/dev/null", "attach-session", "-t", "main",
+               static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    if (client_ < 0) return false;
+    // What the client draws is read and dropped, so that it never waits on a full terminal.
+    clientOutput_ = std::thread([fd = clientTerminal_] {
+      char buffer[4096];
+      while (::read(fd, buffer, sizeof buffer) > 0) {
+      }
+    });
+    for (int tries = 0; tries < 250; ++tries) {
+      if (!Tmux("list-clients").empty()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
 
   /// Any tmux command line (`arguments`) on this server; its output.
   std::string Tmux(const std::string& arguments, bool* succeeded = nullptr) const {
@@ -177,6 +214,9 @@ class TmuxSession {
   std::string socket_;
   std::string socketPath_;
   bool started_ = false;
+  pid_t client_ = -1;        ///< the attached client, if any
+  int clientTerminal_ = -1;  ///< its terminal's master side
+  std::thread clientOutput_;
 };
 
 }  // namespace keyform::testing

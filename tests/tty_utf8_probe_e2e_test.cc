@@ -1,6 +1,6 @@
-// End to end: keyform under LC_ALL=C on a pseudo-terminal whose other end plays the terminal
-// and answers the cursor position requests as a Latin-1 terminal, a UTF-8 one and one that
-// does not answer at all would.
+// End to end: keyform on a pseudo-terminal whose other end plays the terminal and answers the
+// start-up probe as a Latin-1 terminal, a UTF-8 one and one that does not answer at all would,
+// under a C and a UTF-8 locale; and with the Alt modes reported set, reset or not at all.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -42,7 +42,7 @@ struct PtyRun {
   int status = -1;     ///< wait status once it has ended
 };
 
-bool StartOnPty(PtyRun& run, const TempDirectory& directory) {
+bool StartOnPty(PtyRun& run, const TempDirectory& directory, const char* locale = "C") {
   struct winsize size {};
   size.ws_row = 25;
   size.ws_col = 80;
@@ -58,7 +58,7 @@ bool StartOnPty(PtyRun& run, const TempDirectory& directory) {
     dup2(errorPipe[1], 2);
     if (chdir(directory.path().c_str()) != 0) _exit(126);
     // Nothing of the test's own environment: only what the helper's command sets.
-    std::string command = "exec " + testing::KeyformCommand({"xterm", "C", ""});
+    std::string command = "exec " + testing::KeyformCommand({"xterm", locale, ""});
     char* environment[] = {nullptr};
     execle("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr), environment);
     _exit(127);
@@ -104,24 +104,45 @@ bool SameModes(const struct termios& a, const struct termios& b) {
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
+void SeedFiles(const TempDirectory& directory) {
+  testing::WriteFile(directory / "SKELETON.MNU", FormatNamesFile(DefaultNames()));
+  testing::WriteFile(directory / "SKELETON.DAT", std::string(kDataFileSize, ' '));
+}
+
+void EndRun(PtyRun& run) {
+  if (run.status < 0) {
+    kill(run.pid, SIGKILL);
+    waitpid(run.pid, nullptr, 0);
+  }
+  close(run.master);
+  close(run.slave);
+  close(run.errors);
+}
+
+bool ScreenTaken(const PtyRun& run) {
+  return run.status >= 0 || run.output.find(kAlternateScreen) != std::string::npos;
+}
+
 TEST(TtyUtf8ProbeEndToEnd, ATerminalThatIsNotInUtf8ModeIsRefused) {
   struct Case {
     const char* name;
+    const char* locale;
     std::string_view answer;
     bool refused;
   };
   const Case cases[] = {
-      {"Latin-1: the character took two cells", "\033[7;1R\033[7;3R", true},
-      {"UTF-8: one cell", "\033[7;1R\033[7;2R", false},
-      {"no answer", "", false},
+      {"Latin-1: the character took two cells", "C", "\033[7;1R\033[7;3R", true},
+      {"Latin-1 terminal, UTF-8 locale (ssh from it)", "C.UTF-8", "\033[7;1R\033[7;3R", true},
+      {"UTF-8: one cell", "C", "\033[7;1R\033[7;2R", false},
+      {"UTF-8 in a UTF-8 locale", "C.UTF-8", "\033[7;1R\033[7;2R", false},
+      {"no answer", "C", "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDirectory directory;
-    testing::WriteFile(directory / "SKELETON.MNU", FormatNamesFile(DefaultNames()));
-    testing::WriteFile(directory / "SKELETON.DAT", std::string(kDataFileSize, ' '));
+    SeedFiles(directory);
     PtyRun run;
-    ASSERT_TRUE(StartOnPty(run, directory));
+    ASSERT_TRUE(StartOnPty(run, directory, c.locale));
     struct termios before {};
     ASSERT_EQ(0, tcgetattr(run.slave, &before));
 
@@ -139,9 +160,7 @@ TEST(TtyUtf8ProbeEndToEnd, ATerminalThatIsNotInUtf8ModeIsRefused) {
       ASSERT_EQ(0, tcgetattr(run.slave, &after));
       EXPECT_TRUE(SameModes(before, after)) << "the terminal's modes changed";
     } else {
-      Serve(run, c.answer, [](const PtyRun& r) {
-        return r.status >= 0 || r.output.find(kAlternateScreen) != std::string::npos;
-      });
+      Serve(run, c.answer, ScreenTaken);
       EXPECT_NE(std::string::npos, run.output.find(kAlternateScreen)) << run.output;
       ASSERT_LT(run.status, 0) << "keyform ended: " << ReadAll(run.errors);
       kill(run.pid, SIGTERM);
@@ -149,13 +168,53 @@ TEST(TtyUtf8ProbeEndToEnd, ATerminalThatIsNotInUtf8ModeIsRefused) {
       // Ended by the signal itself, as a parent sees it.
       EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGTERM) << run.status;
     }
-    if (run.status < 0) {
-      kill(run.pid, SIGKILL);
-      waitpid(run.pid, nullptr, 0);
+    EndRun(run);
+  }
+}
+
+// Whatever the terminal's Alt modes were, keyform's end leaves them so: what it reported set is
+// not touched, what it reported reset is reset again, and where it said nothing the modes are
+// saved and restored (XTSAVE, XTRESTORE). A stop from outside and a continue set them again
+// without saving them a second time.
+TEST(TtyUtf8ProbeEndToEnd, TheAltModesAreLeftAsTheTerminalHadThem) {
+  struct Case {
+    const char* name;
+    std::string_view answer;
+    std::string_view set;  ///< sent at the start and again after the continue
+    std::vector<std::string_view> sent, notSent;
+  };
+  const std::string_view saved = "\033[?1036;1039s";
+  const Case cases[] = {
+      {"1036 set, 1039 reset", "\033[?1036;1$y\033[?1039;2$y\033[7;1R\033[7;2R", "\033[?1039h",
+       {"\033[?1039l"}, {"\033[?1036h", "\033[?1036l", "\033[?1036;", "\033[?1039s", "\033[?1039r"}},
+      {"no answer at all", "", "\033[?1036h\033[?1039h", {saved, "\033[?1036;1039r"},
+       {"\033[?1036l", "\033[?1039l"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDirectory directory;
+    SeedFiles(directory);
+    PtyRun run;
+    ASSERT_TRUE(StartOnPty(run, directory, "C.UTF-8"));
+    Serve(run, c.answer, ScreenTaken);
+    ASSERT_LT(run.status, 0) << "keyform ended: " << ReadAll(run.errors);
+    kill(run.pid, SIGSTOP);
+    kill(run.pid, SIGCONT);
+    // The continue sends the program's modes again.
+    Serve(run, "", [](const PtyRun& r) { return Count(r.output, "\033[?2004h") >= 2; });
+    EXPECT_EQ(2u, Count(run.output, "\033[?2004h")) << "no continue seen";
+    kill(run.pid, SIGTERM);
+    Serve(run, "", [](const PtyRun& r) { return r.status >= 0; });
+    EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGTERM) << run.status;
+    EXPECT_EQ(2u, Count(run.output, c.set)) << "set at the start and after the continue";
+    EXPECT_LE(Count(run.output, saved), 1u) << "saved again after the continue";
+    for (std::string_view text : c.sent) {
+      EXPECT_NE(std::string::npos, run.output.find(text)) << ::testing::PrintToString(std::string(text));
     }
-    close(run.master);
-    close(run.slave);
-    close(run.errors);
+    for (std::string_view text : c.notSent) {
+      EXPECT_EQ(std::string::npos, run.output.find(text)) << ::testing::PrintToString(std::string(text));
+    }
+    EndRun(run);
   }
 }
 

@@ -220,6 +220,8 @@ bool MayWaitLong(const Console& console) {
   return console.pendingKeyText.empty() && MayWaitLong(console.terminal);
 }
 
+bool FocusOut(const Console& console) { return FocusOut(console.terminal); }
+
 void SetFunctionKey(Console& console, int n, std::string_view text) {
   assert(n >= 1 && n <= 10);
   console.functionKeys[n - 1] = std::string(text.substr(0, 15));

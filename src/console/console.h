@@ -85,6 +85,9 @@ KeyWait ReadKeyWithin(Console& console, int passes);
 /// Whether a wait may last longer than one poll (the real terminal, no key or function-key
 /// text waiting): only then is it worth counting the polls that would change nothing.
 bool MayWaitLong(const Console& console);
+/// Whether the terminal says that nobody looks at it (it lost the focus): the blink may rest,
+/// with the cursor glyph shown, until a key or the focus comes back and ends the wait.
+bool FocusOut(const Console& console);
 /// Stores the first 15 characters of `text` on key `n` (1 to 10); redraws a key line that is on.
 void SetFunctionKey(Console& console, int n, std::string_view text);
 /// Turns row 25's function-key line on (drawn at once) or off (row 25 blanked).

@@ -52,7 +52,7 @@ KeyWait WaitForKey(Terminal& terminal, const Screen& screen, int passes, int pol
   if (terminal.tty) {
     long limit = passes < 0 ? -1 : static_cast<long>(passes) * pollMilliseconds;
     TtyKeyWait wait = TtyWaitKey(*terminal.tty, screen, limit);
-    if (!wait.key) return {std::nullopt, passes};
+    if (!wait.key && !wait.focusChanged) return {std::nullopt, passes};
     long whole = wait.elapsedMilliseconds / std::max(1, pollMilliseconds);
     return {wait.key, static_cast<int>(passes < 0 ? whole : std::min<long>(whole, passes))};
   }
@@ -82,6 +82,8 @@ bool MayWaitLong(const Terminal& terminal) {
   if (!terminal.tty) return terminal.waitsSpanPolls;
   return !TtyKeyWaiting(*terminal.tty);
 }
+
+bool FocusOut(const Terminal& terminal) { return terminal.tty && TtyFocusOut(*terminal.tty); }
 
 std::optional<Key> PollKey(Terminal& terminal, const Screen& screen, int timeoutMilliseconds) {
   return WaitForKey(terminal, screen, 1, timeoutMilliseconds).key;

@@ -62,7 +62,8 @@ struct KeyWait {
 };
 
 /// Waits up to `passes` polls of `pollMilliseconds` each in one go (passes < 0: no limit) and
-/// says how many whole polls passed without a key. The headless backend takes one script step
+/// says how many whole polls passed without a key. On the real terminal a change of its focus
+/// ends the wait early without a key. The headless backend takes one script step
 /// as one poll, so it returns after at most one unless waitsSpanPolls; a <snap> step ends a
 /// wait that has passed polls, so it records the screen those polls leave. Presents the screen
 /// first, as PollKey.
@@ -71,6 +72,9 @@ KeyWait WaitForKey(Terminal& terminal, const Screen& screen, int passes, int pol
 /// Whether a wait can last longer than one poll: the real terminal, no key already read. Only
 /// then is it worth knowing how many polls in a row would change nothing on the screen.
 bool MayWaitLong(const Terminal& terminal);
+
+/// Whether the terminal says that it has lost the focus (never for the headless backend).
+bool FocusOut(const Terminal& terminal);
 
 /// A key if one arrives within `timeoutMilliseconds`. A key already waiting is returned at once;
 /// otherwise the screen is presented first, then the wait begins. Throws ProgramEnd with

@@ -1,11 +1,9 @@
 #include "console/terminal_tty.h"
 
 #include <errno.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <strings.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,7 +14,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -54,11 +51,13 @@ constexpr const char* kNotUtf8Report =
     "would be garbled; start the terminal in UTF-8 (under a UTF-8 locale: LANG=C.UTF-8 xterm; "
     "or xterm -u8 -xrm 'XTerm*locale: false') and keyform in it again";
 
-// While keyform runs: the keypad's keys and Alt keys as sequences (xterm's metaSendsEscape and
-// altSendsEscape), and a paste bracketed so that it is typed text. Terminals that don't know
-// these modes ignore them.
-constexpr const char* kModesOn = "\033[?1036h\033[?1039h\033[?2004h";
-constexpr const char* kModesOff = "\033[?2004l\033[?1039l\033[?1036l";
+// While keyform runs: Alt keys as sequences (xterm's metaSendsEscape and altSendsEscape), left
+// as the terminal had them at the end; a paste bracketed so that it is typed text; focus
+// reports, so that the blink sleeps while nobody looks. Terminals that don't know these modes
+// ignore them.
+constexpr int kAltModes[] = {1036, 1039};
+constexpr const char* kModesOn = "\033[?2004h\033[?1004h";
+constexpr const char* kModesOff = "\033[?1004l\033[?2004l";
 
 using Clock = std::chrono::steady_clock;
 
@@ -70,7 +69,10 @@ struct TtyTerminal {
   struct termios shellModes {};
   bool haveModes = false;
   TtyCapabilities capabilities;
-  std::string startText, endText, bellText;
+  std::string startText;   ///< the program's modes: at the start and after a continue
+  std::string endText;     ///< the shell's: at every end
+  bool alternateScreen = false;  ///< the shell's screen comes back at the end (smcup)
+  std::string bellText;
   TtyFrame frame;
   int lines = 24, columns = 80;
   KeyTable keyTable;
@@ -89,27 +91,30 @@ namespace {
 
 // ---- Start-up -------------------------------------------------------------------------------
 
-// Whether the user's locale (LC_ALL, LC_CTYPE, LANG) has UTF-8 characters. The program itself
-// keeps the C locale: it reads and writes its bytes itself.
-bool LocaleIsUtf8() {
-  std::string kept = std::setlocale(LC_CTYPE, nullptr);
-  bool utf8 = false;
-  if (std::setlocale(LC_CTYPE, "")) {
-    const char* codeset = nl_langinfo(CODESET);
-    utf8 = strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0;
+// The terminal answers the probe while its description is read. Its modes are changed
+// meanwhile, so the handled signals wait; a start-up that fails on the way still puts them back.
+struct ProbeInFlight {
+  TerminalProbe probe;
+  sigset_t previousMask{};
+  bool finished = false;
+  ProbeInFlight() {
+    sigset_t handled = HandledSignalSet();
+    sigprocmask(SIG_BLOCK, &handled, &previousMask);
+    if (isatty(STDIN_FILENO)) {
+      probe = StartProbe(STDIN_FILENO, STDOUT_FILENO, kAltModes, kProbePatienceMilliseconds);
+    }
   }
-  std::setlocale(LC_CTYPE, kept.c_str());
-  return utf8;
-}
-
-// The probe changes the terminal's modes for a moment: a signal then waits until they are back.
-bool TerminalShowsUtf8() {
-  sigset_t handled = HandledSignalSet(), previous;
-  sigprocmask(SIG_BLOCK, &handled, &previous);
-  bool utf8 = ProbeShowsUtf8(STDIN_FILENO, STDOUT_FILENO, kProbePatienceMilliseconds);
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
-  return utf8;
-}
+  ProbeInFlight(const ProbeInFlight&) = delete;
+  ProbeInFlight& operator=(const ProbeInFlight&) = delete;
+  ~ProbeInFlight() { Finish(); }
+  std::string Finish() {
+    if (finished) return "";
+    finished = true;
+    std::string answer = FinishProbe(probe);
+    sigprocmask(SIG_SETMASK, &previousMask, nullptr);
+    return answer;
+  }
+};
 
 std::string TermName() {
   const char* term = std::getenv("TERM");
@@ -253,9 +258,14 @@ bool InForeground(const TtyTerminal& tty) {
   return group == -1 || group == getpgrp();
 }
 
-// The shell's modes, screen and cursor, as at the end of the run.
-void GiveTerminalBack(TtyTerminal& tty) {
-  WriteAll(tty.out, BottomLeft(tty) + tty.endText);
+enum class TtyEnd { kStop, kEnd };
+
+// The shell's modes, screen and cursor, as at the end of the run. Where the shell's screen
+// does not come back at the end, the program's goes, as with an alternate screen: the end line
+// and the shell start on a blank screen.
+void GiveTerminalBack(TtyTerminal& tty, TtyEnd end = TtyEnd::kStop) {
+  std::string clear = end == TtyEnd::kEnd && !tty.alternateScreen ? tty.capabilities.clearScreen : "";
+  WriteAll(tty.out, BottomLeft(tty) + tty.endText + clear);
   if (tty.haveModes) tcsetattr(tty.out, TCSADRAIN, &tty.shellModes);
 }
 
@@ -418,11 +428,7 @@ void DrainOpenPaste(TtyTerminal& tty) {
 
 TtyTerminal* StartTty(Palette palette) {
   if (!isatty(STDOUT_FILENO)) throw ProgramEnd::Failure("the screen is not a terminal");
-  // keyform writes UTF-8 whatever the locale says: many UTF-8 terminals run programs under
-  // LANG=C. Only a terminal that shows the bytes as other characters is refused.
-  if (!LocaleIsUtf8() && isatty(STDIN_FILENO) && !TerminalShowsUtf8()) {
-    throw ProgramEnd::Failure(kNotUtf8Report);
-  }
+  ProbeInFlight probe;
   StartGuard guard{new TtyTerminal};
   TtyTerminal* tty = guard.tty;
   int error = 0;
@@ -438,9 +444,21 @@ TtyTerminal* StartTty(Palette palette) {
   tty->keyTable = LoadKeyTable();
   tty->bellText = Capability("bel");
   if (tty->bellText.empty()) tty->bellText = "\a";
-  tty->startText = Capability("smcup") + Capability("civis") + Capability("smkx") + kModesOn;
+  // keyform writes UTF-8 whatever the locale says: many UTF-8 terminals run programs under
+  // LANG=C, and a UTF-8 locale says nothing of a terminal reached from a Latin-1 one. Only a
+  // terminal that shows the bytes as other characters is refused.
+  std::string answer = probe.Finish();
+  if (!AnswerShowsUtf8(answer)) throw ProgramEnd::Failure(kNotUtf8Report);
+  ModeSwitch altModes = SwitchModes(answer, kAltModes);
+  tty->alternateScreen = !Capability("smcup").empty();
+  tty->startText = Capability("smcup") + Capability("civis") + Capability("smkx") + kModesOn + altModes.on;
   std::string reset = tty->capabilities.resetAttributes.empty() ? "\033[m" : tty->capabilities.resetAttributes;
-  tty->endText = reset + kModesOff + Capability("cnorm") + Capability("rmkx") + Capability("rmcup");
+  tty->endText = reset + altModes.off + kModesOff + Capability("cnorm") + Capability("rmkx") + Capability("rmcup");
+  // Keys typed while the probe waited are the first keys.
+  std::vector<Key> typed;
+  DecodeInput(tty->decoder, tty->keyTable, KeysAround(answer), typed);
+  tty->keys.insert(tty->keys.end(), typed.begin(), typed.end());
+  tty->lastInput = Clock::now();
   ReadSize(*tty);
   BlockHandledSignals(*tty);
   guard.handlers = true;
@@ -451,7 +469,7 @@ TtyTerminal* StartTty(Palette palette) {
     tty->rawModes = RawModes(tty->shellModes);
     tcsetattr(tty->out, TCSADRAIN, &tty->rawModes);
   }
-  WriteAll(tty->out, tty->startText);
+  WriteAll(tty->out, altModes.save + tty->startText);
   guard.tty = nullptr;
   return tty;
 }
@@ -464,7 +482,7 @@ void StopTty(TtyTerminal*& tty) {
     // Nothing typed or pasted for keyform may reach the shell after it, not even the rest of a
     // paste still arriving; read in raw modes, so that none of it is echoed.
     DrainOpenPaste(*tty);
-    GiveTerminalBack(*tty);
+    GiveTerminalBack(*tty, TtyEnd::kEnd);
     tcflush(tty->in, TCIFLUSH);
   }
   UnblockHandledSignals(*tty);
@@ -492,7 +510,11 @@ void TtyPresent(TtyTerminal& tty, const Screen& screen) {
 
 bool TtyKeyWaiting(const TtyTerminal& tty) { return !tty.keys.empty() || tty.inputEnded; }
 
+bool TtyFocusOut(const TtyTerminal& tty) { return tty.decoder.focusOut; }
+
 TtyKeyWait TtyWaitKey(TtyTerminal& tty, const Screen& screen, long limitMilliseconds) {
+  // The caller chose its wait by the focus as it was: a change ends the wait.
+  bool focusOut = tty.decoder.focusOut;
   CheckSignals(tty, screen);
   if (tty.keys.empty() && !tty.inputEnded) TakeWaitingInput(tty);
   Clock::time_point start = Clock::now();
@@ -513,6 +535,7 @@ TtyKeyWait TtyWaitKey(TtyTerminal& tty, const Screen& screen, long limitMillisec
     if (tty.inputEnded) throw ProgramEnd::EndOfInput();
     CheckSignals(tty, screen);
     long elapsed = MillisecondsSince(start);
+    if (tty.decoder.focusOut != focusOut) return {std::nullopt, elapsed, true};
     long left = limitMilliseconds < 0 ? -1 : std::max(0L, limitMilliseconds - elapsed);
     long pending = PendingLeft(tty);
     if (pending == 0) {

@@ -25,10 +25,11 @@ void StopTty(TtyTerminal*& tty);
 /// the sequences always known); nothing when there is no description of that type.
 std::optional<KeyTable> KeyTableOfTerminal(const std::string& term);
 
-/// A key and the milliseconds the wait took, or none when the time ran out.
+/// A key and the milliseconds the wait took, or none when the time ran out or the focus changed.
 struct TtyKeyWait {
   std::optional<Key> key;
   long elapsedMilliseconds = 0;
+  bool focusChanged = false;  ///< the terminal gained or lost the focus before a key came
 };
 
 /// The real terminal's side of PresentScreen, WaitForKey, RingBell and PauseFor (terminal.h).
@@ -36,6 +37,8 @@ struct TtyKeyWait {
 void TtyPresent(TtyTerminal& tty, const Screen& screen);
 TtyKeyWait TtyWaitKey(TtyTerminal& tty, const Screen& screen, long limitMilliseconds);
 bool TtyKeyWaiting(const TtyTerminal& tty);
+/// Whether the terminal's last focus report said that it lost the focus.
+bool TtyFocusOut(const TtyTerminal& tty);
 void TtyBell(TtyTerminal& tty);
 void TtyPause(TtyTerminal& tty, const Screen& screen, int milliseconds);
 

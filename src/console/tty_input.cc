@@ -168,6 +168,10 @@ void Apply(Pass& pass, const KeySequence& sequence) {
       break;
     case KeySequence::kPasteEnd:
       break;  // an end without a start
+    case KeySequence::kFocusIn:
+    case KeySequence::kFocusOut:
+      pass.decoder.focusOut = sequence.kind == KeySequence::kFocusOut;
+      break;
   }
   pass.at += sequence.bytes.size();
 }
@@ -192,6 +196,32 @@ bool TakeUnknownCsi(Pass& pass) {
   return true;
 }
 
+// ESC O, modifier digits, a final byte (konsole's Shift-F1 is ESC O 2 P): the key that
+// ESC [ 1 ; digits final is, or an unknown one; never the final byte typed as a letter.
+bool TakeModifiedSs3(Pass& pass) {
+  std::string_view rest = pass.Rest();
+  size_t end = 2;
+  while (end < rest.size() && rest[end] >= '0' && rest[end] <= '9') ++end;
+  Key key = kUnknownKey;
+  if (end == rest.size()) {
+    if (!pass.final) return false;
+  } else if (rest[end] >= 0x40 && rest[end] <= 0x7E) {
+    std::string csi = "\033[1;" + std::string(rest.substr(2, end - 2)) + rest[end];
+    Match match = Lookup(pass.table, csi);
+    if (match.found && match.found->bytes == csi && match.found->kind == KeySequence::kKey) {
+      key = match.found->key;
+    }
+    ++end;
+  } else if (rest[end] != kEscapeByte) {
+    size_t skip = SkipLength(pass, rest.substr(end));
+    if (skip == 0) return false;
+    end += skip;
+  }
+  pass.keys.push_back(key);
+  pass.at += end;
+  return true;
+}
+
 bool TakeSs3(Pass& pass) {
   std::string_view rest = pass.Rest();
   if (rest.size() == 2 || rest[2] == kEscapeByte) {
@@ -200,6 +230,7 @@ bool TakeSs3(Pass& pass) {
     pass.at += 2;
     return true;
   }
+  if (rest[2] >= '0' && rest[2] <= '9') return TakeModifiedSs3(pass);
   size_t skip = SkipLength(pass, rest.substr(2));
   if (skip == 0) return false;
   pass.keys.push_back(kUnknownKey);
@@ -343,6 +374,8 @@ KeyTable MakeKeyTable(const std::vector<KeySequence>& terminalKeys) {
   }
   Add(table, {KeySequence::kPasteStart, "\033[200~", {}});
   Add(table, {KeySequence::kPasteEnd, std::string(kPasteEnd), {}});
+  Add(table, {KeySequence::kFocusIn, "\033[I", {}});
+  Add(table, {KeySequence::kFocusOut, "\033[O", {}});
   std::sort(table.sequences.begin(), table.sequences.end(),
             [](const KeySequence& a, const KeySequence& b) { return a.bytes < b.bytes; });
   return table;

@@ -9,9 +9,10 @@
 
 namespace keyform {
 
-/// What a byte sequence stands for: a key, or a bracketed paste's start or end.
+/// What a byte sequence stands for: a key, a bracketed paste's start or end, or the terminal's
+/// report that it gained or lost the focus.
 struct KeySequence {
-  enum Kind { kKey, kPasteStart, kPasteEnd } kind = kKey;
+  enum Kind { kKey, kPasteStart, kPasteEnd, kFocusIn, kFocusOut } kind = kKey;
   std::string bytes;
   Key key;
 };
@@ -41,6 +42,7 @@ struct InputDecoder {
   bool inPaste = false;
   bool pasteLineEnd = false;  ///< the paste's last byte was CR: an LF after it ends no new line
   bool pastePastLineEnd = false;  ///< the paste has had a line end: its keys are its rest
+  bool focusOut = false;      ///< the terminal's last focus report said that it lost the focus
 };
 
 /// Why the decoder holds bytes back, and so how long the glue waits for more before FinishInput.

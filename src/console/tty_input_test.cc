@@ -80,6 +80,10 @@ TEST(TtyInput, TurnsBytesIntoPcKeys) {
       {"a new ESC cuts a sequence short", "\033[1\033s", {unknown, {true, 31}}},
       {"a character cuts a sequence short and goes with it", "\033[1éa", {unknown, {false, 'a'}}},
       {"an unknown SS3 sequence", "\033Oxy", {unknown, {false, 'y'}}},
+      {"SS3 with a modifier is the key ESC [ 1 ; modifier has", "\033O2P\033O5S\033O3Q\033O2R\033O5D",
+       {{true, 84}, {true, 97}, {true, 105}, {true, 86}, {true, 115}}},
+      {"SS3 with a modifier the key has not, or cut short: no letter typed",
+       "\033O2Ax\033O4Py\033O2\033s\033O2|P", {unknown, {false, 'x'}, unknown, {false, 'y'}, unknown, {true, 31}, unknown, {false, 'P'}}},
       {"ESC O alone is Alt with a capital O", "\033O|", {{true, 24}}},
       {"ESC O then ESC", "\033O\033|", {{true, 24}, {false, 27}}},
       {"a sequence's start, then a pause", "\033[1;5|D", {unknown, {false, 'D'}}},
@@ -144,11 +148,23 @@ TEST(TtyInput, APasteIsTypedText) {
   EXPECT_EQ((std::vector<Key>{{false, 'x'}, {false, 196}}), keys);
 }
 
+TEST(TtyInput, FocusReportsAreNoKeys) {
+  InputDecoder decoder;
+  std::vector<Key> keys;
+  DecodeInput(decoder, Table(), "a\033[O", keys);
+  EXPECT_TRUE(decoder.focusOut);
+  DecodeInput(decoder, Table(), "\033[", keys);
+  EXPECT_TRUE(decoder.focusOut) << "not before the report is whole";
+  DecodeInput(decoder, Table(), "Ib\033[O\033[I", keys);
+  EXPECT_FALSE(decoder.focusOut) << "the last report counts";
+  EXPECT_EQ((std::vector<Key>{{false, 'a'}, {false, 'b'}}), keys);
+}
+
 // However the bytes are cut into reads, the keys are the same: a character or a sequence whose
 // bytes arrive apart still decodes.
 TEST(TtyInput, TheKeysDoNotDependOnHowTheBytesAreCut) {
   const std::string pieces[] = {"\033", "[", "A", "O", "P", "\xc3", "\xa9", "\xe2", "\x95", "\x94",
-                                "1", ";", "5", "D", "\r", "\n", "\033[200~", "\033[201~", "\xff", "~"};
+                                "1", ";", "5", "D", "2", "\r", "\n", "\033[200~", "\033[201~", "\xff", "~"};
   std::mt19937 random(11);
   for (int trial = 0; trial < 300; ++trial) {
     std::string input;

@@ -54,28 +54,100 @@ bool AnswerShowsUtf8(std::string_view answer) {
   return !(reports[0].row == reports[1].row && reports[1].column - reports[0].column == 2);
 }
 
-bool ProbeShowsUtf8(int inFd, int outFd, int patienceMilliseconds) {
-  struct termios saved {};
-  if (tcgetattr(inFd, &saved) != 0) return true;
+ModeState ReportedMode(std::string_view answer, int mode) {
+  std::string start = "\033[?" + std::to_string(mode) + ";";
+  for (size_t at = answer.find(start); at != std::string_view::npos; at = answer.find(start, at + 1)) {
+    size_t cursor = at + start.size();
+    int state = ReadNumber(answer, cursor);
+    if (state < 0 || answer.substr(cursor, 2) != "$y") continue;
+    switch (state) {
+      case 1: return ModeState::kSet;
+      case 2: return ModeState::kReset;
+      case 3: return ModeState::kPermanentlySet;
+      case 4: return ModeState::kPermanentlyReset;
+      default: return ModeState::kNotRecognised;
+    }
+  }
+  return ModeState::kNoAnswer;
+}
+
+ModeSwitch SwitchModes(std::string_view answer, std::span<const int> modes) {
+  ModeSwitch result;
+  std::string unanswered;
+  for (int mode : modes) {
+    std::string number = std::to_string(mode);
+    switch (ReportedMode(answer, mode)) {
+      case ModeState::kReset:
+        result.on += "\033[?" + number + "h";
+        result.off += "\033[?" + number + "l";
+        break;
+      case ModeState::kNoAnswer:
+        unanswered += (unanswered.empty() ? "" : ";") + number;
+        result.on += "\033[?" + number + "h";
+        break;
+      default:
+        break;
+    }
+  }
+  if (!unanswered.empty()) {
+    result.save = "\033[?" + unanswered + "s";
+    result.off += "\033[?" + unanswered + "r";
+  }
+  return result;
+}
+
+std::string KeysAround(std::string_view answer) {
+  std::string keys;
+  for (size_t at = 0; at < answer.size();) {
+    if (answer.substr(at, 2) == "\033[") {
+      // A cursor report (row ; column R) or a mode report (? mode ; state $ y).
+      size_t cursor = at + 2;
+      bool mode = cursor < answer.size() && answer[cursor] == '?';
+      if (mode) ++cursor;
+      bool report = ReadNumber(answer, cursor) >= 0 && cursor < answer.size() && answer[cursor++] == ';' &&
+                    ReadNumber(answer, cursor) >= 0 &&
+                    answer.substr(cursor, mode ? 2 : 1) == (mode ? "$y" : "R");
+      if (report) {
+        at = cursor + (mode ? 2 : 1);
+        continue;
+      }
+    }
+    keys += answer[at++];
+  }
+  return keys;
+}
+
+TerminalProbe StartProbe(int inFd, int outFd, std::span<const int> modes, int patienceMilliseconds) {
+  TerminalProbe probe;
+  probe.inFd = inFd;
+  probe.outFd = outFd;
+  if (tcgetattr(inFd, &probe.saved) != 0) return probe;
   // The answer must come unechoed and without waiting for a line end.
-  struct termios quiet = saved;
+  struct termios quiet = probe.saved;
   quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   quiet.c_cc[VMIN] = 0;
   quiet.c_cc[VTIME] = 0;
-  if (tcsetattr(inFd, TCSANOW, &quiet) != 0) return true;
-  WriteAll(outFd, kProbe);
+  if (tcsetattr(inFd, TCSANOW, &quiet) != 0) return probe;
+  std::string requests;
+  for (int mode : modes) requests += "\033[?" + std::to_string(mode) + "$p";
+  WriteAll(outFd, requests + std::string(kProbe));
+  probe.sent = true;
+  probe.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(patienceMilliseconds);
+  return probe;
+}
 
+std::string FinishProbe(TerminalProbe& probe) {
+  if (!probe.sent) return "";
+  probe.sent = false;
   std::string answer;
-  auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(patienceMilliseconds);
   while (CursorReports(answer).size() < 2) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+        probe.deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
-    struct pollfd input {inFd, POLLIN, 0};
+    struct pollfd input {probe.inFd, POLLIN, 0};
     if (poll(&input, 1, static_cast<int>(left.count())) <= 0) break;
     char buffer[64];
-    ssize_t count = read(inFd, buffer, sizeof buffer);
+    ssize_t count = read(probe.inFd, buffer, sizeof buffer);
     if (count <= 0) break;
     answer.append(buffer, static_cast<size_t>(count));
   }
@@ -84,13 +156,13 @@ bool ProbeShowsUtf8(int inFd, int outFd, int patienceMilliseconds) {
   std::vector<CursorReport> reports = CursorReports(answer);
   if (reports.size() >= 2 && reports[0].row == reports[1].row) {
     int cells = std::clamp(reports[1].column - reports[0].column, 0, 2);
-    WriteAll(outFd, CursorTo(reports[0]) + std::string(static_cast<size_t>(cells), ' ') +
-                        CursorTo(reports[0]));
+    WriteAll(probe.outFd, CursorTo(reports[0]) + std::string(static_cast<size_t>(cells), ' ') +
+                              CursorTo(reports[0]));
   } else {
-    WriteAll(outFd, "\b \b");
+    WriteAll(probe.outFd, "\b \b");
   }
-  tcsetattr(inFd, TCSANOW, &saved);
-  return AnswerShowsUtf8(answer);
+  tcsetattr(probe.inFd, TCSANOW, &probe.saved);
+  return answer;
 }
 
 }  // namespace keyform

@@ -120,12 +120,21 @@ bool RunDesignEditorPass(Program& program) {
   EditorState& editor = program.editor;
   editor.extendedCode = 0;
   // On the real terminal, one wait spans the passes that would change nothing; those that
-  // passed before a key are run before it, so the blink counts on as if polled.
-  int passes = MayWaitLong(console) ? 1 + SilentPasses(console, editor, program.store) : 1;
+  // passed are run after it, before its key, so the blink counts on as if polled. While nobody
+  // looks the glyph stays and the blink rests until a key or the focus comes back.
+  bool focusOut = FocusOut(console);
+  int passes = 1;
+  if (focusOut) {
+    editor.cursorText = std::string(1, kCursorGlyph);
+    DrawCursor(console, editor);
+    passes = -1;
+  } else if (MayWaitLong(console)) {
+    passes = 1 + SilentPasses(console, editor, program.store);
+  }
   KeyWait wait = ReadKeyWithin(console, passes);
-  int missed = wait.key ? wait.passes : wait.passes - 1;
-  for (int i = 0; i < missed; ++i) RunKeylessPass(console, editor, program.store);
+  for (int i = 0; !focusOut && i < wait.passes; ++i) RunKeylessPass(console, editor, program.store);
   std::optional<Key> key = wait.key;
+  if (!key) return true;
   bool blink = true;
   if (key && IsControlKey(*key, kEscapeCode)) {
     ShowKeyLine(console, false);

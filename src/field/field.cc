@@ -69,6 +69,12 @@ void RedrawEntry(Console& console, Entry& entry) {
   LocateCell(console, entry.control.row, entry.control.column + entry.cursor);
 }
 
+void DrawCursorCell(Console& console, const Entry& entry, char shown) {
+  if (LocateCell(console, entry.control.row, entry.control.column + entry.cursor)) {
+    PrintTextAsGlyphs(console, std::string_view(&shown, 1));
+  }
+}
+
 // One key-less pass's blink: only the console and the blink counter change.
 void BlinkStep(Console& console, int& blinkCounter, int cursorGlyph, const Entry& entry) {
   ++blinkCounter;
@@ -85,9 +91,7 @@ void BlinkStep(Console& console, int& blinkCounter, int cursorGlyph, const Entry
       shown = static_cast<char>(255);
     }
   }
-  if (LocateCell(console, entry.control.row, entry.control.column + entry.cursor)) {
-    PrintTextAsGlyphs(console, std::string_view(&shown, 1));
-  }
+  DrawCursorCell(console, entry, shown);
 }
 
 // How many blink steps from now leave the screen as it is and ring nothing, counted on a copy
@@ -266,10 +270,18 @@ void RunInputField(Console& console, FieldState& field, const FieldSpec& control
     }
     entry.skipMaskStep = false;
     // On the real terminal, one wait spans the blink steps that would change nothing; those
-    // that passed before a key are run before it, so the blink counts on as if polled.
-    int passes = MayWaitLong(console) ? 1 + SilentBlinkSteps(console, field, entry) : 1;
+    // that passed before a key are run before it, so the blink counts on as if polled. While
+    // nobody looks the glyph stays and the blink rests until a key or the focus comes back.
+    bool focusOut = FocusOut(console);
+    int passes = 1;
+    if (focusOut) {
+      DrawCursorCell(console, entry, static_cast<char>(field.cursorGlyph));
+      passes = -1;
+    } else if (MayWaitLong(console)) {
+      passes = 1 + SilentBlinkSteps(console, field, entry);
+    }
     KeyWait wait = ReadKeyWithin(console, passes);
-    for (int i = 0; i < wait.passes; ++i) {
+    for (int i = 0; !focusOut && i < wait.passes; ++i) {
       BlinkStep(console, field.blinkCounter, field.cursorGlyph, entry);
     }
     std::optional<Key> key = wait.key;

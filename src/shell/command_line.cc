@@ -65,6 +65,14 @@ constexpr OptionRow kOptions[] = {
     {"name", 0, "TEXT", "import", "", "rename skeleton N too (1 to 20 characters)"},
 };
 
+// As GNU programs answer --version: the version, the copyright, the licence, no warranty.
+constexpr std::string_view kVersionText =
+    "keyform " KEYFORM_VERSION "\n"
+    "Copyright (C) 2026 the keyform authors.\n"
+    "License MIT: <https://opensource.org/license/mit>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
 const OptionRow* FindLongOption(std::string_view name) {
   for (const OptionRow& option : kOptions) {
     if (option.longName == name) return &option;
@@ -321,7 +329,7 @@ int RunCommand(CommandRun& run) {
 }  // namespace
 
 int RunMain(int argc, char** argv) {
-  // A write past the file-size limit then fails with EFBIG and is reported like a full disk;
+  // A write past the file-size limit then fails with EFBIG and is reported as such;
   // a write to a closed pipe (`keyform list | head`) fails with EPIPE and reports itself.
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
@@ -333,7 +341,7 @@ int RunMain(int argc, char** argv) {
     std::string help = HelpText();
     return WriteOut(help);
   }
-  if (Option(run, "version")) return WriteOut("keyform " KEYFORM_VERSION "\n");
+  if (Option(run, "version")) return WriteOut(kVersionText);
   if (const std::string* directory = Option(run, "directory")) {
     if (directory->empty()) return UsageError("-C names no directory");
     run.directory.path = *directory;
