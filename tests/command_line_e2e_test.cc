@@ -17,6 +17,7 @@
 #include "tests/keyform_pane.h"
 #include "tests/whole_run.h"
 #include "writer/basic_program.h"
+#include "testing/need_tool.h"
 
 namespace keyform {
 namespace {
@@ -297,7 +298,7 @@ TEST(CommandLineEndToEnd, AWriteThatIsRefusedLeavesEveryFileAsItWas) {
 }
 
 TEST(CommandLineEndToEnd, AFullStandardOutputIsAFileProblem) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  KEYFORM_NEED(std::filesystem::exists("/dev/full"), "no /dev/full");
   TempDirectory directory;
   Catalogue catalogue;
   catalogue.WriteTo(directory);
@@ -851,7 +852,7 @@ TEST(CommandLineEndToEnd, InstallPutsTheProgramItsManPageAndCompletionUnderThePr
 }
 
 TEST(CommandLineEndToEnd, QuickStartInAnotherDirectoryAndChoice3AgainstTheBasExport) {
-  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
   TempDirectory files, elsewhere;
   std::string data = testing::NumberedRecords("-=");
   data.replace(50 * 80, 80, std::string(40, '\xcd') + "\xba\xc9\xbb\xc8\xbc" + std::string(35, '\xb1'));

@@ -9,6 +9,7 @@
 #include "store/skeleton_files.h"
 #include "tests/keyform_pane.h"
 #include "testing/test_support.h"
+#include "testing/need_tool.h"
 
 namespace keyform {
 namespace {
@@ -37,7 +38,7 @@ std::string SecondStart(const std::filesystem::path& directory) {
 }
 
 TEST(DirectoryLockEndToEnd, ASecondKeyformIsRefusedUntilTheFirstIsGone) {
-  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
   TempDirectory directory;
   const std::string names = FormatNamesFile(DefaultNames());
   const std::string data = testing::NumberedRecords("xyz");
@@ -72,7 +73,7 @@ TEST(DirectoryLockEndToEnd, ASecondKeyformIsRefusedUntilTheFirstIsGone) {
 // keyform holds, a second one in the other is refused and named the directory that really
 // holds the files.
 TEST(DirectoryLockEndToEnd, ACatalogueSharedThroughLinksIsHeldWhereItLives) {
-  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
   for (bool firstInX : {true, false}) {
     TempDirectory top;
     std::filesystem::path x = top / "X";
@@ -100,7 +101,7 @@ TEST(DirectoryLockEndToEnd, ACatalogueSharedThroughLinksIsHeldWhereItLives) {
 // name, where a second keyform starts: the first one's renaming still goes into its own
 // directory, and the second one's files stay as they were.
 TEST(DirectoryLockEndToEnd, ARenamedDirectoryIsStillTheOneWritten) {
-  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
   TempDirectory top;
   std::filesystem::path place = top / "screens";
   std::filesystem::create_directories(place);

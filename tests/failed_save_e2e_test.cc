@@ -9,6 +9,7 @@
 #include "store/skeleton_files.h"
 #include "tests/keyform_pane.h"
 #include "testing/test_support.h"
+#include "testing/need_tool.h"
 
 namespace keyform {
 namespace {
@@ -25,7 +26,7 @@ using testing::WaitForExit;
 using testing::WriteFile;
 
 TEST(FailedSaveEndToEnd, TheReportStaysUntilAKeyAndAStopSignalStillRestoresTheTerminal) {
-  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
   TempDirectory directory;
   const std::string names = FormatNamesFile(DefaultNames());
   const std::string data = testing::NumberedRecords("abc");

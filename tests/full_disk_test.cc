@@ -15,6 +15,7 @@
 #include "testing/ordinary_user.h"
 #include "testing/test_support.h"
 #include "tests/whole_run.h"
+#include "testing/need_tool.h"
 
 namespace keyform {
 namespace {
@@ -77,13 +78,13 @@ std::string SessionOnAFullTmpfs(const std::filesystem::path& directory, const st
 // The renaming and the save write into pages SKELETON.MNU and SKELETON.DAT already have; the
 // generation needs a new file and is reported, the work kept.
 TEST(FullDisk, OnAFullTmpfsTheSaveGoesInPlaceAndTheRestIsReported) {
-  if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root (the file-size limit tests cover it)";
+  KEYFORM_NEED(::geteuid() == 0, "mounting a tmpfs needs root (the file-size limit tests cover it)");
   TempDirectory directory;
   std::string outcome = SessionOnAFullTmpfs(
       directory.path(), FormatNamesFile(DefaultNames()), testing::NumberedRecords("abc"),
       "1<enter>x<enter><esc><snap><enter>2<enter>3<enter>6<enter>3<enter><enter><snap><enter>"
       "8<enter><snap>");
-  if (outcome.starts_with("not run: ")) GTEST_SKIP() << outcome;
+  KEYFORM_NEED(!outcome.starts_with("not run: "), outcome);
   EXPECT_EQ(
       "0 |Function: - 1-Change Skeleton Names  2-Select Skeleton  3-Exit"
       "|SKELETON.BAS: cannot write: No space left on device"

@@ -7,6 +7,7 @@
 #include "store/skeleton_files.h"
 #include "tests/keyform_command.h"
 #include "testing/png_reader.h"
+#include "testing/need_tool.h"
 
 namespace keyform {
 namespace {
@@ -64,7 +65,8 @@ struct PictureCatalogue {
 
 TEST(PngExportEndToEnd, ThePictureIsTheStoredSkeletonInItsColours) {
   BitmapFont font;
-  if (auto error = LoadFont(std::nullopt, font)) GTEST_SKIP() << *error;
+  std::optional<std::string> error = LoadFont(std::nullopt, font);
+  KEYFORM_NEED(!error, *error);
   TempDirectory directory;
   PictureCatalogue catalogue;
   catalogue.WriteTo(directory);

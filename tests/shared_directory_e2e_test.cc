@@ -12,6 +12,7 @@
 #include "store/skeleton_files.h"
 #include "tests/keyform_pane.h"
 #include "testing/test_support.h"
+#include "testing/need_tool.h"
 
 namespace keyform {
 namespace {
@@ -53,10 +54,7 @@ std::ostream& operator<<(std::ostream& out, const Owner& owner) {
 }
 
 TEST(SharedDirectoryEndToEnd, EachMemberFindsTheFilesAsTheOtherLeftThem) {
-  if (::geteuid() != 0) {
-    if (std::getenv("CI")) FAIL() << "CI runs as root";
-    GTEST_SKIP() << "two users of a group need root to set up";
-  }
+  KEYFORM_NEED(::geteuid() == 0, "two users of a group need root to set up");
   TempDirectory top;
   std::filesystem::path shared = top / "shared";
   std::filesystem::create_directory(shared);

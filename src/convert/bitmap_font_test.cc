@@ -8,6 +8,7 @@
 
 #include "console/cp437.h"
 #include "testing/test_support.h"
+#include "testing/need_tool.h"
 
 namespace keyform {
 namespace {
@@ -225,7 +226,7 @@ TEST(BitmapFontTest, ReportsNameTheFileAndAMissingUnifontNamesThePackage) {
 TEST(BitmapFontTest, UnifontAsInstalledCoversCodePage437) {
   BitmapFont font;
   std::optional<std::string> error = LoadFont(std::nullopt, font);
-  if (error && error->starts_with("GNU Unifont not found")) GTEST_SKIP() << *error;
+  KEYFORM_NEED(!(error && error->starts_with("GNU Unifont not found")), *error);
   ASSERT_EQ(std::nullopt, error);
   std::string everyCode;
   for (int code = 0; code < 256; ++code) everyCode += static_cast<char>(code);
