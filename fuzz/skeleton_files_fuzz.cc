@@ -171,7 +171,7 @@ void CheckFiles(const Input& input) {
   if (!dataMissing) Write(data, dataBytes);
 
   Program program;
-  program.directory = directory;
+  program.directory.path = directory;
   if (Row24Cut(input)) program.store.rows[kSkeletonRows - 1].resize(kRecordLength - 1);
   FUZZ_CHECK(!PrepareSkeletonFiles(program));
   std::string namesNow = Contents(names);

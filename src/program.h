@@ -20,7 +20,7 @@ struct Program {
   Store store;
   EditorState editor;
   RecoveryKeeper recovery;  ///< the copy of unsaved work kept against a crash
-  std::filesystem::path directory;  ///< where SKELETON.MNU, .DAT and .BAS live
+  FileDirectory directory;  ///< where SKELETON.MNU, .DAT and .BAS live
   bool quick = false;  ///< start without the three banner screens and their waits
 };
 

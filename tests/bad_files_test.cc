@@ -92,13 +92,13 @@ TEST(BadFilesTest, DamagedFilesGiveAReportOrWorkAndChangeNothing) {
   std::string nineteen = kNames.substr(0, kNames.rfind("MENU")) + "\x1a";
   std::string garbage = GarbageBytes(4096, 1);
   const BadFiles cases[] = {
-      {"empty names file", "", kData, "", "Input past end (fewer than 20 names) in file SKELETON.MNU"},
-      {"19 names", nineteen, kData, "", "Input past end (fewer than 20 names) in file SKELETON.MNU"},
+      {"empty names file", "", kData, "", "SKELETON.MNU: cannot read: Input past end (fewer than 20 names)"},
+      {"19 names", nineteen, kData, "", "SKELETON.MNU: cannot read: Input past end (fewer than 20 names)"},
       {"a names file of one 10 MB line", std::string(10'000'000, 'N'), kData, "2<enter>1<enter>", ""},
       {"names of binary garbage", garbage, kData, "",
-       "Input past end (fewer than 20 names) in file SKELETON.MNU"},
+       "SKELETON.MNU: cannot read: Input past end (fewer than 20 names)"},
       {"data file of 39,999 bytes", kNames, kData.substr(0, 39999), "2<enter>1<enter>",
-       "Input past end (39999 bytes, 40000 needed) in file SKELETON.DAT"},
+       "SKELETON.DAT: cannot read: Input past end (39999 bytes, 40000 needed)"},
       {"data of binary garbage", kNames, GarbageBytes(40000, 2), "2<enter>20<enter>", ""},
   };
   for (const BadFiles& c : cases) {
@@ -117,6 +117,40 @@ TEST(BadFilesTest, DamagedFilesGiveAReportOrWorkAndChangeNothing) {
     }
     // A run whose keys end with a skeleton loaded saves it; these keys change nothing in it.
     EXPECT_EQ("", Changes(before, Snapshot(directory.path()))) << c.what;
+  }
+}
+
+// Run by an ordinary user: a refusal names what was refused (a read, a search) and the file or
+// the directory that refused it, and nothing is set up over files that are there.
+TEST(BadFilesTest, ARefusalNamesWhatWasRefusedAndWhere) {
+  struct Case {
+    const char* what;
+    const char* file;  // the one whose mode changes; "." for the directory
+    mode_t mode;
+    std::string keys;
+    std::string report;  // "DIR" stands for the directory's name
+  } cases[] = {
+      {"unreadable names", "SKELETON.MNU", 0200, "", "SKELETON.MNU: cannot read: Permission denied"},
+      {"unreadable data", "SKELETON.DAT", 0200, "", "SKELETON.DAT: cannot read: Permission denied"},
+      {"a directory that may not be searched", ".", 0600, "",
+       "DIR: cannot search: Permission denied"},
+  };
+  for (const Case& c : cases) {
+    TempDirectory directory;
+    WriteFile(directory / "SKELETON.MNU", kNames);
+    WriteFile(directory / "SKELETON.DAT", kData);
+    std::string outcome = testing::OutcomeAsOrdinaryUser(directory.path(), [&] {
+      ::chmod((directory / c.file).c_str(), c.mode);
+      testing::Run run = RunScript(directory.path(), AfterBanners(c.keys));
+      ::chmod((directory / c.file).c_str(), 0700);
+      return std::to_string(run.end.status) + " " + run.end.report;
+    });
+    std::string report = c.report;
+    if (report.starts_with("DIR")) report.replace(0, 3, directory.path().string());
+    EXPECT_EQ("1 " + report, outcome) << c.what;
+    ::chmod((directory / c.file).c_str(), 0700);
+    EXPECT_EQ(kNames, ReadFile(directory / "SKELETON.MNU")) << c.what;
+    EXPECT_EQ(kData, ReadFile(directory / "SKELETON.DAT")) << c.what;
   }
 }
 
@@ -171,8 +205,9 @@ TEST(BadFilesTest, AnythingButARegularFileIsRefused) {
       auto before = Snapshot(directory.path());
       testing::Run run = RunScript(directory.path(), AfterBanners(place.keys));
       std::string what = std::string(place.file) + (fifo ? " as a FIFO" : " as a directory");
-      std::string report = (fifo ? "Not a regular file in file " : "Is a directory in file ") +
-                           std::string(place.file);
+      bool written = std::string(place.file) == "SKELETON.BAS";
+      std::string report = std::string(place.file) + (written ? ": cannot write: " : ": cannot read: ") +
+                           (fifo ? "Not a regular file" : "Is a directory");
       if (std::string(place.file) == "SKELETON.BAS") {
         // A failed generation is reported on row 24 and the run goes on; the input then
         // ends there, and the skeleton is saved unchanged.
@@ -258,38 +293,49 @@ TEST(BadFilesTest, AFullDiskAtEveryWriteKeepsTheOldFilesOrTheWork) {
     std::string keys;
     rlim_t limit;
     std::string outcome;
-    std::string data = kData;  // SKELETON.DAT afterwards
+    std::string data = kData;        // SKELETON.DAT afterwards
+    std::string dataBefore = kData;  // and before
     int kept = 0;  // the skeleton the recovery file keeps afterwards, filled; 0 for no file
   } cases[] = {
-      {"first use: names", false, false, "", 100, "1 Disk full in file SKELETON.MNU"},
-      {"first use: data", true, false, "", 20000, "1 Disk full in file SKELETON.DAT"},
+      {"first use: names", false, false, "", 100, "1 SKELETON.MNU: cannot write: the file would exceed the size limit"},
+      {"first use: data", true, false, "", 20000, "1 SKELETON.DAT: cannot write: the file would exceed the size limit"},
       // The end of input after the report tries the names once more.
       // The recovery file finds no room either, and says so once, before the names file.
       {"renaming", true, true, "1<enter>x<enter><snap><enter><esc><snap><enter><snap>", 100,
-       "1 Disk full in file SKELETON.MNU: the skeleton names not saved"
-       "|Disk full in file SKELETON.keyform-recover|Disk full in file SKELETON.MNU|" + catalogue},
+       "1 SKELETON.MNU: cannot write: the file would exceed the size limit; the skeleton names are "
+       "not saved|SKELETON.keyform-recover: cannot write: the file would exceed the size limit"
+       "|SKELETON.MNU: cannot write: the file would exceed the size limit|" + catalogue},
+      // A failure that ends the run also tries the names once more, and names them when lost.
+      {"renaming, then a load that fails", true, true,
+       "1<enter>x<enter><snap><enter><esc><snap><enter>2<enter>2<enter>", 100,
+       "1 SKELETON.DAT: cannot read: Input past end (39999 bytes, 40000 needed)\n"
+       "SKELETON.MNU: cannot write: the file would exceed the size limit; the skeleton names are "
+       "not saved|SKELETON.keyform-recover: cannot write: the file would exceed the size limit"
+       "|SKELETON.MNU: cannot write: the file would exceed the size limit",
+       kData.substr(0, 39999), kData.substr(0, 39999)},
       // No room for a new copy of 40,000 bytes; the 2,000 at offset 2,000 go in place.
       {"choice 8", true, true, "2<enter>2<enter>6<enter>8<enter><snap>", 20000,
        "0 |" + catalogue, FilledData(2)},
       // The recovery file has room, and keeps the skeleton the end could not save.
       {"choice 8 past the room", true, true, "2<enter>20<enter>6<enter>8<enter><snap><enter><snap>",
        20000,
-       "1 Disk full in file SKELETON.DAT: skeleton 20 not saved"
-       "|Disk full in file SKELETON.DAT|" + functions, kData, 20},
+       "1 SKELETON.DAT: cannot write: the file would exceed the size limit; skeleton 20 is not saved"
+       "|SKELETON.DAT: cannot write: the file would exceed the size limit|" + functions,
+       kData, kData, 20},
       {"SKELETON.BAS", true, true, "2<enter>2<enter>3<enter><enter><snap><enter><snap>", 500,
-       "1 Disk full in file SKELETON.DAT: skeleton 2 not saved"
-       "|Disk full in file SKELETON.BAS|" + functions},
+       "1 SKELETON.DAT: cannot write: the file would exceed the size limit; skeleton 2 is not saved"
+       "|SKELETON.BAS: cannot write: the file would exceed the size limit|" + functions},
   };
   for (const Case& c : cases) {
     TempDirectory directory;
     if (c.namesThere) WriteFile(directory / "SKELETON.MNU", kNames);
-    if (c.dataThere) WriteFile(directory / "SKELETON.DAT", kData);
+    if (c.dataThere) WriteFile(directory / "SKELETON.DAT", c.dataBefore);
     if (std::string(c.write) == "SKELETON.BAS") WriteFile(directory / "SKELETON.BAS", "old");
     auto before = Snapshot(directory.path());
     if (c.dataThere) before["SKELETON.DAT"] = c.data;
     EXPECT_EQ(c.outcome, RunWithFileSizeLimit(directory.path(), c.keys, c.limit)) << c.write;
     if (c.kept != 0) {
-      FoundRecovery found = ReadRecoveryFile(directory.path());
+      FoundRecovery found = ReadRecoveryFile(FileDirectory{directory.path(), -1, {}});
       EXPECT_FALSE(found.error) << c.write;
       EXPECT_EQ(c.kept, found.contents.number) << c.write;
       EXPECT_EQ(FilledData(c.kept).substr(static_cast<size_t>(c.kept - 1) * 2000, 2000),
@@ -370,7 +416,7 @@ TEST(BadFilesTest, AKillAtAnyMomentLeavesCompleteFiles) {
       // The copy of the unsaved work is as whole as the files themselves.
       bool recovery = name == "SKELETON.keyform-recover";
       if (recovery) {
-        EXPECT_FALSE(ReadRecoveryFile(directory.path()).error) << "kill " << kill;
+        EXPECT_FALSE(ReadRecoveryFile(FileDirectory{directory.path(), -1, {}}).error) << "kill " << kill;
       }
       ASSERT_TRUE(name == "SKELETON.MNU" || name == "SKELETON.DAT" || unfinished || recovery) << name;
       if (unfinished || recovery) std::filesystem::remove(entry.path());

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 
 #include "console/cp437.h"
 #include "convert/sauce.h"
@@ -16,6 +17,7 @@
 #include "tests/keyform_pane.h"
 #include "tests/whole_run.h"
 #include "writer/basic_program.h"
+#include "testing/need_tool.h"
 
 namespace keyform {
 namespace {
@@ -51,10 +53,12 @@ struct Catalogue {
     data.replace(74 * 80, 80, "14 1 2" + std::string(63, ' ') + "colour tail");
   }
   std::string Skeleton(int number) const { return data.substr((number - 1) * 2000, 2000); }
-  void WriteTo(const TempDirectory& directory) const {
+  void WriteTo(const std::filesystem::path& directory) const {
+    std::filesystem::create_directories(directory);
     WriteFile(directory / "SKELETON.MNU", FormatNamesFile(names) + namesFiller);
     WriteFile(directory / "SKELETON.DAT", data + dataFiller);
   }
+  void WriteTo(const TempDirectory& directory) const { WriteTo(directory.path()); }
   std::array<std::string, kSkeletonRows> Rows(int number) const {
     std::array<std::string, kSkeletonRows> rows;
     for (int r = 0; r < kSkeletonRows; ++r) rows[r] = data.substr(((number - 1) * 25 + r) * 80, 80);
@@ -161,22 +165,40 @@ TEST(CommandLineEndToEnd, UsageErrorsExitWith2AndTheUsageLine) {
   EXPECT_EQ(catalogue.data + catalogue.dataFiller, ReadFile(directory / "SKELETON.DAT"));
 }
 
-TEST(CommandLineEndToEnd, ADirectoryThatIsNotThereIsOneLineAndStatus2) {
+// A directory that is missing, is none or may not be searched is a file problem; one that
+// merely may not be listed still gives its files.
+TEST(CommandLineEndToEnd, ADirectoryThatCannotBeUsedIsOneLineAndStatus1) {
   TempDirectory directory;
   WriteFile(directory / "plain", "x");
+  for (const char* name : {"closed", "unlisted"}) {
+    Catalogue().WriteTo(directory / name);
+  }
+  using std::filesystem::perms;
+  std::filesystem::permissions(directory / "closed", perms::owner_read | perms::others_read);
+  std::filesystem::permissions(directory / "unlisted", perms::owner_exec | perms::others_exec);
   struct Case {
     std::vector<std::string> arguments;
-    const char* message;
+    int status;
+    std::string message;
   } cases[] = {
-      {{"-C", "missing", "list"}, "keyform: -C missing: No such file or directory\n"},
-      {{"--directory=plain", "list"}, "keyform: -C plain: not a directory\n"},
-      {{"-C", "missing"}, "keyform: -C missing: No such file or directory\n"},  // the screens
+      {{"-C", "missing", "list"}, 1, "keyform: missing: cannot open the directory: No such file or directory\n"},
+      {{"--directory=plain", "list"}, 1, "keyform: plain: cannot open the directory: Not a directory\n"},
+      {{"-C", "missing"}, 1, "keyform: missing: cannot open the directory: No such file or directory\n"},  // the screens
+      {{"-C", "closed", "list"}, 1, "keyform: closed: cannot search: Permission denied\n"},
+      {{"-C", "closed", "import", "1", "../plain"}, 1,
+       "keyform: closed: cannot search: Permission denied\n"},
+      {{"-C", "unlisted", "show", "1", "--color=never"}, 0, ""},
+      {{"-C", "", "list"}, 2, "keyform: -C names no directory\n" + Usage()},
   };
+  std::filesystem::permissions(directory.path(), std::filesystem::perms::all);
   for (const Case& c : cases) {
-    CommandResult result = RunKeyform(c.arguments, directory.path());
-    EXPECT_EQ(2, result.status);
-    EXPECT_EQ(c.message, result.err);
-    EXPECT_EQ("", result.out);
+    CommandResult result = RunKeyform(c.arguments, directory.path(), testing::RunAs::kOrdinaryUser);
+    EXPECT_EQ(c.status, result.status) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(c.message, result.err) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(c.status == 0, !result.out.empty()) << ::testing::PrintToString(c.arguments);
+  }
+  for (const char* name : {"closed", "unlisted"}) {
+    std::filesystem::permissions(directory / name, perms::owner_all);
   }
 }
 
@@ -202,26 +224,32 @@ TEST(CommandLineEndToEnd, FileProblemsExitWith1AndNameTheFileAndTheCause) {
        "no SKELETON.MNU in the current directory; starting keyform in it creates the skeleton "
        "files"},
       {"short data", {"export", "1", "utf8"}, FormatNamesFile(DefaultNames()),
-       std::string(39999, ' '), "Input past end (39999 bytes, 40000 needed) in file SKELETON.DAT"},
+       std::string(39999, ' '), "SKELETON.DAT: cannot read: Input past end (39999 bytes, 40000 needed)"},
       {"short names", {"list"}, "one\r\ntwo\r\n\x1a", std::string(40000, ' '),
-       "Input past end (fewer than 20 names) in file SKELETON.MNU"},
+       "SKELETON.MNU: cannot read: Input past end (fewer than 20 names)"},
       {"colours a PC cannot show", {"export", "1", "ans", "-o", "art.ans"},
        FormatNamesFile(DefaultNames()), badColours,
-       "Colours 99, 9 in the colour record of skeleton 1 cannot be shown (foreground 0 to 31, "
-       "background 0 to 7) in file SKELETON.DAT"},
+       "SKELETON.DAT: cannot export: Colours 99, 9 in the colour record of skeleton 1 cannot be "
+       "shown (foreground 0 to 31, background 0 to 7)"},
       {"import file missing", {"import", "1", "nothing.txt"}, FormatNamesFile(DefaultNames()),
-       std::string(40000, ' '), "No such file or directory in file nothing.txt"},
+       std::string(40000, ' '), "nothing.txt: cannot read: No such file or directory"},
       {"import file a directory", {"import", "1", "."}, FormatNamesFile(DefaultNames()),
-       std::string(40000, ' '), "Is a directory in file ."},
+       std::string(40000, ' '), ".: cannot read: Is a directory"},
+      {"import file empty", {"import", "1", "empty.txt"}, FormatNamesFile(DefaultNames()),
+       std::string(40000, 'k'), "empty.txt: cannot import: the file is empty"},
+      {"import file empty, by its format", {"import", "1", "empty.txt", "--format", "bin"},
+       FormatNamesFile(DefaultNames()), std::string(40000, 'k'),
+       "empty.txt: cannot import: the file is empty"},
       {"export into a missing directory", {"export", "1", "bas", "-o", "no/such.bas"},
        FormatNamesFile(DefaultNames()), std::string(40000, ' '),
-       "No such file or directory in file no/such.bas"},
+       "no/such.bas: cannot write: No such file or directory"},
   };
   for (const Case& c : cases) {
     TempDirectory directory;
     if (c.names != "-") WriteFile(directory / "SKELETON.MNU", c.names);
     if (c.data != "-") WriteFile(directory / "SKELETON.DAT", c.data);
     WriteFile(directory / "art.txt", "art that would import\n");
+    WriteFile(directory / "empty.txt", "");
     CommandResult result = RunKeyform(c.arguments, directory.path());
     EXPECT_EQ(1, result.status) << c.what;
     EXPECT_EQ("keyform: " + c.message + "\n", result.err) << c.what;
@@ -248,14 +276,14 @@ TEST(CommandLineEndToEnd, AWriteThatIsRefusedLeavesEveryFileAsItWas) {
   }
   struct Case {
     std::vector<std::string> arguments;
-    const char* message;
+    std::string message;
   } cases[] = {
+      // No file to write in place: the directory is what refused.
       {{"export", "3", "bas", "-o", "new.bas"},
-       "keyform: Permission denied (write-protected) in file new.bas\n"},
-      {{"export", "3", "bas", "-o", "old.bas"},
-       "keyform: Permission denied (write-protected) in file old.bas\n"},
-      {{"import", "3", "art.txt"},
-       "keyform: Permission denied (write-protected) in file SKELETON.DAT\n"},
+       "keyform: " + std::filesystem::canonical(directory.path()).string() +
+           ": cannot write: Permission denied\n"},
+      {{"export", "3", "bas", "-o", "old.bas"}, "keyform: old.bas: cannot write: Permission denied\n"},
+      {{"import", "3", "art.txt"}, "keyform: SKELETON.DAT: cannot write: Permission denied\n"},
   };
   for (const Case& c : cases) {
     CommandResult result = RunKeyform(c.arguments, directory.path(), testing::RunAs::kOrdinaryUser);
@@ -270,7 +298,7 @@ TEST(CommandLineEndToEnd, AWriteThatIsRefusedLeavesEveryFileAsItWas) {
 }
 
 TEST(CommandLineEndToEnd, AFullStandardOutputIsAFileProblem) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  KEYFORM_NEED(std::filesystem::exists("/dev/full"), "no /dev/full");
   TempDirectory directory;
   Catalogue catalogue;
   catalogue.WriteTo(directory);
@@ -278,7 +306,7 @@ TEST(CommandLineEndToEnd, AFullStandardOutputIsAFileProblem) {
                         testing::KeyformCommand({"", "", ""}, {"list"}) + " >/dev/full 2>err";
   int status = std::system(command.c_str());
   EXPECT_EQ(1, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-  EXPECT_EQ("keyform: cannot write to standard output: No space left on device\n",
+  EXPECT_EQ("keyform: standard output: cannot write: No space left on device\n",
             ReadFile(directory / "err"));
 }
 
@@ -419,6 +447,55 @@ TEST(CommandLineEndToEnd, ExportWritesTheFileWholeAndChangesNoSkeletonFile) {
             ans.err.substr(0, ans.err.find('\n', ans.err.find("row 4, column 27")) + 1));
 }
 
+// -o naming a device or a pipe writes to it directly: no copy can be renamed over it. -o ""
+// names no file, a wrong use.
+TEST(CommandLineEndToEnd, DevicesAndPipesNamedByOutputAreWrittenDirectly) {
+  TempDirectory directory;
+  Catalogue catalogue;
+  catalogue.WriteTo(directory);
+  ASSERT_EQ(0, ::mkfifo((directory / "pipe").c_str(), 0600));
+  const std::string text = RunKeyform({"export", "3", "utf8"}, directory.path()).out;
+  ASSERT_FALSE(text.empty());
+  struct Case {
+    const char* what;
+    std::string command;  // after keyform's own words, run in the directory
+    int status;
+    std::string out;  // what reaches the file "got"
+  } cases[] = {
+      {"standard output, a file", " -o /dev/stdout >got", 0, text},
+      {"standard output, a pipe", " -o /dev/stdout | cat >got", 0, text},
+      {"standard error", " -o /dev/stderr 2>got", 0, text},
+      {"a FIFO", " -o pipe & cat pipe >got; wait $!", 0, text},
+      {"a device", " -o /dev/null >got", 0, ""},
+      {"no name", " -o '' 2>got", 2, "keyform: -o names no file\n" + Usage()},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(directory / "got");
+    std::string command = "cd " + testing::ShellQuote(directory.path().string()) + " || exit 9; " +
+                          testing::KeyformCommand({"", "", ""}, {"export", "3", "utf8"}) +
+                          c.command + "; exit $?";
+    int status = std::system(("sh -c " + testing::ShellQuote(command)).c_str());
+    EXPECT_EQ(c.status, WIFEXITED(status) ? WEXITSTATUS(status) : -1) << c.what;
+    EXPECT_EQ(c.out, ReadFile(directory / "got")) << c.what;
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory.path())) {
+      names.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ((std::set<std::string>{"SKELETON.MNU", "SKELETON.DAT", "got", "pipe"}), names)
+        << c.what << ": nothing beside the files";
+  }
+}
+
+// The screens need a terminal: without one keyform is used wrongly (status 2), and the files
+// are not touched.
+TEST(CommandLineEndToEnd, TheScreensWithoutATerminalAreAWrongUse) {
+  TempDirectory directory;
+  CommandResult result = RunKeyform({"-q"}, directory.path());
+  EXPECT_EQ(2, result.status);
+  EXPECT_EQ("keyform: the screen is not a terminal\n", result.err);
+  EXPECT_TRUE(std::filesystem::is_empty(directory.path()));
+}
+
 // A row of alternating quotes needs a CHR$ for every other byte: a line BASIC cannot load. The
 // export refuses it as choice 3 does, and writes nothing.
 TEST(CommandLineEndToEnd, TheBasExportRefusesALineBasicCannotLoad) {
@@ -442,7 +519,7 @@ TEST(CommandLineEndToEnd, TheBasExportRefusesALineBasicCannotLoad) {
   for (const Case& c : cases) {
     CommandResult result = RunKeyform(c.arguments, directory.path());
     EXPECT_EQ(1, result.status) << c.target;
-    EXPECT_EQ("keyform: " + OverlongRowCause(*overlong) + " in file " + c.target + "\n",
+    EXPECT_EQ("keyform: " + c.target + ": cannot write: " + OverlongRowCause(*overlong) + "\n",
               result.err);
     EXPECT_EQ("", result.out);
     EXPECT_FALSE(std::filesystem::exists(directory / "form.bas"));
@@ -458,11 +535,14 @@ TEST(CommandLineEndToEnd, ImportWaitsForNoOtherKeyformInTheDirectory) {
   Catalogue catalogue;
   catalogue.WriteTo(directory);
   WriteFile(directory / "art.txt", "imported\n");
-  DirectoryLock held = LockSkeletonDirectory(directory.path());
+  DirectoryLock held = LockSkeletonDirectory(FileDirectory{directory.path(), -1, {}});
   ASSERT_GE(held.fd, 0);
   CommandResult refused = RunKeyform({"import", "1", "art.txt"}, directory.path());
   EXPECT_EQ(1, refused.status);
-  EXPECT_EQ("keyform: " + InUseReport(directory.path(), ::getpid()) + "\n", refused.err);
+  EXPECT_EQ("keyform: " + std::filesystem::canonical(directory.path()).string() +
+                ": cannot take the skeleton files: another keyform has them (process " +
+                std::to_string(::getpid()) + ")\n",
+            refused.err);
   EXPECT_EQ(catalogue.data + catalogue.dataFiller, ReadFile(directory / "SKELETON.DAT"));
   EXPECT_EQ(0, RunKeyform({"export", "1", "utf8"}, directory.path()).status);
   EXPECT_EQ(0, RunKeyform({"list"}, directory.path()).status);
@@ -564,10 +644,10 @@ TEST(CommandLineEndToEnd, AFileThatCannotBeReadChangesNothing) {
     std::string message;
   } cases[] = {
       {{"import", "3", "bad.txt", "--name", "NEW"},
-       "invalid UTF-8 at line 2, byte 5 of the line in file bad.txt"},
-      {{"import", "3", "short.xb"}, "the XBin header is cut short in file short.xb"},
+       "bad.txt: cannot import: invalid UTF-8 at line 2, byte 5 of the line"},
+      {{"import", "3", "short.xb"}, "short.xb: cannot import: the XBin header is cut short"},
       {{"import", "3", "huge.txt"},
-       "Too large for a skeleton (more than 16 MiB) in file huge.txt"},
+       "huge.txt: cannot import: Too large for a skeleton (more than 16 MiB)"},
   };
   for (const Case& c : cases) {
     CommandResult result = RunKeyform(c.arguments, directory.path());
@@ -664,11 +744,13 @@ TEST(CommandLineEndToEnd, ImportReadsStandardInput) {
       {"a FIFO", "(printf 'from a FIFO' > fifo &) ; exec < fifo ;",
        {"import", "3", "-", "--format=ans"}, 0, "", "from a FIFO"},
       {"too much", "head -c 16777217 /dev/zero |", {"import", "3", "-", "--format", "bin"}, 1,
-       "keyform: Too large for a skeleton (more than 16 MiB) in file standard input\n",
+       "keyform: standard input: cannot import: Too large for a skeleton (more than 16 MiB)\n",
        "from a FIFO"},
       {"bad UTF-8", "printf 'a\\377' |", {"import", "3", "-", "--format", "utf8"}, 1,
-       "keyform: invalid UTF-8 at line 1, byte 2 of the line in file standard input\n",
+       "keyform: standard input: cannot import: invalid UTF-8 at line 1, byte 2 of the line\n",
        "from a FIFO"},
+      {"nothing", "printf '' |", {"import", "3", "-", "--format", "utf8"}, 1,
+       "keyform: standard input: cannot import: the file is empty\n", "from a FIFO"},
   };
   for (const Case& c : cases) {
     std::string command = "cd " + testing::ShellQuote(directory.path().string()) + " && " +
@@ -770,7 +852,7 @@ TEST(CommandLineEndToEnd, InstallPutsTheProgramItsManPageAndCompletionUnderThePr
 }
 
 TEST(CommandLineEndToEnd, QuickStartInAnotherDirectoryAndChoice3AgainstTheBasExport) {
-  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
   TempDirectory files, elsewhere;
   std::string data = testing::NumberedRecords("-=");
   data.replace(50 * 80, 80, std::string(40, '\xcd') + "\xba\xc9\xbb\xc8\xbc" + std::string(35, '\xb1'));

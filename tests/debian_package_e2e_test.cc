@@ -10,6 +10,7 @@
 
 #include "testing/test_support.h"
 #include "tests/tmux_session.h"
+#include "testing/need_tool.h"
 
 namespace keyform {
 namespace {
@@ -45,10 +46,7 @@ std::set<std::string> Words(const std::string& text, char separator) {
 }
 
 TEST(DebianPackageEndToEnd, HoldsTheProgramItsFilesAndItsRealDependenciesAndPassesLintian) {
-  if (!HavePackagingTools()) {
-    if (std::getenv("CI")) FAIL() << "cpack, dpkg-dev or lintian is missing";
-    GTEST_SKIP() << "cpack, dpkg-dev or lintian is missing";
-  }
+  KEYFORM_NEED(HavePackagingTools(), "cpack, dpkg-dev or lintian is missing");
   TempDirectory out;
   std::filesystem::path build = std::filesystem::path(KEYFORM_BINARY).parent_path();
   bool made = false;

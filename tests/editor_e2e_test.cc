@@ -10,6 +10,7 @@
 #include "store/skeleton_files.h"
 #include "testing/test_support.h"
 #include "tests/keyform_pane.h"
+#include "testing/need_tool.h"
 
 namespace keyform {
 namespace {
@@ -80,7 +81,7 @@ EditorEntry EnterEditor(const TmuxSession& pane) {
 }
 
 TEST(DesignEditorEndToEnd, DrawnRowsAndLineOperationsReachSkeletonDat) {
-  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
   testing::TempDirectory directory;
   SeedFiles(directory.path());
   TmuxSession pane(KeyformSessionCommand(directory.path(), kXterm));
@@ -167,7 +168,7 @@ TEST(DesignEditorEndToEnd, DrawnRowsAndLineOperationsReachSkeletonDat) {
 // konsole and qterminal send Shift-F1 to F4 as ESC O 2 P to ESC O 2 S, Ctrl-F1 as ESC O 5 P and
 // Alt-F1 as ESC O 3 P: keys the editor ignores, never the letters P to S typed into the row.
 TEST(DesignEditorEndToEnd, ModifiedFunctionKeysInSs3FormTypeNothing) {
-  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
   testing::TempDirectory directory;
   SeedFiles(directory.path());
   TmuxSession pane(KeyformSessionCommand(directory.path(), kXterm));
@@ -181,7 +182,7 @@ TEST(DesignEditorEndToEnd, ModifiedFunctionKeysInSs3FormTypeNothing) {
 }
 
 TEST(DesignEditorEndToEnd, APasteIsTypedTextAndItsEscapesDoNotLeaveTheEditor) {
-  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
   testing::TempDirectory directory;
   SeedFiles(directory.path());
   TmuxSession pane(KeyformSessionCommand(directory.path(), kXterm));
@@ -215,7 +216,7 @@ TEST(DesignEditorEndToEnd, APasteIsTypedTextAndItsEscapesDoNotLeaveTheEditor) {
 // and stays, and a pasted line that follows them goes on in the next row instead of answering
 // the function menu (6 would blank the skeleton, 8 save it).
 TEST(DesignEditorEndToEnd, TypedAndPastedCharactersWithEscsAndEntersNumbersAreStored) {
-  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
   testing::TempDirectory directory;
   SeedFiles(directory.path());
   TmuxSession pane(KeyformSessionCommand(directory.path(), kXterm));
@@ -247,7 +248,7 @@ TEST(DesignEditorEndToEnd, TypedAndPastedCharactersWithEscsAndEntersNumbersAreSt
 // A whole screen pasted at once, with characters beyond ASCII that code page 437 has: every
 // cell the editor can reach is filled, and the last character stays in row 24, column 79.
 TEST(DesignEditorEndToEnd, APastedScreenWithUnicodeCharactersIsStoredWhole) {
-  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
   const std::vector<std::string> glyphs = {"a", "B", "7", "é", "░", "½", "Ω", "≥", "█", "£", "~", "ñ"};
   std::vector<std::string> rows(24);
   std::string pasted;

@@ -12,6 +12,7 @@
 #include "testing/png_reader.h"
 #include "tests/keyform_command.h"
 #include "tests/tmux_session.h"
+#include "testing/need_tool.h"
 
 namespace keyform {
 namespace {
@@ -71,7 +72,7 @@ std::string VariedData() {
 }
 
 TEST(ExportRenderEndToEnd, AnsiloveDrawsTheAnsAndBinExportsAlike) {
-  if (!HaveAnsilove()) GTEST_SKIP() << "ansilove is not installed";
+  KEYFORM_NEED(HaveAnsilove(), "ansilove is not installed");
   TempDirectory directory;
   WriteFile(directory / "SKELETON.MNU", FormatNamesFile(DefaultNames()));
   WriteFile(directory / "SKELETON.DAT", VariedData());
@@ -107,7 +108,7 @@ TEST(ExportRenderEndToEnd, AnsiloveDrawsTheAnsAndBinExportsAlike) {
 }
 
 TEST(ExportRenderEndToEnd, AnsiloveReadsTheSauceRecords) {
-  if (!HaveAnsilove()) GTEST_SKIP() << "ansilove is not installed";
+  KEYFORM_NEED(HaveAnsilove(), "ansilove is not installed");
   TempDirectory directory;
   std::array<std::string, kSkeletons> names = DefaultNames();
   names[6] = "Order entry form";
@@ -134,16 +135,6 @@ TEST(ExportRenderEndToEnd, AnsiloveReadsTheSauceRecords) {
                                                            << shown;
     }
   }
-}
-
-// Under CI a missing tool is a failure, not a skip.
-bool ToolMissing(const char* tool, bool present) {
-  if (present) return false;
-  const char* ci = std::getenv("CI");
-  if (ci != nullptr && std::string_view(ci) == "true") {
-    ADD_FAILURE() << tool << " is not installed";
-  }
-  return true;
 }
 
 // The bytes an ANSI file cannot carry: a viewer or a terminal acts on them.
@@ -186,7 +177,7 @@ DecodedPng Render(const TempDirectory& directory, const std::string& file) {
 // ans export as it draws the bin export, which carries each byte as a glyph, but for the bytes
 // an ANSI file cannot carry, which are blanks in the skeleton's colours.
 TEST(ExportRenderEndToEnd, AnsiloveDrawsEveryCellOfTheAnsExportOfEveryByte) {
-  if (ToolMissing("ansilove", HaveAnsilove())) GTEST_SKIP() << "ansilove is not installed";
+  KEYFORM_NEED(HaveAnsilove(), "ansilove is not installed");
   TempDirectory directory;
   std::array<std::string, kSkeletonRows> rows;
   for (int r = 0; r < kSkeletonRows; ++r) {
@@ -228,7 +219,7 @@ TEST(ExportRenderEndToEnd, AnsiloveDrawsEveryCellOfTheAnsExportOfEveryByte) {
 // A terminal shows the ans export as ansilove does: shown through a CP437 conversion, each
 // row's text stays in its columns, whatever bytes of the skeleton a terminal would act on.
 TEST(ExportRenderEndToEnd, ATerminalShowsTheRowsOfTheAnsExportInPlace) {
-  if (ToolMissing("tmux", testing::TmuxAvailable())) GTEST_SKIP() << "tmux is not installed";
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
   TempDirectory directory;
   // The bytes 32 to 255 but 127 (a terminal ignores DEL, and acts on the other control bytes
   // besides these five), with a tab, a line feed, a CR, byte 26 and an ESC in every row.

@@ -9,6 +9,7 @@
 #include "store/skeleton_files.h"
 #include "tests/keyform_pane.h"
 #include "testing/test_support.h"
+#include "testing/need_tool.h"
 
 namespace keyform {
 namespace {
@@ -25,7 +26,7 @@ using testing::WaitForExit;
 using testing::WriteFile;
 
 TEST(FailedSaveEndToEnd, TheReportStaysUntilAKeyAndAStopSignalStillRestoresTheTerminal) {
-  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
   TempDirectory directory;
   const std::string names = FormatNamesFile(DefaultNames());
   const std::string data = testing::NumberedRecords("abc");
@@ -42,8 +43,9 @@ TEST(FailedSaveEndToEnd, TheReportStaysUntilAKeyAndAStopSignalStillRestoresTheTe
   pane.SendKeys("Enter");
   pane.SendKeys("8");
   pane.SendKeys("Enter");
-  capture = pane.WaitFor("Disk full in file SKELETON.DAT");
-  ASSERT_TRUE(Has(testing::PaneRow(capture, 24), "Disk full in file SKELETON.DAT")) << capture;
+  const std::string report = "SKELETON.DAT: cannot write: the file would exceed the size limit";
+  capture = pane.WaitFor(report);
+  ASSERT_TRUE(Has(testing::PaneRow(capture, 24), report)) << capture;
   pane.SendKeys("Enter");
   capture = pane.WaitFor("Type your selection");
   EXPECT_TRUE(Has(capture, "Change Skeleton - Menu of Functions")) << capture;
@@ -53,7 +55,8 @@ TEST(FailedSaveEndToEnd, TheReportStaysUntilAKeyAndAStopSignalStillRestoresTheTe
   ASSERT_EQ(0, ::kill(static_cast<pid_t>(keyform), SIGTERM));
   ASSERT_TRUE(WaitForExit(pane)) << pane.Capture();
   capture = pane.WaitFor("MODES=RESTORED");
-  EXPECT_TRUE(Has(capture, "Disk full in file SKELETON.DAT: skeleton 20 not saved")) << capture;
+  // The line is longer than the pane is wide.
+  EXPECT_TRUE(Has(capture, "keyform: " + report + "; skele\nton 20 is not saved")) << capture;
   EXPECT_TRUE(Has(capture, "EXIT=" + std::to_string(128 + SIGTERM))) << capture;
   EXPECT_TRUE(Has(capture, "MODES=RESTORED")) << capture;
   EXPECT_EQ("0", pane.Display("#{alternate_on}")) << "the shell's screen is back";

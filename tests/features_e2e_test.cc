@@ -10,6 +10,7 @@
 #include "testing/test_support.h"
 #include "tests/keyform_pane.h"
 #include "tests/pcbasic_run.h"
+#include "testing/need_tool.h"
 
 namespace keyform {
 namespace {
@@ -20,7 +21,7 @@ using testing::TempDirectory;
 using testing::Has;
 
 TEST(FeaturesEndToEnd, AssignTypeColourAndGenerate) {
-  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
   TempDirectory dir;
   testing::TmuxSession pane(
       testing::KeyformSessionCommand(dir.path(), {"xterm-256color", "C.UTF-8", ""}));
@@ -80,7 +81,7 @@ TEST(FeaturesEndToEnd, AssignTypeColourAndGenerate) {
   EXPECT_EQ(rows[0], data.substr(0, 80));
   EXPECT_EQ("14 1 0", data.substr(24 * 80, 6));
 
-  if (!testing::HavePcBasic()) GTEST_SKIP() << "pcbasic is not installed";
+  KEYFORM_NEED(testing::HavePcBasic(), "pcbasic is not installed");
   testing::ExpectPaintedSkeleton(testing::RunSkeletonInPcBasic(dir.path(), 10000), rows, 14, 1);
 }
 

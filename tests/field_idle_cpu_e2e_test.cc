@@ -11,12 +11,13 @@
 
 #include "testing/test_support.h"
 #include "tests/keyform_pane.h"
+#include "testing/need_tool.h"
 
 namespace keyform {
 namespace {
 
 TEST(FieldIdleEndToEnd, BlinkingFieldInTheRealTerminalBarelyUsesTheProcessor) {
-  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
 
   testing::TempDirectory directory;
   testing::TmuxSession tmux(

@@ -10,6 +10,7 @@
 
 #include "testing/test_support.h"
 #include "tests/keyform_pane.h"
+#include "testing/need_tool.h"
 
 namespace keyform {
 namespace {
@@ -42,7 +43,7 @@ bool Shows(const std::string& capture, const Blink& blink, const std::string& ph
 }
 
 TEST(FocusEndToEnd, UnfocusedTheCursorGlyphStaysWithoutWakeUpsAndTheFocusBringsTheBlinkBack) {
-  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
   testing::TempDirectory directory;
   TmuxSession pane(testing::KeyformSessionCommand(directory.path(), {"tmux-256color", "C.UTF-8", ""}));
   ASSERT_TRUE(pane.started());

@@ -15,6 +15,7 @@
 #include "testing/ordinary_user.h"
 #include "testing/test_support.h"
 #include "tests/whole_run.h"
+#include "testing/need_tool.h"
 
 namespace keyform {
 namespace {
@@ -74,24 +75,23 @@ std::string SessionOnAFullTmpfs(const std::filesystem::path& directory, const st
   return testing::ReadChildOutcome(pipeEnds, child);
 }
 
-// The renaming and the generation need new pages and are reported, their work kept, and so is
-// the first copy of unsaved work the recovery file cannot take (once); the save
-// writes skeleton 3's records into pages SKELETON.DAT already has. The names typed are still
-// unsaved when the input ends, and that last try is reported too.
+// The renaming and the save write into pages SKELETON.MNU and SKELETON.DAT already have; the
+// generation needs a new file and is reported, the work kept, and so is the first copy of
+// unsaved work the recovery file cannot take (once).
 TEST(FullDisk, OnAFullTmpfsTheSaveGoesInPlaceAndTheRestIsReported) {
-  if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root (the file-size limit tests cover it)";
+  KEYFORM_NEED(::geteuid() == 0, "mounting a tmpfs needs root (the file-size limit tests cover it)");
   TempDirectory directory;
   std::string outcome = SessionOnAFullTmpfs(
       directory.path(), FormatNamesFile(DefaultNames()), testing::NumberedRecords("abc"),
       "1<enter>x<enter><snap><enter><esc><snap><enter>2<enter>3<enter>6<enter>3<enter><enter>"
       "<snap><enter>8<enter><snap>");
-  if (outcome.starts_with("not run: ")) GTEST_SKIP() << outcome;
+  KEYFORM_NEED(!outcome.starts_with("not run: "), outcome);
   EXPECT_EQ(
-      "1 Disk full in file SKELETON.MNU: the skeleton names not saved"
-      "|Disk full in file SKELETON.keyform-recover"
-      "|Disk full in file SKELETON.MNU|Disk full in file SKELETON.BAS"
+      "0 |SKELETON.keyform-recover: cannot write: No space left on device"
+      "|Function: - 1-Change Skeleton Names  2-Select Skeleton  3-Exit"
+      "|SKELETON.BAS: cannot write: No space left on device"
       "|Function: - 1-Change Skeleton Names  2-Select Skeleton  3-Exit\n"
-      "SKELETON.MNU unchanged\n"
+      "SKELETON.MNU changed\n"
       "SKELETON.DAT changed\n"
       "skeleton 3:      ... 70000\n",
       outcome);

@@ -18,6 +18,7 @@
 #include "console/cp437.h"
 #include "console/key_codes.h"
 #include "tests/keyform_pane.h"
+#include "testing/need_tool.h"
 
 namespace keyform {
 namespace {
@@ -96,7 +97,7 @@ void ExpectGivenBack(const TmuxSession& pane, int status, bool alternateScreen =
 class KeyechoInTmuxEndToEnd : public ::testing::TestWithParam<Setting> {
  protected:
   void SetUp() override {
-    if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
   }
   std::unique_ptr<TmuxSession> Start() const { return StartKeyecho(GetParam()); }
 };
@@ -287,7 +288,7 @@ TEST_P(KeyechoInTmuxEndToEnd, EndOfInputEndsTheRun) {
 }
 
 TEST(KeyechoIdleEndToEnd, WaitsWithoutSpinning) {
-  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
   std::unique_ptr<TmuxSession> pane = StartKeyecho({"tmux-256color", "C", 256});
   pid_t pid = KeyechoPid(*pane);
   ASSERT_GT(pid, 0);

@@ -9,6 +9,7 @@
 #include "store/skeleton_files.h"
 #include "tests/keyform_pane.h"
 #include "testing/test_support.h"
+#include "testing/need_tool.h"
 
 namespace keyform {
 namespace {
@@ -25,7 +26,7 @@ using testing::TmuxSession;
 using testing::WaitForExit;
 
 TEST(KeyformEndToEnd, FirstUseRenameSelectFillSaveAndExit) {
-  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
   TempDirectory directory;
   TmuxSession pane(KeyformSessionCommand(directory.path()));
   ASSERT_TRUE(pane.started());
@@ -74,7 +75,7 @@ TEST(KeyformEndToEnd, FirstUseRenameSelectFillSaveAndExit) {
 
 // The Linux console has no alternate screen: the catalogue would stay above the end line.
 TEST(KeyformEndToEnd, WithoutAnAlternateScreenTheEndLineIsAloneOnAClearedScreen) {
-  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
   TempDirectory directory;
   TmuxSession pane("echo SHELL-BEFORE; " + KeyformSessionCommand(directory.path(), {"linux", "C.UTF-8", ""}));
   ASSERT_TRUE(pane.started());
@@ -91,7 +92,7 @@ TEST(KeyformEndToEnd, WithoutAnAlternateScreenTheEndLineIsAloneOnAClearedScreen)
 }
 
 TEST(KeyformEndToEnd, AHangUpSavesTheLoadedSkeletonAndGivesTheTerminalBack) {
-  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
   TempDirectory directory;
   WriteFile(directory / "SKELETON.MNU", FormatNamesFile(DefaultNames()));
   std::string data;
@@ -127,7 +128,7 @@ TEST(KeyformEndToEnd, AHangUpSavesTheLoadedSkeletonAndGivesTheTerminalBack) {
 }
 
 TEST(KeyformEndToEnd, AFileFailureIsReportedAfterTheTerminalIsRestored) {
-  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
   TempDirectory directory;
   std::string names = FormatNamesFile(DefaultNames());
   names = names.substr(0, names.rfind("MENU")) + "\x1a";  // 19 names
@@ -141,7 +142,8 @@ TEST(KeyformEndToEnd, AFileFailureIsReportedAfterTheTerminalIsRestored) {
   pane.SendKeys("Enter");
   ASSERT_TRUE(WaitForExit(pane)) << pane.Capture();
   std::string capture = pane.WaitFor("MODES=RESTORED");
-  EXPECT_TRUE(Has(capture, "Input past end (fewer than 20 names) in file SKELETON.MNU\nEXIT=1"))
+  EXPECT_TRUE(Has(capture,
+                  "keyform: SKELETON.MNU: cannot read: Input past end (fewer than 20 names)\nEXIT=1"))
       << capture;
   EXPECT_TRUE(Has(capture, "MODES=RESTORED")) << capture;
   EXPECT_EQ(names, ReadFile(directory / "SKELETON.MNU"));
@@ -149,14 +151,14 @@ TEST(KeyformEndToEnd, AFileFailureIsReportedAfterTheTerminalIsRestored) {
 }
 
 TEST(KeyformEndToEnd, ATerminalThatCannotPlaceTheCursorIsRefusedWithAReport) {
-  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
   TempDirectory directory;
   TmuxSession pane(KeyformSessionCommand(directory.path(), {"dumb", "", ""}));
   ASSERT_TRUE(pane.started());
   ASSERT_TRUE(WaitForExit(pane)) << pane.Capture();
   std::string capture = pane.Capture();
   EXPECT_TRUE(Has(capture, "cannot place the cursor")) << capture;
-  EXPECT_TRUE(Has(capture, "EXIT=1")) << capture;
+  EXPECT_TRUE(Has(capture, "EXIT=2")) << capture;
   EXPECT_FALSE(std::filesystem::exists(directory / "SKELETON.DAT")) << "nothing is set up";
 }
 

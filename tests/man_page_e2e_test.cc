@@ -9,6 +9,7 @@
 #include "shell/command_line.h"
 #include "testing/test_support.h"
 #include "tests/tmux_session.h"
+#include "testing/need_tool.h"
 
 namespace keyform {
 namespace {
@@ -18,10 +19,7 @@ const std::filesystem::path kManPage = std::filesystem::path(KEYFORM_SOURCE_DIR)
 TEST(ManPageEndToEnd, MandocFindsNoWarningOrError) {
   bool found = false;
   testing::RunCommand("command -v mandoc", &found);
-  if (!found) {
-    if (std::getenv("CI")) FAIL() << "mandoc is missing";
-    GTEST_SKIP() << "mandoc is missing";
-  }
+  KEYFORM_NEED(found, "mandoc is missing");
   bool clean = false;
   std::string report = testing::RunCommand(
       "(mandoc -Tlint -W warning " + testing::ShellQuote(kManPage.string()) + " 2>&1)", &clean);

@@ -14,6 +14,7 @@
 #include "writer/basic_program.h"
 #include "writer/basic_writer.h"
 #include "tests/pcbasic_run.h"
+#include "testing/need_tool.h"
 
 namespace keyform {
 namespace {
@@ -54,7 +55,7 @@ std::array<std::string, kSkeletonRows> SampleRows() {
 }
 
 TEST(PcBasicRoundTripEndToEnd, TheGeneratedSubroutinePaintsTheSkeleton) {
-  if (!testing::HavePcBasic()) GTEST_SKIP() << "pcbasic is not installed";
+  KEYFORM_NEED(testing::HavePcBasic(), "pcbasic is not installed");
   struct Case {
     const char* colourKeys;  ///< for the colour screen; empty: never coloured
     const char* startKeys;
@@ -129,7 +130,7 @@ void ExpectEachPaintsTheEditorScreen(const std::vector<ByteSkeleton>& skeletons,
 }
 
 TEST(PcBasicRoundTripEndToEnd, EveryByteThatPrintActsOnPaintsAsTheEditorShowsIt) {
-  if (!testing::HavePcBasic()) GTEST_SKIP() << "pcbasic is not installed";
+  KEYFORM_NEED(testing::HavePcBasic(), "pcbasic is not installed");
   struct Place {
     const char* what;
     int row, column;
@@ -160,7 +161,7 @@ TEST(PcBasicRoundTripEndToEnd, EveryByteThatPrintActsOnPaintsAsTheEditorShowsIt)
 // A Tab typed in the editor is stored as 9 and shown as blanks up to the next tab stop; choice 3
 // writes a file that paints the screen the editor shows on its next entry.
 TEST(PcBasicRoundTripEndToEnd, ATabTypedInTheEditorPaintsAsTheEditorShowsIt) {
-  if (!testing::HavePcBasic()) GTEST_SKIP() << "pcbasic is not installed";
+  KEYFORM_NEED(testing::HavePcBasic(), "pcbasic is not installed");
   TempDirectory dir;
   testing::SkeletonSetup skeleton;
   skeleton.rows = LetteredRows();
@@ -234,7 +235,7 @@ std::vector<ByteSkeleton> EveryByteSkeletons() {
 // Each generated file is MERGEd as it was written and must load, return and paint the editor's
 // screen; the caller's colours differ from the skeleton's, which the subroutine sets itself.
 TEST(PcBasicRoundTripEndToEnd, EveryByteLoadsReturnsAndPaintsAsTheEditorShowsIt) {
-  if (!testing::HavePcBasic()) GTEST_SKIP() << "pcbasic is not installed";
+  KEYFORM_NEED(testing::HavePcBasic(), "pcbasic is not installed");
   ExpectEachPaintsTheEditorScreen(EveryByteSkeletons(), "14 1 0", "COLOR 2,4");
 }
 

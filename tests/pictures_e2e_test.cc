@@ -7,6 +7,7 @@
 #include "convert/bitmap_font.h"
 #include "testing/png_reader.h"
 #include "testing/test_support.h"
+#include "testing/need_tool.h"
 
 namespace keyform {
 namespace {
@@ -21,7 +22,8 @@ std::set<std::string> PicturesIn(const std::filesystem::path& directory) {
 
 TEST(PicturesEndToEnd, EachCommittedPictureIsWhatTheProgramDrawsNow) {
   BitmapFont font;
-  if (auto error = LoadFont(std::nullopt, font)) GTEST_SKIP() << *error;
+  std::optional<std::string> error = LoadFont(std::nullopt, font);
+  KEYFORM_NEED(!error, *error);
   std::filesystem::path docs = std::filesystem::path(KEYFORM_SOURCE_DIR) / "docs";
   testing::TempDirectory fresh;
   std::string command = "SCREENPNG='" SCREENPNG_BINARY "' bash '" + (docs / "make-pictures").string() +

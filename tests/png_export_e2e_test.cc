@@ -7,6 +7,7 @@
 #include "store/skeleton_files.h"
 #include "tests/keyform_command.h"
 #include "testing/png_reader.h"
+#include "testing/need_tool.h"
 
 namespace keyform {
 namespace {
@@ -64,7 +65,8 @@ struct PictureCatalogue {
 
 TEST(PngExportEndToEnd, ThePictureIsTheStoredSkeletonInItsColours) {
   BitmapFont font;
-  if (auto error = LoadFont(std::nullopt, font)) GTEST_SKIP() << *error;
+  std::optional<std::string> error = LoadFont(std::nullopt, font);
+  KEYFORM_NEED(!error, *error);
   TempDirectory directory;
   PictureCatalogue catalogue;
   catalogue.WriteTo(directory);
@@ -157,12 +159,12 @@ TEST(PngExportEndToEnd, MistakesExitWith2AndFileProblemsWith1LeavingTheOldPictur
       {{"export", "3", "ans", "--font", "x.hex"}, 2, "--font applies to png only"},
       {{"export", "3", "utf8", "--cell", "9"}, 2, "--cell applies to png only"},
       {{"export", "3", "png", "--font", "none.hex"}, 1,
-       "No such file or directory in file none.hex"},
+       "none.hex: cannot read: No such file or directory"},
       {{"export", "3", "png", "--font", "text.txt"}, 1,
-       "Not a hex, PSF1 or PSF2 font in file text.txt"},
+       "text.txt: cannot read: Not a hex, PSF1 or PSF2 font"},
       {{"export", "7", "png", "--border"}, 1,
-       "Border colour 99 in the colour record of skeleton 7 cannot be shown (0 to 15) in file "
-       "SKELETON.DAT"},
+       "SKELETON.DAT: cannot export: Border colour 99 in the colour record of skeleton 7 cannot "
+       "be shown (0 to 15)"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments = c.arguments;

@@ -16,6 +16,7 @@
 #include "testing/test_support.h"
 #include "tests/keyform_pane.h"
 #include "tests/tmux_session.h"
+#include "testing/need_tool.h"
 
 namespace keyform {
 namespace {
@@ -123,7 +124,7 @@ std::string RowUtf8(const Playback& screen, int row) {
 }
 
 TEST(PresentingEndToEnd, TheRisingNoticeAndTheWritersProgressAreSentAsTheyHappen) {
-  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
   TempDirectory directory;
   std::filesystem::create_directory(directory / "terminfo");
   testing::WriteFile(directory / "plain.ti", kPlainTerminal);
@@ -131,7 +132,7 @@ TEST(PresentingEndToEnd, TheRisingNoticeAndTheWritersProgressAreSentAsTheyHappen
   testing::RunCommand("tic -o " + ShellQuote((directory / "terminfo").string()) + " " +
                           ShellQuote((directory / "plain.ti").string()),
                       &compiled);
-  if (!compiled) GTEST_SKIP() << "tic cannot compile a terminal description";
+  KEYFORM_NEED(compiled, "tic cannot compile a terminal description");
   std::filesystem::create_directory(directory / "work");
   const std::filesystem::path recording = directory / "recording";
 

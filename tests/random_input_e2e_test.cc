@@ -44,6 +44,7 @@
 #include "testing/test_support.h"
 #include "tests/keyform_pane.h"
 #include "tests/whole_run.h"
+#include "testing/need_tool.h"
 
 namespace keyform {
 namespace {
@@ -235,7 +236,7 @@ void ExpectSameFile(const std::filesystem::path& real, const std::filesystem::pa
 }
 
 TEST(RandomInputEndToEnd, RandomBytesAtEveryScreenLeaveTheFilesAsTheirKeysDo) {
-  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
   std::optional<KeyTable> table = KeyTableOfTerminal(kTerm);
   ASSERT_TRUE(table) << "no terminal description " << kTerm;
   for (const RandomScreen& screen : kScreens) {

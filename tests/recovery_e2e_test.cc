@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "store/recovery.h"
 #include "store/skeleton_files.h"
 #include "tests/keyform_command.h"
 #include "tests/keyform_pane.h"
+#include "testing/need_tool.h"
 #include "testing/test_support.h"
 
 namespace keyform {
@@ -30,7 +33,7 @@ const std::string kRecoveryFile = "SKELETON.keyform-recover";
 bool WaitForRecovery(const TmuxSession& pane, const std::filesystem::path& directory,
                      const std::function<bool(const RecoveryContents&)>& holds) {
   auto kept = [&] {
-    FoundRecovery found = ReadRecoveryFile(directory);
+    FoundRecovery found = ReadRecoveryFile(FileDirectory{directory, -1, {}});
     return found.present && !found.error && holds(found.contents);
   };
   pane.WaitFor([&](const std::string&) { return kept(); });
@@ -54,7 +57,7 @@ void EnterEditor(const TmuxSession& pane) {
 }
 
 TEST(RecoveryEndToEnd, TypedRowsComeBackAfterAKillWithRAndGoWithD) {
-  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
   for (const char* answer : {"R", "D"}) {
     TempDirectory directory;
     const std::string data = std::string(40000, ' ');
@@ -94,7 +97,7 @@ TEST(RecoveryEndToEnd, TypedRowsComeBackAfterAKillWithRAndGoWithD) {
 }
 
 TEST(RecoveryEndToEnd, NamesTypedInTheCatalogueComeBackAfterAKill) {
-  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
   TempDirectory directory;
   WriteFile(directory / "SKELETON.DAT", std::string(40000, ' '));
   WriteFile(directory / "SKELETON.MNU", FormatNamesFile(DefaultNames()));
@@ -124,8 +127,28 @@ TEST(RecoveryEndToEnd, NamesTypedInTheCatalogueComeBackAfterAKill) {
   EXPECT_EQ(FormatNamesFile(names), ReadFile(directory / "SKELETON.MNU"));
 }
 
+// With the focus away keyform sleeps without a timeout; a recovery write falling due in that
+// sleep must still wake it. "a" is written at once, "b" a second later with no key or focus.
+TEST(RecoveryEndToEnd, AWriteDueWhileUnfocusedStillHappens) {
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
+  TempDirectory directory;
+  TmuxSession pane(KeyformSessionCommand(directory.path(), {}, {"-q"}));
+  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(pane.AttachClient());
+  pane.WaitFor("3-Exit");
+  EnterEditor(pane);
+  pane.Tmux("new-window -d -t main 'sleep 600' \\; select-window -t main:1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  pane.Tmux("send-keys -t main:0 -l -- ab");
+  EXPECT_TRUE(WaitForRecovery(pane, directory.path(), [](const RecoveryContents& work) {
+    return work.records.substr(0, 2) == "ab";
+  })) << "the second key was not kept while unfocused";
+  EXPECT_EQ("1", pane.Tmux("display-message -p -t main '#{window_index}'").substr(0, 1))
+      << "the focus came back during the wait";
+}
+
 TEST(RecoveryEndToEnd, ACleanEndLeavesNoRecoveryFile) {
-  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
   TempDirectory directory;
   TmuxSession pane(KeyformSessionCommand(directory.path(), {}, {"-q"}));
   ASSERT_TRUE(pane.started());
@@ -170,8 +193,8 @@ TEST(RecoveryEndToEnd, TheCommandLineWarnsAndImportWaitsForTheOffer) {
       {{"show", "4"}, 0, warning},
       {{"export", "4", "utf8", "-o", "out.txt"}, 0, warning},
       {{"import", "4", "design.txt"}, 1,
-       warning + "keyform: import refused: it would write over skeleton files whose unsaved "
-                 "changes are waiting\n"},
+       warning + "keyform: SKELETON.keyform-recover: cannot import: its unsaved changes would be "
+                 "written over\n"},
   };
   for (const Case& c : cases) {
     testing::CommandResult result = testing::RunKeyform(c.arguments, directory.path());
@@ -184,8 +207,8 @@ TEST(RecoveryEndToEnd, TheCommandLineWarnsAndImportWaitsForTheOffer) {
   WriteFile(directory / kRecoveryFile, "not ours\n");
   testing::CommandResult list = testing::RunKeyform({"list"}, directory.path());
   EXPECT_EQ(0, list.status);
-  EXPECT_EQ("keyform: Not a recovery file of keyform in file SKELETON.keyform-recover; it is left "
-            "as it is\n",
+  EXPECT_EQ("keyform: SKELETON.keyform-recover: cannot read: Not a recovery file of keyform; it is "
+            "left as it is\n",
             list.err);
   EXPECT_EQ(1, testing::RunKeyform({"import", "4", "design.txt"}, directory.path()).status);
   EXPECT_EQ("not ours\n", ReadFile(directory / kRecoveryFile));

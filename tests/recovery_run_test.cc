@@ -26,7 +26,7 @@ std::string Repeat(std::string_view step, int times) {
 
 // What the recovery file keeps of row 1, or "none".
 std::string KeptRowStart(const std::filesystem::path& directory) {
-  FoundRecovery found = ReadRecoveryFile(directory);
+  FoundRecovery found = ReadRecoveryFile(FileDirectory{directory, -1, {}});
   if (!found.present || found.error) return "none";
   return found.contents.records.substr(0, 4);
 }
@@ -138,11 +138,11 @@ TEST(RecoveryRunTest, AnUndecidedOrUnreadableFileIsLeftInPlace) {
   } cases[] = {
       {FormatRecoveryFile(leftover.work), 0, ""},
       {damaged, 1,
-       "Damaged (its checksum does not match) in file SKELETON.keyform-recover; it is left as "
-       "it is: move it away to start keyform here"},
+       "SKELETON.keyform-recover: cannot read: Damaged (its checksum does not match); it is left "
+       "as it is: move it away to start keyform here"},
       {"notes\n", 1,
-       "Not a recovery file of keyform in file SKELETON.keyform-recover; it is left as it is: "
-       "move it away to start keyform here"},
+       "SKELETON.keyform-recover: cannot read: Not a recovery file of keyform; it is left as it "
+       "is: move it away to start keyform here"},
   };
   for (const Case& c : cases) {
     TempDirectory directory;

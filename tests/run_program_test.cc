@@ -90,20 +90,25 @@ TEST(RunProgramTest, AnyKeyPassesTheBannersAndIsNotPassedOn) {
 }
 
 // Run by an ordinary user: each failed write is reported on row 24 until a key, the work stays
-// in memory and the user goes on; a writable SKELETON.DAT is saved even in a directory they
-// may not write.
+// in memory and the user goes on; writable files are saved even in a directory they may not
+// write.
 TEST(RunProgramTest, WriteProtectionIsReportedAndTheWorkKept) {
-  const std::string denied = "Permission denied (write-protected) in file ";
+  const std::string denied = ": cannot write: Permission denied";
+  const std::string menu = "Function: - 1-Change Skeleton Names  2-Select Skeleton  3-Exit";
   struct Case {
     const char* what;
     bool directoryReadOnly;
+    bool namesReadOnly;
     std::string outcome;  // the end, row 24 at each report, name 1 in memory
-  } cases[] = {// "3-Exit" tries the names once more and says that they are lost.
-               {"read-only directory", true,
-                "1" + denied + "SKELETON.MNU: the skeleton names not saved|" + denied +
-                    "SKELETON.keyform-recover|" + denied + "SKELETON.MNU|" + denied +
-                    "SKELETON.BAS|xENU ENTRY  1"},
-               {"read-only SKELETON.BAS", false, "0|" + denied + "SKELETON.BAS|xENU ENTRY  1"}};
+  } cases[] = {// The recovery file cannot be made in the directory, which is named, once.
+               {"read-only directory", true, false,
+                "0|DIRECTORY" + denied + "|" + menu + "|SKELETON.BAS" + denied + "|xENU ENTRY  1"},
+               // "3-Exit" tries the names once more and says that they are lost.
+               {"read-only directory and SKELETON.MNU", true, true,
+                "1SKELETON.MNU" + denied + "; the skeleton names are not saved|DIRECTORY" + denied +
+                    "|SKELETON.MNU" + denied + "|SKELETON.BAS" + denied + "|xENU ENTRY  1"},
+               {"read-only SKELETON.BAS", false, false,
+                "0|SKELETON.BAS" + denied + "|xENU ENTRY  1"}};
   for (const Case& c : cases) {
     TempDirectory directory;
     Files files;
@@ -111,6 +116,7 @@ TEST(RunProgramTest, WriteProtectionIsReportedAndTheWorkKept) {
     WriteFile(directory / "SKELETON.BAS", "old");
     std::string outcome = testing::OutcomeAsOrdinaryUser(directory.path(), [&] {
       ::chmod((directory / "SKELETON.BAS").c_str(), 0444);
+      if (c.namesReadOnly) ::chmod((directory / "SKELETON.MNU").c_str(), 0444);
       if (c.directoryReadOnly) ::chmod(directory.path().c_str(), 0555);
       // Rename entry 1 (<snap> at the reports, if any: the recovery file's, once, and the
       // names file's), then blank skeleton 3, generate (<snap> at the report), save and end.
@@ -127,13 +133,17 @@ TEST(RunProgramTest, WriteProtectionIsReportedAndTheWorkKept) {
       }
       return text + run.program->store.names[0];
     });
-    EXPECT_EQ(c.outcome, outcome) << c.what;
+    std::string expected = c.outcome;
+    if (size_t at = expected.find("DIRECTORY"); at != std::string::npos) {
+      expected.replace(at, 9, directory.path().string());
+    }
+    EXPECT_EQ(expected, outcome) << c.what;
     std::string data = files.data;
     data.replace(50 * 80, 24 * 80, std::string(24 * 80, ' '));
     data.replace(74 * 80, 6, " 70000");
     EXPECT_EQ(data, ReadFile(directory / "SKELETON.DAT")) << c.what;
     std::string names = files.names;
-    if (!c.directoryReadOnly) names[0] = 'x';
+    if (!c.namesReadOnly) names[0] = 'x';
     EXPECT_EQ(names, ReadFile(directory / "SKELETON.MNU")) << c.what;
     EXPECT_EQ("old", ReadFile(directory / "SKELETON.BAS")) << c.what;
     EXPECT_EQ(3, std::distance(std::filesystem::directory_iterator(directory.path()), {}))

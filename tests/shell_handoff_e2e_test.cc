@@ -15,6 +15,7 @@
 #include "testing/test_support.h"
 #include "tests/keyform_pane.h"
 #include "tests/tmux_session.h"
+#include "testing/need_tool.h"
 
 namespace keyform {
 namespace {
@@ -53,7 +54,7 @@ std::string PaneModes(const TmuxSession& pane) {
 }
 
 TEST(ShellHandoffEndToEnd, AContinueAfterAStopPutsBackTheModesAndTheScreen) {
-  if (!testing::TmuxAvailable() || !BashAvailable()) GTEST_SKIP() << "tmux or bash is missing";
+  KEYFORM_NEED(testing::TmuxAvailable() || !BashAvailable(), "tmux or bash is missing");
   TempDirectory directory;
   TmuxSession pane(BashCommand(directory));
   ASSERT_TRUE(pane.started());
@@ -86,7 +87,7 @@ TEST(ShellHandoffEndToEnd, AContinueAfterAStopPutsBackTheModesAndTheScreen) {
 // A paste answers no prompt: "3" is typed at the catalogue and the rest dropped, and the
 // user's own ENTER ends keyform. None of the paste runs as a shell command.
 TEST(ShellHandoffEndToEnd, APasteAtTheLastPromptDoesNotReachTheShell) {
-  if (!testing::TmuxAvailable() || !BashAvailable()) GTEST_SKIP() << "tmux or bash is missing";
+  KEYFORM_NEED(testing::TmuxAvailable() || !BashAvailable(), "tmux or bash is missing");
   TempDirectory directory;
   TmuxSession pane(BashCommand(directory));
   ASSERT_TRUE(pane.started());
@@ -108,7 +109,7 @@ TEST(ShellHandoffEndToEnd, APasteAtTheLastPromptDoesNotReachTheShell) {
 // A BASIC listing of tens of kilobytes pasted at the catalogue: its first line types "1" into
 // the choice field, the rest is dropped, so no renaming starts and no name changes on disk.
 TEST(ShellHandoffEndToEnd, AListingPastedAtTheCatalogueAnswersNoPrompt) {
-  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
   TempDirectory directory;
   const std::string names = FormatNamesFile(DefaultNames());
   testing::WriteFile(directory / "SKELETON.MNU", names);
@@ -137,7 +138,7 @@ TEST(ShellHandoffEndToEnd, AListingPastedAtTheCatalogueAnswersNoPrompt) {
 // A paste of tens of kilobytes of shell lines still arriving when a termination request ends
 // keyform: keyform reads it to its end and drops it, so the shell that takes over runs none.
 TEST(ShellHandoffEndToEnd, APasteStillArrivingAtTheEndIsReadToItsEndAndDropped) {
-  if (!testing::TmuxAvailable() || !BashAvailable()) GTEST_SKIP() << "tmux or bash is missing";
+  KEYFORM_NEED(testing::TmuxAvailable() || !BashAvailable(), "tmux or bash is missing");
   TempDirectory directory;
   // No job control before keyform ends: a stopped keyform keeps the terminal.
   TmuxSession pane("cd " + ShellQuote(directory.path().string()) + " && " +
@@ -175,7 +176,7 @@ TEST(ShellHandoffEndToEnd, APasteStillArrivingAtTheEndIsReadToItsEndAndDropped) 
 // gives the terminal back (the shell's screen, a visible cursor, the shell's modes) before it
 // stops, and `fg` brings back its modes and its whole screen.
 TEST(ShellHandoffEndToEnd, AStopSignalFromOutsideGivesTheTerminalBackFirst) {
-  if (!testing::TmuxAvailable() || !BashAvailable()) GTEST_SKIP() << "tmux or bash is missing";
+  KEYFORM_NEED(testing::TmuxAvailable() || !BashAvailable(), "tmux or bash is missing");
   for (int signal : {SIGTSTP, SIGTTIN, SIGTTOU}) {
     SCOPED_TRACE("signal " + std::to_string(signal));
     TempDirectory directory;
@@ -207,7 +208,7 @@ TEST(ShellHandoffEndToEnd, AStopSignalFromOutsideGivesTheTerminalBackFirst) {
 // Typed while keyform is stopped, so that it is still unread when keyform ends: a termination
 // request and a fault alike throw it away. The shell after keyform reads what is left.
 TEST(ShellHandoffEndToEnd, UnreadInputIsDiscardedAtEveryEnd) {
-  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
   for (int signal : {SIGTERM, SIGSEGV}) {
     SCOPED_TRACE("signal " + std::to_string(signal));
     TempDirectory directory;

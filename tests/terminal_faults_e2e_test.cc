@@ -20,6 +20,7 @@
 #include "tests/keyform_pane.h"
 #include "testing/test_support.h"
 #include "tests/whole_run.h"
+#include "testing/need_tool.h"
 
 namespace keyform {
 namespace {
@@ -198,7 +199,7 @@ long KeyformPidUnderPerl(const TmuxSession& pane) {
 // A fault signal sent by another process (kill -SEGV) is such a request too. The sessions run
 // side by side to share the start-up's pauses.
 TEST(TerminalFaultsEndToEnd, StopSignalsSaveTheLoadedSkeletonAndRestoreTheTerminal) {
-  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
   const StopCase cases[] = {
       {StopPlace::kDesignEditor, SIGHUP, "design editor, SIGHUP"},
       {StopPlace::kDesignEditor, SIGTERM, "design editor, SIGTERM"},
@@ -277,7 +278,7 @@ TEST(TerminalFaultsEndToEnd, StopSignalsSaveTheLoadedSkeletonAndRestoreTheTermin
 // A broken pipe, a file grown past its limit and a resize notice end nothing: keyform goes on
 // and ends normally when asked.
 TEST(TerminalFaultsEndToEnd, IgnoredSignalsLeaveTheRunGoing) {
-  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
   TempDirectory directory;
   WriteFile(directory / "SKELETON.MNU", FormatNamesFile(DefaultNames()));
   WriteFile(directory / "SKELETON.DAT", testing::NumberedRecords("abc"));
@@ -306,7 +307,7 @@ bool ProcessEnded(long pid) {
 // The terminal itself goes away (its tmux server ends): the kernel hangs up the line, and the
 // skeleton typed into is saved all the same, although nothing can be drawn or restored.
 TEST(TerminalFaultsEndToEnd, ClosingTheTerminalSavesTheLoadedSkeleton) {
-  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
   TempDirectory directory;
   WriteFile(directory / "SKELETON.MNU", FormatNamesFile(DefaultNames()));
   const std::string data = testing::NumberedRecords("abc");
@@ -369,7 +370,7 @@ std::string CheckKeysStillWork(const TmuxSession& pane, ResizePlace place) {
 // Below 80 by 25 only the notice shows and keys are refused; grown back, the whole screen is
 // there again as it was, and keys work again.
 TEST(TerminalFaultsEndToEnd, ATooSmallWindowShowsTheNoticeAndTheScreenComesBackWhole) {
-  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
   const ResizeCase cases[] = {
       {ResizePlace::kDesignEditor, "design editor", 1, 1},
       {ResizePlace::kCatalogueChoice, "catalogue choice field", 24, 11},
@@ -570,7 +571,7 @@ Grid HeadlessScreen(const std::string& names, const std::string& data, const std
 // catalogue and in the design editor, and the pane is cell for cell the program's screen: a
 // byte that reached the terminal as a control code would move or wipe cells.
 TEST(TerminalFaultsEndToEnd, EveryByteShowsAsItsGlyphInTheCatalogueAndTheEditor) {
-  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
   std::array<std::string, kSkeletons> nameList = EveryByteNames();
   const std::string names = FormatNamesFile(nameList);
   std::string data = EveryByteSkeleton() + std::string(kDataFileSize - 25 * kRecordLength, ' ');

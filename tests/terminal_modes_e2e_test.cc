@@ -15,6 +15,7 @@
 
 #include "testing/test_support.h"
 #include "tests/keyform_pane.h"
+#include "testing/need_tool.h"
 
 namespace keyform {
 namespace {
@@ -47,7 +48,7 @@ std::string Printable(const std::string& bytes) {
 }
 
 TEST(TerminalModesEndToEnd, PasteFocusAndAltModesAreOnWhileKeyformRunsAndBackAtEveryWayOut) {
-  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
   enum class Way { kChoice3, kStopSignal, kFatalSignal };
   struct Case {
     const char* what;
@@ -122,7 +123,7 @@ bool CompileDirectColourTerminal(const std::filesystem::path& directory) {
 }
 
 TEST(TerminalModesEndToEnd, ExactPcColoursWhereTheTerminalTakesDirectColour) {
-  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
   testing::TempDirectory directory;
   // keyecho's row 19 holds the 16 foregrounds as the letters A to P: G is brown, J light blue.
   if (CompileDirectColourTerminal(directory.path())) {
@@ -154,7 +155,7 @@ TEST(TerminalModesEndToEnd, ExactPcColoursWhereTheTerminalTakesDirectColour) {
 // --palette overrides what the terminal tells: pc sends the exact shades where nothing says the
 // terminal takes them, terminal sends its own colours where COLORTERM says it does.
 TEST(TerminalModesEndToEnd, ThePaletteOptionOverridesTheTerminalsChoice) {
-  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
   struct Case {
     const char* environment;
     const char* palette;
@@ -186,7 +187,7 @@ TEST(TerminalModesEndToEnd, ThePaletteOptionOverridesTheTerminalsChoice) {
 // A stream of random bytes (no q, which ends keyecho twice in a row, and no p, which pauses it)
 // in bursts: keyecho keeps running, and the keys after it arrive as themselves.
 TEST(TerminalModesEndToEnd, RandomBytesNeverEndTheRun) {
-  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
   TmuxSession pane(std::string("env TERM=tmux-256color ") + KEYECHO_BINARY + "; echo KEYECHO-ENDED; sleep 60");
   ASSERT_TRUE(pane.started());
   ASSERT_TRUE(Has(pane.WaitFor("keyecho pid"), "keyecho pid"));
@@ -220,7 +221,7 @@ TEST(TerminalModesEndToEnd, RandomBytesNeverEndTheRun) {
 // A character whose two bytes come 60 ms apart (a slow line) is still the character; a byte
 // that is not UTF-8 (a Latin-1 terminal's é) is its Latin-1 character in CP437.
 TEST(TerminalModesEndToEnd, BytesThatComeApartOrAreLatin1StillMakeTheirCharacters) {
-  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
   TmuxSession pane(std::string("env TERM=tmux-256color ") + KEYECHO_BINARY + "; sleep 60");
   ASSERT_TRUE(pane.started());
   ASSERT_TRUE(Has(pane.WaitFor("keyecho pid"), "keyecho pid"));

@@ -149,7 +149,7 @@ TEST(TtyUtf8ProbeEndToEnd, ATerminalThatIsNotInUtf8ModeIsRefused) {
     if (c.refused) {
       Serve(run, c.answer, [](const PtyRun& r) { return r.status >= 0; });
       ASSERT_GE(run.status, 0) << "keyform still runs";
-      EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status;
+      EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 2) << run.status;
       std::string errors = ReadAll(run.errors);
       EXPECT_EQ(0u, errors.find("keyform: the terminal is not in UTF-8 mode")) << errors;
       EXPECT_EQ(1u, Count(errors, "\n")) << "one line: " << errors;

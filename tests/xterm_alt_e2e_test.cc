@@ -21,6 +21,7 @@
 #include "testing/test_support.h"
 #include "tests/keyform_pane.h"
 #include "tests/tmux_session.h"
+#include "testing/need_tool.h"
 
 namespace keyform {
 namespace {
@@ -122,7 +123,7 @@ bool WaitUntil(Done done) {
 
 TEST(XtermEndToEnd, AltKeysWorkInAStockXterm) {
   for (const char* tool : {"Xvfb", "xterm", "xdotool"}) {
-    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+    KEYFORM_NEED(OnPath(tool), tool << " is not installed");
   }
   TempDirectory directory;
   std::filesystem::create_directory(directory / "home");
@@ -133,7 +134,7 @@ TEST(XtermEndToEnd, AltKeysWorkInAStockXterm) {
 
   std::unique_ptr<Child> server;
   std::string display = StartXServer(server);
-  if (display.empty()) GTEST_SKIP() << "no X server could start";
+  KEYFORM_NEED(!(display.empty()), "no X server could start");
 
   // Default resources: an empty home and no resource files or settings of the user's.
   const std::filesystem::path log = directory / "xterm.log";
@@ -200,11 +201,11 @@ TEST(XtermEndToEnd, AltKeysWorkInAStockXterm) {
 // xterm then converts to the locale's characters) it shows one and keyform takes the screen.
 TEST(XtermEndToEnd, AnXtermNotInUtf8ModeIsRefused) {
   for (const char* tool : {"Xvfb", "xterm"}) {
-    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+    KEYFORM_NEED(OnPath(tool), tool << " is not installed");
   }
   std::unique_ptr<Child> server;
   std::string display = StartXServer(server);
-  if (display.empty()) GTEST_SKIP() << "no X server could start";
+  KEYFORM_NEED(!(display.empty()), "no X server could start");
   for (bool utf8 : {false, true}) {
     SCOPED_TRACE(utf8 ? "xterm -u8 -xrm 'XTerm*locale: false'" : "xterm");
     TempDirectory directory;
@@ -224,7 +225,7 @@ TEST(XtermEndToEnd, AnXtermNotInUtf8ModeIsRefused) {
                             "LC_ALL=C", "LANG=C", "XENVIRONMENT=/dev/null"});
     if (!utf8) {
       ASSERT_TRUE(xterm.WaitEnded(kPatience)) << "keyform was not refused";
-      EXPECT_EQ("1\n", ReadFile(directory / "status"));
+      EXPECT_EQ("2\n", ReadFile(directory / "status"));
       std::string report = ReadFile(directory / "report");
       EXPECT_EQ(0u, report.find("keyform: the terminal is not in UTF-8 mode")) << report;
       EXPECT_EQ(std::string::npos, ReadFile(log).find("\033[?1049h")) << "the screen was taken";

@@ -264,12 +264,9 @@ std::optional<std::string> ParseBitmapFont(std::string_view bytes, BitmapFont& f
 // Mapped rather than read: GNU Unifont's hex file is nearly 4 MB, of which only the
 // pages up to the last glyph wanted are touched.
 std::optional<std::string> ReadBitmapFont(const std::filesystem::path& path, BitmapFont& font) {
-  OpenedFile opened = OpenRegularFile(path);
-  if (opened.missing) opened.error = FileErrorFromErrno(path, ENOENT);
-  if (opened.error) {
-    opened.error->fileName = path.string();
-    return FileErrorReport(*opened.error);
-  }
+  OpenedFile opened = OpenRegularFile(FileDirectory{}, path);
+  if (opened.missing) opened.error = FileErrorFromErrno(path.string(), kCannotRead, ENOENT);
+  if (opened.error) return FileErrorReport(*opened.error);
   struct stat status {};
   void* mapped = MAP_FAILED;
   size_t size = 0;
@@ -285,13 +282,12 @@ std::optional<std::string> ReadBitmapFont(const std::filesystem::path& path, Bit
   } else {
     // Empty, or on a file system that cannot map it: read as usual.
     std::string bytes;
-    if (auto error = ReadFileStart(path, kMaxInflatedSize, bytes)) {
-      error->fileName = path.string();
+    if (auto error = ReadFileStart(FileDirectory{}, path, kMaxInflatedSize, bytes)) {
       return FileErrorReport(*error);
     }
     cause = ParseBitmapFont(bytes, font);
   }
-  if (cause) return FileErrorReport(FileError{path.string(), *cause});
+  if (cause) return FileErrorReport(FileError{path.string(), std::string(kCannotRead), *cause});
   return std::nullopt;
 }
 

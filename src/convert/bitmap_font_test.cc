@@ -8,6 +8,7 @@
 
 #include "console/cp437.h"
 #include "testing/test_support.h"
+#include "testing/need_tool.h"
 
 namespace keyform {
 namespace {
@@ -203,11 +204,11 @@ TEST(BitmapFontTest, ReportsNameTheFileAndAMissingUnifontNamesThePackage) {
   testing::TempDirectory directory;
   BitmapFont font;
   std::string missing = (directory / "none.hex").string();
-  EXPECT_EQ("No such file or directory in file " + missing, ReadBitmapFont(missing, font));
+  EXPECT_EQ(missing + ": cannot read: No such file or directory", ReadBitmapFont(missing, font));
 
   std::string text = (directory / "text.psf").string();
   testing::WriteFile(text, "hello");
-  EXPECT_EQ("Not a hex, PSF1 or PSF2 font in file " + text, ReadBitmapFont(text, font));
+  EXPECT_EQ(text + ": cannot read: Not a hex, PSF1 or PSF2 font", ReadBitmapFont(text, font));
 
   std::string other = (directory / "other.hex").string();
   std::string_view nowhere[] = {missing, other};
@@ -225,7 +226,7 @@ TEST(BitmapFontTest, ReportsNameTheFileAndAMissingUnifontNamesThePackage) {
 TEST(BitmapFontTest, UnifontAsInstalledCoversCodePage437) {
   BitmapFont font;
   std::optional<std::string> error = LoadFont(std::nullopt, font);
-  if (error && error->starts_with("GNU Unifont not found")) GTEST_SKIP() << *error;
+  KEYFORM_NEED(!(error && error->starts_with("GNU Unifont not found")), *error);
   ASSERT_EQ(std::nullopt, error);
   std::string everyCode;
   for (int code = 0; code < 256; ++code) everyCode += static_cast<char>(code);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "testing/test_support.h"
+#include "testing/need_tool.h"
 
 namespace keyform {
 namespace {
@@ -80,7 +81,7 @@ TEST(ReadNumber, IgnoresTheLocalesDecimalComma) {
   testing::TempDirectory locales;
   std::string command = "localedef -i de_DE -f UTF-8 '" + (locales / "de_DE.UTF-8").string() +
                         "' >/dev/null 2>&1";
-  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "cannot build a de_DE locale here";
+  KEYFORM_NEED(std::system(command.c_str()) == 0, "cannot build a de_DE locale here");
   std::string previous = std::setlocale(LC_NUMERIC, nullptr);
   ::setenv("LOCPATH", locales.path().c_str(), 1);
   bool switched = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;

@@ -294,49 +294,21 @@ const std::string* Option(const CommandRun& run, std::string_view name) {
   return found == run.line.options.end() ? nullptr : &found->second;
 }
 
-int WriteOut(std::string_view bytes) {
-  if (WriteAll(STDOUT_FILENO, bytes)) return kDone;
-  Say("cannot write to standard output: " + std::string(std::strerror(errno)));
+int WriteTo(int fd, std::string_view shown, std::string_view bytes) {
+  if (WriteAll(fd, bytes)) return kDone;
+  return FileProblem(FileErrorFromErrno(std::string(shown), kCannotWrite, errno));
+}
+
+int WriteOut(std::string_view bytes) { return WriteTo(STDOUT_FILENO, "standard output", bytes); }
+
+int FileProblem(const FileError& error) {
+  Say(FileErrorReport(error));
   return kFileProblem;
 }
 
 namespace {
 
-// A directory that is not there is a mistake in the command, told in one line.
-std::optional<int> CheckDirectory(const std::string& name) {
-  struct stat status {};
-  if (::stat(name.c_str(), &status) != 0) {
-    Say("-C " + name + ": " + std::strerror(errno));
-    return kUsageError;
-  }
-  if (!S_ISDIR(status.st_mode)) {
-    Say("-C " + name + ": not a directory");
-    return kUsageError;
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
-int RunMain(int argc, char** argv) {
-  // A write past the file-size limit then fails with EFBIG and is reported like a full disk;
-  // a write to a closed pipe (`keyform list | head`) fails with EPIPE and reports itself.
-  std::signal(SIGXFSZ, SIG_IGN);
-  std::signal(SIGPIPE, SIG_IGN);
-  std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
-  ParsedCommandLine parsed = ParseCommandLine(arguments);
-  if (parsed.mistake) return UsageError(*parsed.mistake);
-  CommandRun run{parsed.line, ".", "the current directory"};
-  if (Option(run, "help")) {
-    std::string help = HelpText();
-    return WriteOut(help);
-  }
-  if (Option(run, "version")) return WriteOut(kVersionText);
-  if (const std::string* directory = Option(run, "directory")) {
-    if (auto status = CheckDirectory(*directory)) return *status;
-    run.directory = *directory;
-    run.directoryName = *directory;
-  }
+int RunCommand(CommandRun& run) {
   switch (run.line.command) {
     case Command::kScreens: {
       // Without the option the terminal's abilities decide (exact shades where it takes them).
@@ -352,6 +324,36 @@ int RunMain(int argc, char** argv) {
     case Command::kImport: return RunImport(run);
   }
   return kUsageError;
+}
+
+}  // namespace
+
+int RunMain(int argc, char** argv) {
+  // A write past the file-size limit then fails with EFBIG and is reported as such;
+  // a write to a closed pipe (`keyform list | head`) fails with EPIPE and reports itself.
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
+  std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+  ParsedCommandLine parsed = ParseCommandLine(arguments);
+  if (parsed.mistake) return UsageError(*parsed.mistake);
+  CommandRun run{parsed.line, FileDirectory{}, "the current directory"};
+  if (Option(run, "help")) {
+    std::string help = HelpText();
+    return WriteOut(help);
+  }
+  if (Option(run, "version")) return WriteOut(kVersionText);
+  if (const std::string* directory = Option(run, "directory")) {
+    if (directory->empty()) return UsageError("-C names no directory");
+    run.directory.path = *directory;
+    run.directory.shownPrefix = *directory;
+    run.directoryName = *directory;
+  }
+  // A directory that is missing or none is a file problem, named as any other; every file of
+  // the command is then reached through it.
+  if (auto error = OpenFileDirectory(run.directory)) return FileProblem(*error);
+  int status = RunCommand(run);
+  CloseFileDirectory(run.directory);
+  return status;
 }
 
 }  // namespace keyform

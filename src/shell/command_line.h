@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "store/file_replace.h"
+
 namespace keyform {
 
 enum class Command { kScreens, kList, kShow, kExport, kImport };
@@ -36,8 +38,8 @@ enum ExitStatus { kDone = 0, kFileProblem = 1, kUsageError = 2 };
 /// A command to carry out: the parsed line and the directory its files are in.
 struct CommandRun {
   CommandLine line;
-  std::filesystem::path directory;  ///< where the skeleton files are
-  std::string directoryName;        ///< how messages name it
+  FileDirectory directory;    ///< where the skeleton files are, and FILE names are taken from
+  std::string directoryName;  ///< how messages name it
 };
 
 /// "keyform: " and `message` as a line on standard error.
@@ -46,8 +48,13 @@ void Say(std::string_view message);
 int UsageError(std::string_view mistake);
 /// The value of option `name` (long name), or null when it was not given.
 const std::string* Option(const CommandRun& run, std::string_view name);
+/// Writes `bytes` to `fd`, which messages call `shown`: kDone, or kFileProblem (said) when it
+/// cannot.
+int WriteTo(int fd, std::string_view shown, std::string_view bytes);
 /// Writes `bytes` to standard output: kDone, or kFileProblem (said) when it cannot.
 int WriteOut(std::string_view bytes);
+/// Says the report of `error`; the file problem's status.
+int FileProblem(const FileError& error);
 /// "a, b or c" from the words a, b and c.
 std::string Alternatives(const std::vector<std::string_view>& names);
 /// The export formats' names as alternatives.

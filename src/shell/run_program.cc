@@ -1,5 +1,6 @@
 #include "shell/run_program.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -23,25 +24,25 @@ void FollowMenus(Program& program) {
 }
 
 // Writes what the user changed and has not yet saved: names left unsaved by a failed renaming,
-// a loaded skeleton. Each write is tried even when the other failed; the report of what is
-// lost, or "" when everything is kept.
-std::string SaveUnsavedWork(Program& program) {
+// and with `skeletonToo` a loaded skeleton. Each write is tried even when the other failed; the
+// report lines of what is lost, or "" when everything is kept.
+std::string SaveUnsavedWork(Program& program, bool skeletonToo) {
   std::string unsaved;
   auto note = [&unsaved](const FileError& error, const std::string& what) {
-    unsaved += (unsaved.empty() ? "" : "; ") + FileErrorReport(error) + ": " + what +
+    unsaved += (unsaved.empty() ? "" : "\n") + FileErrorReport(error) + "; " + what +
                " not saved";
   };
   if (program.store.renaming) {
     if (auto error = WriteSkeletonNames(program.store, program.directory)) {
-      note(*error, "the skeleton names");
+      note(*error, "the skeleton names are");
     } else {
       program.store.renaming = false;
       NoteNamesOnDisk(program.recovery, program.store);
     }
   }
-  if (program.store.loaded) {
+  if (skeletonToo && program.store.loaded) {
     if (auto error = WriteSkeletonRecords(program.store, program.directory)) {
-      note(*error, "skeleton " + std::to_string(program.store.number));
+      note(*error, "skeleton " + std::to_string(program.store.number) + " is");
     } else {
       NoteSkeletonOnDisk(program.recovery, program.store);
       program.store.loaded = false;
@@ -53,6 +54,22 @@ std::string SaveUnsavedWork(Program& program) {
   return unsaved;
 }
 
+// `first` and then `second`, one report line each.
+std::string Lines(const std::string& first, const std::string& second) {
+  if (first.empty() || second.empty()) return first + second;
+  return first + "\n" + second;
+}
+
+// Each report line on standard error in the shape of every message of keyform's.
+void PrintReport(const std::string& report) {
+  size_t start = 0;
+  while (start < report.size()) {
+    size_t end = std::min(report.find('\n', start), report.size());
+    std::fprintf(stderr, "keyform: %.*s\n", static_cast<int>(end - start), report.data() + start);
+    start = end + 1;
+  }
+}
+
 }  // namespace
 
 ProgramEnd RunProgram(Program& program) {
@@ -60,17 +77,19 @@ ProgramEnd RunProgram(Program& program) {
     FollowMenus(program);
     // "3-Exit" after a renaming that could not be written: the names are tried once more, and
     // their loss is not an ordinary end.
-    std::string unsaved = SaveUnsavedWork(program);
+    std::string unsaved = SaveUnsavedWork(program, true);
     return unsaved.empty() ? ProgramEnd{} : ProgramEnd::Failure(unsaved);
   } catch (const ProgramEnd& end) {
     if (!end.inputEnded) {
-      // An unhandled failure saves nothing; the recovery file keeps the latest work.
-      KeepRecovery(program, true);
-      return end;
+      // A failure that ends the run still tries the names once more, and says when they are
+      // lost; the skeleton in memory stays as the failure left it, kept in the recovery file.
+      ProgramEnd failed = end;
+      failed.report = Lines(end.report, SaveUnsavedWork(program, false));
+      return failed;
     }
     // The keyboard went away or a stop signal came: keep the user's work as ESC during the
     // renaming and choice 8 would, but leave the screen as it was.
-    std::string unsaved = SaveUnsavedWork(program);
+    std::string unsaved = SaveUnsavedWork(program, true);
     if (unsaved.empty()) return end;
     // A signal's own status stays, so the shell still sees what ended keyform.
     ProgramEnd failed = ProgramEnd::Failure(unsaved);
@@ -78,37 +97,36 @@ ProgramEnd RunProgram(Program& program) {
     failed.signal = end.signal;
     return failed;
   } catch (const std::exception& failure) {
-    KeepRecovery(program, true);
-    return ProgramEnd::Failure(failure.what());
+    return ProgramEnd::Failure(Lines(failure.what(), SaveUnsavedWork(program, false)));
   }
 }
 
-int RunScreens(const std::filesystem::path& directory, bool quick, Palette palette) {
+int RunScreens(const FileDirectory& directory, bool quick, Palette palette) {
   Program program;
   program.console.terminal.palette = palette;
   program.directory = directory;
   program.quick = quick;
-  // Before the files are read and before the screen is taken: a second keyform in the same
-  // directory would overwrite this one's saves, or this one its.
+  // Before the files are read and before the screen is taken: a second keyform on the same
+  // files would overwrite this one's saves, or this one its.
   DirectoryLock lock = LockSkeletonDirectory(program.directory);
-  if (lock.inUse) {
-    std::fprintf(stderr, "keyform: %s\n", InUseReport(program.directory, lock.holder).c_str());
+  if (lock.inUse || lock.error) {
+    PrintReport(lock.inUse ? InUseReport(lock) : FileErrorReport(*lock.error));
     return 1;
   }
-  if (lock.error) {
-    std::fprintf(stderr, "%s\n", FileErrorReport(*lock.error).c_str());
-    return 1;
-  }
+  // Every file is reached through the directory locked, even if it is renamed meanwhile.
+  program.directory.fd = lock.fd;
   try {
     program.console.terminal.tty = StartTty(program.console.terminal.palette);
   } catch (const ProgramEnd& end) {
-    std::fprintf(stderr, "keyform: %s\n", end.report.c_str());
-    return 1;
+    // Where keyform is started (not on a terminal, a terminal it cannot drive) is a wrong use.
+    PrintReport(end.report);
+    ReleaseSkeletonDirectory(lock);
+    return 2;
   }
   ProgramEnd end = RunProgram(program);
   StopTty(program.console.terminal.tty);
   ReleaseSkeletonDirectory(lock);
-  if (!end.report.empty()) std::fprintf(stderr, "%s\n", end.report.c_str());
+  if (!end.report.empty()) PrintReport(end.report);
   // Ended by a signal, as the shell and any other parent should see it, not as an exit.
   if (end.signal != 0) {
     std::fflush(nullptr);

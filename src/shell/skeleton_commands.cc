@@ -1,5 +1,7 @@
 #include "shell/skeleton_commands.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,9 +36,11 @@ constexpr size_t kMaxNameLength = 20;
 constexpr size_t kImportReadLimit = 16 << 20;
 constexpr long kWidestImport = 4096;
 
-int FileProblem(const FileError& error) {
-  Say(FileErrorReport(error));
-  return kFileProblem;
+// A failure of the file `name` whose report named it bare, as the screens do: here it is named
+// as the path it stands for from where keyform was started.
+int FileProblemOf(const CommandRun& run, std::string_view name, FileError error) {
+  if (error.fileName == name) error.fileName = ShownName(run.directory, name);
+  return FileProblem(error);
 }
 
 // A whole decimal number from `low` to `high`; nothing for anything else.
@@ -54,8 +58,7 @@ std::optional<long> WholeNumber(std::string_view text, long low, long high) {
 // A FILE of the command line: taken from -C's directory as make -C takes it, and named in
 // messages as the path it stands for.
 std::filesystem::path InDirectory(const CommandRun& run, const std::string& name) {
-  std::filesystem::path path(name);
-  return path.is_absolute() || run.directory == "." ? path : run.directory / path;
+  return ShownName(run.directory, name);
 }
 
 std::string Today() {
@@ -69,7 +72,7 @@ std::string Today() {
 
 // The skeleton files a command reads: a missing one is reported with how to get it.
 std::optional<int> CheckPresent(const CommandRun& run, std::string_view fileName) {
-  OpenedFile opened = OpenRegularFile(run.directory / fileName);
+  OpenedFile opened = OpenRegularFile(run.directory, fileName);
   if (opened.fd >= 0) ::close(opened.fd);
   if (!opened.missing) return std::nullopt;
   Say("no " + std::string(fileName) + " in " + run.directoryName + "; starting keyform in " +
@@ -82,9 +85,9 @@ std::optional<int> ReadNames(const CommandRun& run, std::array<std::string, kSke
   if (auto status = CheckPresent(run, kNamesFileName)) return status;
   std::string bytes;
   std::optional<FileError> error =
-      ReadFileStart(run.directory / kNamesFileName, kNamesFileReadLimit, bytes);
+      ReadFileStart(run.directory, kNamesFileName, kNamesFileReadLimit, bytes);
   if (!error) error = ParseNamesFile(bytes, names);
-  if (error) return FileProblem(*error);
+  if (error) return FileProblemOf(run, kNamesFileName, *error);
   return std::nullopt;
 }
 
@@ -92,7 +95,9 @@ std::optional<int> ReadNames(const CommandRun& run, std::array<std::string, kSke
 std::optional<int> ReadSkeleton(const CommandRun& run, int number, Store& store) {
   if (auto status = CheckPresent(run, kDataFileName)) return status;
   std::string bytes;
-  if (auto error = ReadDataFile(run.directory, bytes)) return FileProblem(*error);
+  if (auto error = ReadDataFile(run.directory, bytes)) {
+    return FileProblemOf(run, kDataFileName, *error);
+  }
   store.number = number;
   store.firstRecord = kRecordsPerSkeleton * number - (kRecordsPerSkeleton - 1);
   store.lastRecord = kRecordsPerSkeleton * number;
@@ -113,17 +118,17 @@ SkeletonImage ImageOf(const Store& store, std::string name) {
 
 // A PC shows foregrounds 0 to 31 (16 up blinking) on backgrounds 0 to 7; a colour record that
 // reads otherwise was written by other means.
-std::optional<int> CheckColours(const Store& store) {
+std::optional<int> CheckColours(const CommandRun& run, const Store& store,
+                                std::string_view action) {
   if (store.foreground >= 0 && store.foreground <= 31 && store.background >= 0 &&
       store.background <= 7) {
     return std::nullopt;
   }
   return FileProblem(FileError{
-      std::string(kDataFileName), "Colours " + std::to_string(store.foreground) + ", " +
-                                      std::to_string(store.background) +
-                                      " in the colour record of skeleton " +
-                                      std::to_string(store.number) +
-                                      " cannot be shown (foreground 0 to 31, background 0 to 7)"});
+      ShownName(run.directory, kDataFileName), std::string(action),
+      "Colours " + std::to_string(store.foreground) + ", " + std::to_string(store.background) +
+          " in the colour record of skeleton " + std::to_string(store.number) +
+          " cannot be shown (foreground 0 to 31, background 0 to 7)"});
 }
 
 // The png options, each refused for the other formats.
@@ -153,9 +158,9 @@ std::optional<int> ReadPictureFont(const CommandRun& run, BitmapFont& font) {
 }
 
 // Only a picture with --border shows the border colour, which a PC keeps to 0 to 15.
-std::optional<int> CheckBorder(const Store& store) {
+std::optional<int> CheckBorder(const CommandRun& run, const Store& store) {
   if (store.border >= 0 && store.border <= 15) return std::nullopt;
-  return FileProblem(FileError{std::string(kDataFileName),
+  return FileProblem(FileError{ShownName(run.directory, kDataFileName), "cannot export",
                                "Border colour " + std::to_string(store.border) +
                                    " in the colour record of skeleton " +
                                    std::to_string(store.number) + " cannot be shown (0 to 15)"});
@@ -231,9 +236,78 @@ int RunShow(const CommandRun& run) {
   if (auto status = ReadSkeleton(run, number, store)) return *status;
   SkeletonImage image = ImageOf(store, "");
   if (!ColourWanted(colour)) return WriteOut(FormatPlainText(image));
-  if (auto status = CheckColours(store)) return *status;
+  if (auto status = CheckColours(run, store, "cannot show")) return *status;
   return WriteOut(FormatColouredText(image));
 }
+
+namespace {
+
+// Where an export goes: standard output, a device or pipe written directly (no copy can be
+// renamed over it), or a file replaced whole.
+struct OutputTarget {
+  int fd = -1;         ///< written directly; -1: the file `name` is replaced
+  bool ownFd = false;  ///< opened here, closed after the export
+  std::string name;    ///< -o's FILE
+  std::string shown;   ///< how messages name it
+};
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::optional<int> OpenOutput(const CommandRun& run, const std::string* output,
+                              const ExportFormatEntry& format, OutputTarget& target) {
+  if (output && output->empty()) return UsageError("-o names no file");
+  if (!output || *output == "-") {
+    target.fd = STDOUT_FILENO;
+    target.shown = "standard output";
+  } else {
+    target.name = *output;
+    target.shown = InDirectory(run, *output).string();
+    int at = run.directory.fd >= 0 ? run.directory.fd : AT_FDCWD;
+    struct stat status {};
+    if (::fstatat(at, output->c_str(), &status, 0) == 0) {
+      // An export over the catalogue would lose every skeleton.
+      for (std::string_view own : {kNamesFileName, kDataFileName}) {
+        struct stat catalogue {};
+        if (::fstatat(at, std::string(own).c_str(), &catalogue, 0) == 0 &&
+            SameFile(status, catalogue)) {
+          return UsageError("-o " + target.shown + " is " + std::string(own) +
+                            ", which holds the skeletons");
+        }
+      }
+      struct stat standard {};
+      for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        // /dev/stdout and the like, when they are the file the shell opened.
+        if (S_ISREG(status.st_mode) && ::fstat(fd, &standard) == 0 && SameFile(status, standard)) {
+          target.fd = fd;
+          break;
+        }
+      }
+      if (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) {
+        target.fd = ::openat(at, output->c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (target.fd < 0) {
+          return FileProblem(FileErrorFromErrno(target.shown, kCannotWrite, errno));
+        }
+        target.ownFd = true;
+      }
+    }
+  }
+  if (target.fd >= 0 && format.binary && ::isatty(target.fd)) {
+    if (target.ownFd) ::close(target.fd);
+    return UsageError(std::string(format.name) +
+                      (format.format == ExportFormat::kBasic
+                           ? " is CP437 bytes ending in byte 26, which a terminal does not show,"
+                           : " is a binary format and") +
+                      " is not written to a terminal; use -o FILE");
+  }
+  return std::nullopt;
+}
+
+int ExportTo(const CommandRun& run, int number, const ExportFormatEntry& formatEntry,
+             ExportSettings& settings, const OutputTarget& target);
+
+}  // namespace
 
 int RunExport(const CommandRun& run) {
   WarnOfRecovery(run);
@@ -253,42 +327,35 @@ int RunExport(const CommandRun& run) {
     settings.start = *value;
   }
   if (auto status = ReadPictureOptions(run, *format, settings)) return *status;
-  const std::string* output = Option(run, "output");
-  bool toStdout = !output || *output == "-";
-  if (toStdout && format->binary && ::isatty(STDOUT_FILENO)) {
-    return UsageError(std::string(format->name) +
-                      (format->format == ExportFormat::kBasic
-                           ? " is CP437 bytes ending in byte 26, which a terminal does not show,"
-                           : " is a binary format and") +
-                      " is not written to a terminal; use -o FILE");
-  }
-  // An export over the catalogue would lose every skeleton.
-  for (std::string_view own : {kNamesFileName, kDataFileName}) {
-    std::error_code ignored;
-    if (!toStdout && std::filesystem::equivalent(InDirectory(run, *output), run.directory / own,
-                                                 ignored)) {
-      return UsageError("-o " + InDirectory(run, *output).string() + " is " + std::string(own) +
-                        ", which holds the skeletons");
-    }
-  }
+  OutputTarget target;
+  if (auto status = OpenOutput(run, Option(run, "output"), *format, target)) return *status;
+  int status = ExportTo(run, number, *format, settings, target);
+  if (target.ownFd) ::close(target.fd);
+  return status;
+}
+
+namespace {
+
+int ExportTo(const CommandRun& run, int number, const ExportFormatEntry& formatEntry,
+             ExportSettings& settings, const OutputTarget& target) {
+  const ExportFormatEntry* format = &formatEntry;
   std::array<std::string, kSkeletons> names;
   if (auto status = ReadNames(run, names)) return *status;
   Store store;
   if (auto status = ReadSkeleton(run, number, store)) return *status;
   if (format->usesColours) {
-    if (auto status = CheckColours(store)) return *status;
+    if (auto status = CheckColours(run, store, "cannot export")) return *status;
   }
   // The same refusal as the function menu's: BASIC would not load such a line.
   if (format->format == ExportFormat::kBasic) {
     if (std::optional<OverlongRow> overlong = FindOverlongRow(store.rows, settings.start)) {
-      std::string target = toStdout ? "standard output" : InDirectory(run, *output).string();
-      return FileProblem(FileError{target, OverlongRowCause(*overlong)});
+      return FileProblem(FileError{target.shown, std::string(kCannotWrite), OverlongRowCause(*overlong)});
     }
   }
   BitmapFont font;
   if (format->format == ExportFormat::kPng) {
     if (settings.picture.border) {
-      if (auto status = CheckBorder(store)) return *status;
+      if (auto status = CheckBorder(run, store)) return *status;
     }
     if (auto status = ReadPictureFont(run, font)) return *status;
     settings.font = &font;
@@ -296,14 +363,14 @@ int RunExport(const CommandRun& run) {
   settings.date = Today();
   Exported exported = ExportSkeleton(format->format, ImageOf(store, names[number - 1]), settings);
   for (const std::string& note : exported.notes) Say(note);
-  if (toStdout) return WriteOut(exported.bytes);
-  std::filesystem::path path = InDirectory(run, *output);
-  if (std::optional<FileError> error = ReplaceFile(path, exported.bytes)) {
-    error->fileName = path.string();
-    return FileProblem(*error);
+  if (target.fd >= 0) return WriteTo(target.fd, target.shown, exported.bytes);
+  if (std::optional<FileError> error = ReplaceFile(run.directory, target.name, exported.bytes)) {
+    return FileProblemOf(run, target.name, *error);
   }
   return kDone;
 }
+
+}  // namespace
 
 namespace {
 
@@ -410,7 +477,7 @@ std::optional<FileError> ReadStandardInput(size_t limit, std::string& contents) 
   while (contents.size() < limit) {
     ssize_t got = ::read(STDIN_FILENO, buffer, std::min(sizeof buffer, limit - contents.size()));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return FileErrorFromErrno("standard input", errno);
+    if (got < 0) return FileErrorFromErrno("standard input", kCannotRead, errno);
     if (got == 0) break;
     contents.append(buffer, static_cast<size_t>(got));
   }
@@ -426,15 +493,18 @@ std::optional<int> ReadImportSource(const CommandRun& run, std::optional<ImportF
   std::filesystem::path path = InDirectory(run, operand);
   source.shownName = fromStandardInput ? "standard input" : path.string();
   std::string file;
-  std::optional<FileError> error = fromStandardInput
-                                       ? ReadStandardInput(kImportReadLimit + 1, file)
-                                       : ReadFileStart(path, kImportReadLimit + 1, file);
-  if (error) {
-    error->fileName = source.shownName;
-    return FileProblem(*error);
-  }
+  std::optional<FileError> error =
+      fromStandardInput ? ReadStandardInput(kImportReadLimit + 1, file)
+                        : ReadFileStart(run.directory, operand, kImportReadLimit + 1, file);
+  if (error) return FileProblemOf(run, operand, *error);
   if (file.size() > kImportReadLimit) {
-    return FileProblem(FileError{source.shownName, "Too large for a skeleton (more than 16 MiB)"});
+    return FileProblem(FileError{source.shownName, "cannot import",
+                                 "Too large for a skeleton (more than 16 MiB)"});
+  }
+  // An empty file is almost always a mistake (a failed download, a redirection gone wrong);
+  // the fill blanks a skeleton on purpose.
+  if (file.empty()) {
+    return FileProblem(FileError{source.shownName, "cannot import", "the file is empty"});
   }
   if (!format) {
     DetectedFormat detected = DetectImportFormat(file, path);
@@ -449,7 +519,7 @@ std::optional<int> ReadImportSource(const CommandRun& run, std::optional<ImportF
     if (auto status = CheckSettingsApply(run, *format)) return status;
   }
   if (std::optional<std::string> cause = ImportSkeleton(*format, file, source.imported, settings)) {
-    return FileProblem(FileError{source.shownName, *cause});
+    return FileProblem(FileError{source.shownName, "cannot import", *cause});
   }
   return std::nullopt;
 }
@@ -481,16 +551,19 @@ int RunImport(const CommandRun& run) {
   // keyform's saves in the same directory.
   DirectoryLock lock = LockSkeletonDirectory(run.directory);
   if (lock.inUse) {
-    Say(InUseReport(run.directory, lock.holder));
+    Say(InUseReport(lock));
     return kFileProblem;
   }
   if (lock.error) return FileProblem(*lock.error);
-  if (WarnOfRecovery(run)) {
-    Say("import refused: it would write over skeleton files whose unsaved changes are waiting");
+  CommandRun locked = run;
+  locked.directory.fd = lock.fd;
+  // Until the screens have offered them, the kept changes must not be written over.
+  if (WarnOfRecovery(locked)) {
     ReleaseSkeletonDirectory(lock);
-    return kFileProblem;
+    return FileProblem(FileError{ShownName(locked.directory, kRecoveryFileName), "cannot import",
+                                 "its unsaved changes would be written over"});
   }
-  int status = ImportLocked(run, number, source, newName ? &name : nullptr);
+  int status = ImportLocked(locked, number, source, newName ? &name : nullptr);
   ReleaseSkeletonDirectory(lock);
   return status;
 }
@@ -514,10 +587,14 @@ int ImportLocked(const CommandRun& run, int number, const ImportSource& source,
     store.colourRecord.replace(0, 4, TwoCharacters(imported.foreground) +
                                          TwoCharacters(imported.background));
   }
-  if (auto error = WriteSkeletonRecords(store, run.directory)) return FileProblem(*error);
+  if (auto error = WriteSkeletonRecords(store, run.directory)) {
+    return FileProblemOf(run, kDataFileName, *error);
+  }
   if (newName) {
     store.names[number - 1] = *newName;
-    if (auto error = WriteSkeletonNames(store, run.directory)) return FileProblem(*error);
+    if (auto error = WriteSkeletonNames(store, run.directory)) {
+      return FileProblemOf(run, kNamesFileName, *error);
+    }
   }
   return kDone;
 }

@@ -159,7 +159,7 @@ std::string KeptSkeletonName(const Program& program, const RecoveryContents& con
   if (contents.names[contents.number - 1]) return *contents.names[contents.number - 1];
   std::string bytes;
   std::array<std::string, kSkeletons> names;
-  if (ReadFileStart(program.directory / kNamesFileName, kNamesFileReadLimit, bytes) ||
+  if (ReadFileStart(program.directory, kNamesFileName, kNamesFileReadLimit, bytes) ||
       ParseNamesFile(bytes, names)) {
     return "";
   }

@@ -40,7 +40,7 @@ TEST(DirectoryLock, OneHolderAtATimeUntilItDies) {
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    DirectoryLock held = LockSkeletonDirectory(directory.path());
+    DirectoryLock held = LockSkeletonDirectory(FileDirectory{directory.path(), -1, {}});
     char byte = held.fd >= 0 ? '1' : '0';
     (void)!::write(ready[1], &byte, 1);
     for (;;) ::pause();
@@ -49,31 +49,31 @@ TEST(DirectoryLock, OneHolderAtATimeUntilItDies) {
   ASSERT_EQ(1, ::read(ready[0], &byte, 1));
   ASSERT_EQ('1', byte);
 
-  DirectoryLock refused = LockSkeletonDirectory(directory.path());
+  DirectoryLock refused = LockSkeletonDirectory(FileDirectory{directory.path(), -1, {}});
   EXPECT_TRUE(refused.inUse);
   EXPECT_EQ(-1, refused.fd);
   EXPECT_FALSE(refused.error);
   EXPECT_EQ(child, refused.holder);
-  EXPECT_EQ("the skeleton files in " + std::filesystem::canonical(directory.path()).string() +
-                " are in use by another keyform (process " + std::to_string(child) + ")",
-            InUseReport(directory.path(), refused.holder));
+  EXPECT_EQ(directory.path().string() +
+                ": cannot take the skeleton files: another keyform has them (process " +
+                std::to_string(child) + ")",
+            InUseReport(refused));
 
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
-  DirectoryLock taken = LockSkeletonDirectory(directory.path());
+  DirectoryLock taken = LockSkeletonDirectory(FileDirectory{directory.path(), -1, {}});
   EXPECT_GE(taken.fd, 0);
   EXPECT_FALSE(taken.inUse);
   ReleaseSkeletonDirectory(taken);
   EXPECT_EQ(-1, taken.fd);
-  DirectoryLock again = LockSkeletonDirectory(directory.path());
+  DirectoryLock again = LockSkeletonDirectory(FileDirectory{directory.path(), -1, {}});
   EXPECT_GE(again.fd, 0) << "released";
   ReleaseSkeletonDirectory(again);
 
-  DirectoryLock missing = LockSkeletonDirectory(directory / "gone");
+  DirectoryLock missing = LockSkeletonDirectory(FileDirectory{directory / "gone", -1, {}});
   ASSERT_TRUE(missing.error);
   EXPECT_FALSE(missing.inUse);
-  EXPECT_EQ("No such file or directory in file " +
-                (std::filesystem::canonical(directory.path()) / "gone").string(),
+  EXPECT_EQ((directory / "gone").string() + ": cannot open the directory: No such file or directory",
             FileErrorReport(*missing.error));
 }
 
@@ -101,7 +101,7 @@ TEST(DirectoryLock, TakingItRemovesWhatKilledSavesLeft) {
       WriteFile(directory / name, "user's");
     }
   }
-  DirectoryLock lock = LockSkeletonDirectory(directory.path());
+  DirectoryLock lock = LockSkeletonDirectory(FileDirectory{directory.path(), -1, {}});
   ASSERT_GE(lock.fd, 0);
   std::set<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(directory.path())) {

@@ -2,19 +2,34 @@
 
 #include <string>
 
-
 namespace keyform {
 
 namespace {
 // Row 24 up to column 79: the cell in column 80 is never written, so the screen never scrolls.
 constexpr size_t kReportWidth = 79;
+constexpr std::string_view kCut = "...";
 }  // namespace
+
+std::string FileErrorRow(const FileError& error) {
+  std::string report = FileErrorReport(error);
+  // A long directory name gives way from its start: what failed and why stay in view.
+  if (report.size() > kReportWidth) {
+    size_t rest = report.size() - error.fileName.size();
+    if (rest + kCut.size() < kReportWidth) {
+      size_t kept = kReportWidth - rest - kCut.size();
+      report = std::string(kCut) + error.fileName.substr(error.fileName.size() - kept) +
+               report.substr(error.fileName.size());
+    }
+  }
+  report = report.substr(0, kReportWidth);
+  report.resize(kReportWidth, ' ');
+  return report;
+}
 
 void ShowFileErrorUntilKey(Console& console, const FileError& error) {
   int foreground = console.foreground;
   int background = console.background;
-  std::string report = FileErrorReport(error).substr(0, kReportWidth);
-  report.resize(kReportWidth, ' ');
+  std::string report = FileErrorRow(error);
   SetColor(console, 7, 0);
   Locate(console, 24, 1);
   // The cause may be the system's own text; nothing in it may move or clear the screen.

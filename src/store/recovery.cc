@@ -1,6 +1,7 @@
 #include "store/recovery.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,7 +37,15 @@ std::string Hex(uint64_t value) {
 }
 
 FileError Refused(std::string_view what) {
-  return FileError{std::string(kRecoveryFileName), std::string(what)};
+  return FileError{std::string(kRecoveryFileName), std::string(kCannotRead), std::string(what)};
+}
+
+// The descriptor and name for an *at call on the recovery file: from the opened directory,
+// else from its path.
+int AtFd(const FileDirectory& directory) { return directory.fd >= 0 ? directory.fd : AT_FDCWD; }
+std::filesystem::path AtName(const FileDirectory& directory) {
+  return directory.fd >= 0 ? std::filesystem::path(kRecoveryFileName)
+                           : directory.path / kRecoveryFileName;
 }
 
 // Reads the file's fields in order; any step that fails leaves `ok` false.
@@ -150,40 +159,42 @@ std::optional<FileError> ParseRecoveryFile(std::string_view bytes, RecoveryConte
   return std::nullopt;
 }
 
-FoundRecovery ReadRecoveryFile(const std::filesystem::path& directory) {
+FoundRecovery ReadRecoveryFile(const FileDirectory& directory) {
   FoundRecovery found;
-  std::filesystem::path path = directory / kRecoveryFileName;
-  std::error_code failure;
-  if (!std::filesystem::exists(std::filesystem::symlink_status(path, failure))) return found;
+  struct stat status {};
+  if (::fstatat(AtFd(directory), AtName(directory).c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    return found;
+  }
   found.present = true;
   std::string bytes;
-  if (auto error = ReadFileStart(path, kRecoveryReadLimit + 1, bytes)) {
+  if (auto error = ReadFileStart(directory, kRecoveryFileName, kRecoveryReadLimit + 1, bytes)) {
     found.error = error;
   } else if (bytes.size() > kRecoveryReadLimit) {
     found.error = Refused("Not a recovery file of keyform (too large)");
   } else {
     found.error = ParseRecoveryFile(bytes, found.contents);
   }
+  if (found.error) found.error->fileName = ShownName(directory, kRecoveryFileName);
   return found;
 }
 
-std::optional<FileError> RemoveRecoveryFile(const std::filesystem::path& directory) {
-  std::filesystem::path path = directory / kRecoveryFileName;
-  if (::unlink(path.c_str()) != 0) {
+std::optional<FileError> RemoveRecoveryFile(const FileDirectory& directory) {
+  if (::unlinkat(AtFd(directory), AtName(directory).c_str(), 0) != 0) {
     if (errno == ENOENT) return std::nullopt;
-    return FileErrorFromErrno(path, errno);
+    return FileErrorFromErrno(ShownName(directory, kRecoveryFileName), "cannot remove", errno);
   }
   // As for a write: after a power cut the file must not come back to offer saved work again.
-  int directoryFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directoryFd >= 0) {
-    ::fsync(directoryFd);
-    ::close(directoryFd);
+  if (directory.fd >= 0) {
+    ::fsync(directory.fd);
+  } else if (int fd = ::open(directory.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
   }
   return std::nullopt;
 }
 
 std::optional<FileError> RestoreRecovery(const RecoveryContents& contents,
-                                         const std::filesystem::path& directory) {
+                                         const FileDirectory& directory) {
   if (contents.number != 0) {
     Store store;
     store.number = contents.number;
@@ -199,7 +210,7 @@ std::optional<FileError> RestoreRecovery(const RecoveryContents& contents,
   Store store;
   std::string bytes;
   std::optional<FileError> error =
-      ReadFileStart(directory / kNamesFileName, kNamesFileReadLimit, bytes);
+      ReadFileStart(directory, kNamesFileName, kNamesFileReadLimit, bytes);
   if (!error) error = ParseNamesFile(bytes, store.names);
   if (error) return error;
   for (int n = 0; n < kSkeletons; ++n) {
@@ -230,7 +241,7 @@ RecoveryContents UnsavedWork(const RecoveryKeeper& keeper, const Store& store) {
 }
 
 std::optional<FileError> KeepRecovery(RecoveryKeeper& keeper, const Store& store,
-                                      const std::filesystem::path& directory,
+                                      const FileDirectory& directory,
                                       std::chrono::milliseconds now, std::time_t wallTime,
                                       bool promptly) {
   if (!keeper.active) return std::nullopt;
@@ -251,7 +262,7 @@ std::optional<FileError> KeepRecovery(RecoveryKeeper& keeper, const Store& store
   work.time = wallTime;
   std::optional<FileError> error = kept.empty()
                                        ? RemoveRecoveryFile(directory)
-                                       : ReplaceFile(directory / kRecoveryFileName,
+                                       : ReplaceFile(directory, kRecoveryFileName,
                                                      FormatRecoveryFile(work));
   keeper.everWritten = true;
   keeper.lastWrite = now;

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "store/file_error.h"
+#include "store/file_replace.h"
 #include "store/store.h"
 
 namespace keyform {
@@ -43,15 +44,15 @@ struct FoundRecovery {
   std::optional<FileError> error;  ///< it cannot be read back (it is then left as it is)
   RecoveryContents contents;
 };
-FoundRecovery ReadRecoveryFile(const std::filesystem::path& directory);
+FoundRecovery ReadRecoveryFile(const FileDirectory& directory);
 
 /// Removes the recovery file in `directory`; one that is not there is no error.
-std::optional<FileError> RemoveRecoveryFile(const std::filesystem::path& directory);
+std::optional<FileError> RemoveRecoveryFile(const FileDirectory& directory);
 
 /// Writes the kept records into SKELETON.DAT and the kept names into SKELETON.MNU (the other
 /// names as the file has them), each with the usual safe write.
 std::optional<FileError> RestoreRecovery(const RecoveryContents& contents,
-                                         const std::filesystem::path& directory);
+                                         const FileDirectory& directory);
 
 /// One run's keeping of its recovery file.
 struct RecoveryKeeper {
@@ -79,7 +80,7 @@ RecoveryContents UnsavedWork(const RecoveryKeeper& keeper, const Store& store);
 /// `promptly`, a write within kRecoveryInterval of the last one is left due at the end of it.
 /// A failure is returned once; until a write succeeds again the next ones are kept quiet.
 std::optional<FileError> KeepRecovery(RecoveryKeeper& keeper, const Store& store,
-                                      const std::filesystem::path& directory,
+                                      const FileDirectory& directory,
                                       std::chrono::milliseconds now, std::time_t wallTime,
                                       bool promptly);
 

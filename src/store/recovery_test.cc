@@ -83,11 +83,11 @@ TEST(RecoveryKeeperTest, WritesAtMostOnceASecondAndNoLaterThanASecondAfterAChang
   NoteNamesOnDisk(keeper, store);
   NoteSkeletonOnDisk(keeper, store);
   auto keep = [&](long now) {
-    return KeepRecovery(keeper, store, directory.path(), milliseconds(now), 1798200000 + now / 1000,
+    return KeepRecovery(keeper, store, FileDirectory{directory.path(), -1, {}}, milliseconds(now), 1798200000 + now / 1000,
                         false);
   };
   auto keptRows = [&] {
-    FoundRecovery found = ReadRecoveryFile(directory.path());
+    FoundRecovery found = ReadRecoveryFile(FileDirectory{directory.path(), -1, {}});
     return found.present && !found.error ? found.contents.records.substr(0, 3) : "none";
   };
 
@@ -110,7 +110,7 @@ TEST(RecoveryKeeperTest, WritesAtMostOnceASecondAndNoLaterThanASecondAfterAChang
 
   store.names[4] = "Typed";
   keep(6000);
-  EXPECT_EQ("Typed", ReadRecoveryFile(directory.path()).contents.names[4].value_or("none"));
+  EXPECT_EQ("Typed", ReadRecoveryFile(FileDirectory{directory.path(), -1, {}}).contents.names[4].value_or("none"));
   store.rows[0].replace(0, 2, "  ");
   store.names[4] = keeper.diskNames[4];
   keep(7000);
@@ -120,7 +120,7 @@ TEST(RecoveryKeeperTest, WritesAtMostOnceASecondAndNoLaterThanASecondAfterAChang
   std::filesystem::path gone = directory / "gone";
   store.rows[5][5] = 'x';
   auto keepIn = [&](long now) {
-    return KeepRecovery(keeper, store, gone, milliseconds(now), 0, true);
+    return KeepRecovery(keeper, store, FileDirectory{gone, -1, {}}, milliseconds(now), 0, true);
   };
   std::optional<FileError> first = keepIn(8000);
   ASSERT_TRUE(first);
@@ -142,7 +142,7 @@ TEST(RecoveryFileTest, RestoringWritesTheKeptRecordsAndNamesAndNothingElse) {
   WriteFile(directory / "SKELETON.DAT", data);
   WriteFile(directory / "SKELETON.MNU", names);
   RecoveryContents work = SampleWork();
-  ASSERT_FALSE(RestoreRecovery(work, directory.path()));
+  ASSERT_FALSE(RestoreRecovery(work, FileDirectory{directory.path(), -1, {}}));
 
   std::string expectedData = data;
   expectedData.replace(6 * 2000, 2000, work.records);
@@ -154,7 +154,7 @@ TEST(RecoveryFileTest, RestoringWritesTheKeptRecordsAndNamesAndNothingElse) {
 
   // Nothing to write over: the missing file is named and nothing is created.
   TempDirectory empty;
-  std::optional<FileError> error = RestoreRecovery(work, empty.path());
+  std::optional<FileError> error = RestoreRecovery(work, FileDirectory{empty.path(), -1, {}});
   ASSERT_TRUE(error);
   EXPECT_EQ("SKELETON.DAT", error->fileName);
   EXPECT_TRUE(std::filesystem::is_empty(empty.path()));

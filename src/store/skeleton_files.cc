@@ -23,38 +23,31 @@ constexpr char kEndOfFile = 26;
 constexpr int kNamesTestLine = 1;
 constexpr int kDataTestLine = 2;
 
-std::filesystem::path NamesPath(const std::filesystem::path& directory) {
-  return directory / kNamesFileName;
-}
-std::filesystem::path DataPath(const std::filesystem::path& directory) {
-  return directory / kDataFileName;
-}
-
 // Opens the file for reading and closes it again. Only "no such file" counts as missing:
 // a file that is there but cannot be read must not be overwritten by the set-up.
-std::optional<FileError> TestOpen(const std::filesystem::path& path, bool& missing) {
-  OpenedFile opened = OpenRegularFile(path);
+std::optional<FileError> TestOpen(const FileDirectory& directory, std::string_view name,
+                                  bool& missing) {
+  OpenedFile opened = OpenRegularFile(directory, name);
   missing = opened.missing;
   if (opened.fd >= 0) ::close(opened.fd);
   return opened.error;
 }
 
-std::optional<FileError> CreateDataFile(Console& console, const std::filesystem::path& directory) {
+std::optional<FileError> CreateDataFile(Console& console, const FileDirectory& directory) {
   for (int record = 1; record <= kRecords; ++record) {
     Locate(console, 10, 1);
     PrintText(console, NumberText(record));
     ShowProgress(console);
   }
-  return ReplaceFile(DataPath(directory), std::string(kDataFileSize, ' '));
+  return ReplaceFile(directory, kDataFileName, std::string(kDataFileSize, ' '));
 }
 
 }  // namespace
 
-std::optional<FileError> ReadDataFile(const std::filesystem::path& directory, std::string& bytes) {
-  std::filesystem::path path = directory / kDataFileName;
-  if (auto error = ReadFileStart(path, kDataFileReadLimit, bytes)) return error;
+std::optional<FileError> ReadDataFile(const FileDirectory& directory, std::string& bytes) {
+  if (auto error = ReadFileStart(directory, kDataFileName, kDataFileReadLimit, bytes)) return error;
   if (bytes.size() < kDataFileSize) {
-    return FileError{path.filename().string(),
+    return FileError{ShownName(directory, kDataFileName), std::string(kCannotRead),
                      "Input past end (" + std::to_string(bytes.size()) + " bytes, " +
                          std::to_string(kDataFileSize) + " needed)"};
   }
@@ -96,7 +89,8 @@ std::optional<FileError> ParseNamesFile(std::string_view bytes,
   size_t position = 0;
   for (std::string& name : names) {
     if (position >= text.size()) {
-      return FileError{std::string(kNamesFileName), "Input past end (fewer than 20 names)"};
+      return FileError{std::string(kNamesFileName), std::string(kCannotRead),
+                       "Input past end (fewer than 20 names)"};
     }
     size_t end = std::min(text.find(lineEnd, position), text.size());
     // A line longer than a text can hold goes on as the next line.
@@ -123,18 +117,18 @@ void SetColoursFromRecord(Store& store) {
 }
 
 std::optional<FileError> PrepareSkeletonFiles(Console& console, FieldState& field,
-                                              const std::filesystem::path& directory) {
+                                              const FileDirectory& directory) {
   bool namesMissing = false;
   bool dataMissing = false;
-  if (auto error = TestOpen(NamesPath(directory), namesMissing)) return error;
+  if (auto error = TestOpen(directory, kNamesFileName, namesMissing)) return error;
   if (namesMissing) field.faultLine = kNamesTestLine;
-  if (auto error = TestOpen(DataPath(directory), dataMissing)) return error;
+  if (auto error = TestOpen(directory, kDataFileName, dataMissing)) return error;
   if (dataMissing) field.faultLine = kDataTestLine;
   if (!namesMissing && !dataMissing) return std::nullopt;
 
   RunField(console, field, "24010116Ow");
   if (namesMissing) {
-    if (auto error = ReplaceFile(NamesPath(directory), FormatNamesFile(DefaultNames()))) {
+    if (auto error = ReplaceFile(directory, kNamesFileName, FormatNamesFile(DefaultNames()))) {
       return error;
     }
   }
@@ -143,10 +137,10 @@ std::optional<FileError> PrepareSkeletonFiles(Console& console, FieldState& fiel
 }
 
 std::optional<FileError> ReadSkeletonNames(Console& console, FieldState& field, Store& store,
-                                           const std::filesystem::path& directory) {
+                                           const FileDirectory& directory) {
   RunField(console, field, "24010107Ow");
   std::string bytes;
-  if (auto error = ReadFileStart(NamesPath(directory), kNamesFileReadLimit, bytes)) return error;
+  if (auto error = ReadFileStart(directory, kNamesFileName, kNamesFileReadLimit, bytes)) return error;
   std::array<std::string, kSkeletons> names;
   if (auto error = ParseNamesFile(bytes, names)) return error;
   store.names = names;
@@ -154,12 +148,12 @@ std::optional<FileError> ReadSkeletonNames(Console& console, FieldState& field, 
 }
 
 std::optional<FileError> WriteSkeletonNames(const Store& store,
-                                            const std::filesystem::path& directory) {
-  return ReplaceFile(NamesPath(directory), FormatNamesFile(store.names));
+                                            const FileDirectory& directory) {
+  return ReplaceFile(directory, kNamesFileName, FormatNamesFile(store.names));
 }
 
 std::optional<FileError> LoadSkeleton(Console& console, FieldState& field, Store& store,
-                                      const std::filesystem::path& directory, int number) {
+                                      const FileDirectory& directory, int number) {
   assert(number >= 1 && number <= kSkeletons);
   store.number = number;
   store.firstRecord = kRecordsPerSkeleton * number - (kRecordsPerSkeleton - 1);
@@ -185,7 +179,7 @@ void CopySkeletonRecords(Store& store, std::string_view dataBytes) {
 }
 
 std::optional<FileError> SaveSkeleton(Console& console, FieldState& field, const Store& store,
-                                      const std::filesystem::path& directory) {
+                                      const FileDirectory& directory) {
   RunField(console, field, "24010112Ow");
   return WriteSkeletonRecords(store, directory);
 }
@@ -200,34 +194,23 @@ std::string SkeletonRecordBytes(const Store& store) {
   return records;
 }
 
-std::optional<FileError> WriteSkeletonRecords(const Store& store,
-                                              const std::filesystem::path& directory) {
+std::optional<FileError> WriteSkeletonRecords(const Store& store, const FileDirectory& directory) {
   assert(store.number >= 1 && store.number <= kSkeletons);
   std::string records = SkeletonRecordBytes(store);
-  size_t offset = static_cast<size_t>(store.firstRecord - 1) * kRecordLength;
+  FilePatch patch{static_cast<off_t>(store.firstRecord - 1) * kRecordLength, records};
 
-  std::filesystem::path path = DataPath(directory);
   std::string bytes;
   if (auto error = ReadDataFile(directory, bytes)) return error;
+  // Whatever follows the first 40,064 bytes would be dropped by a new copy.
+  OpenedFile opened = OpenRegularFile(directory, kDataFileName);
+  if (opened.error) return opened.error;
   struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return FileErrorFromErrno(path, errno);
-  // A new copy would be owned by whoever runs keyform, would leave the file's other names
-  // with the old contents, and would drop whatever follows the first 40,064 bytes.
-  bool inPlace = static_cast<size_t>(status.st_size) > kDataFileReadLimit ||
-                 status.st_nlink > 1 || status.st_uid != ::geteuid() ||
-                 status.st_gid != ::getegid();
-  if (!inPlace) {
-    bytes.replace(offset, records.size(), records);
-    std::optional<FileError> error = ReplaceFile(path, bytes);
-    if (!error) return std::nullopt;
-    // No room for the copy, or no leave to make one in the directory: the records' own
-    // bytes need neither.
-    int number = error->errorNumber;
-    bool noRoom = number == ENOSPC || number == EDQUOT || number == EFBIG;
-    bool noLeave = number == EACCES || number == EPERM;
-    if (!noRoom && !noLeave) return error;
-  }
-  return WriteInPlace(path, static_cast<off_t>(offset), records);
+  bool longer = opened.fd >= 0 && ::fstat(opened.fd, &status) == 0 &&
+                static_cast<size_t>(status.st_size) > kDataFileReadLimit;
+  if (opened.fd >= 0) ::close(opened.fd);
+  if (longer) return WriteInPlace(directory, kDataFileName, patch);
+  bytes.replace(static_cast<size_t>(patch.offset), records.size(), records);
+  return ReplaceFile(directory, kDataFileName, bytes, &patch);
 }
 
 }  // namespace keyform

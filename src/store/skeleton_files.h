@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "store/file_error.h"
+#include "store/file_replace.h"
 #include "store/store.h"
 
 namespace keyform {
@@ -39,16 +40,16 @@ void SetColoursFromRecord(Store& store);
 /// Start-up's test of the two files: creates whichever does not exist (message 16, and the
 /// record counter when SKELETON.DAT is made). Any other failure of the test is an error.
 std::optional<FileError> PrepareSkeletonFiles(Console& console, FieldState& field,
-                                              const std::filesystem::path& directory);
+                                              const FileDirectory& directory);
 /// Message 7, then the 20 names from SKELETON.MNU in `directory`.
 std::optional<FileError> ReadSkeletonNames(Console& console, FieldState& field, Store& store,
-                                           const std::filesystem::path& directory);
+                                           const FileDirectory& directory);
 /// Replaces SKELETON.MNU in `directory` with the 20 names as held.
 std::optional<FileError> WriteSkeletonNames(const Store& store,
-                                            const std::filesystem::path& directory);
+                                            const FileDirectory& directory);
 /// Reads SKELETON.DAT in `directory` (at most its first 40,064 bytes); fewer than 40,000 bytes
 /// is an error.
-std::optional<FileError> ReadDataFile(const std::filesystem::path& directory, std::string& bytes);
+std::optional<FileError> ReadDataFile(const FileDirectory& directory, std::string& bytes);
 /// Copies the current skeleton's 25 records (firstRecord to lastRecord) out of the bytes of
 /// a SKELETON.DAT of at least 40,000 bytes into the rows and colour record without changing
 /// their lengths, and sets the colours from the colour record.
@@ -56,18 +57,17 @@ void CopySkeletonRecords(Store& store, std::string_view dataBytes);
 /// Makes skeleton `number` (1 to 20) the current one: message 9, then its 25 records copied
 /// into the rows and colour record without changing their lengths, and the colours set.
 std::optional<FileError> LoadSkeleton(Console& console, FieldState& field, Store& store,
-                                      const std::filesystem::path& directory, int number);
+                                      const FileDirectory& directory, int number);
 /// Message 12, then WriteSkeletonRecords.
 std::optional<FileError> SaveSkeleton(Console& console, FieldState& field, const Store& store,
-                                      const std::filesystem::path& directory);
+                                      const FileDirectory& directory);
 /// The current skeleton's 25 records as a save writes them (2,000 bytes, rows blank-filled to 80).
 std::string SkeletonRecordBytes(const Store& store);
 /// Writes the current skeleton's 25 records (blank-filled to 80) into SKELETON.DAT in
 /// `directory`. The file is replaced as a whole (on failure the old file stays as it was),
-/// except where that would need room the disk lacks or a directory the user may not write,
-/// would change its owner or cut its other hard links, or the file is longer than 40,064 bytes:
-/// then the 2,000 bytes are written in place with one write. Shows nothing.
+/// except where ReplaceFile writes in place or the file is longer than 40,064 bytes: then the
+/// 2,000 bytes are written in place with one write. Shows nothing.
 std::optional<FileError> WriteSkeletonRecords(const Store& store,
-                                              const std::filesystem::path& directory);
+                                              const FileDirectory& directory);
 
 }  // namespace keyform

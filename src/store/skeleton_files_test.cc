@@ -111,7 +111,7 @@ TEST(SkeletonFilesTest, ATestOpenThatFailsForAnotherReasonStopsWithoutSetUp) {
     std::optional<FileError> error = PrepareSkeletonFiles(*program);
     ASSERT_TRUE(error);
     EXPECT_EQ("SKELETON.MNU", error->fileName);
-    EXPECT_EQ("Is a directory in file SKELETON.MNU", FileErrorReport(*error));
+    EXPECT_EQ("SKELETON.MNU: cannot read: Is a directory", FileErrorReport(*error));
     EXPECT_FALSE(std::filesystem::exists(directory / "SKELETON.DAT"));
   }
   {
@@ -306,7 +306,11 @@ TEST(SkeletonFilesTest, ASaveOnAFullDiskLeavesTheOldFile) {
       rlimit limit{size, size};
       setrlimit(RLIMIT_FSIZE, &limit);
       std::optional<FileError> error = SaveSkeleton(*program);
-      _exit(loaded && error && FileErrorReport(*error) == "Disk full in file SKELETON.DAT" ? 0 : 1);
+      _exit(loaded && error &&
+                    FileErrorReport(*error) ==
+                        "SKELETON.DAT: cannot write: the file would exceed the size limit"
+                ? 0
+                : 1);
     }
     int status = 0;
     ASSERT_EQ(child, waitpid(child, &status, 0));
@@ -319,9 +323,8 @@ TEST(SkeletonFilesTest, ASaveOnAFullDiskLeavesTheOldFile) {
   }
 }
 
-// Run by an ordinary user. In a directory they may not write, a writable SKELETON.DAT is
-// saved in place; SKELETON.MNU, which is only ever replaced, is not. A file made read-only
-// is written by neither way.
+// Run by an ordinary user. In a directory they may not write, writable files are written in
+// place; a file made read-only is written by neither way.
 TEST(SkeletonFilesTest, WriteProtection) {
   for (bool directoryProtected : {true, false}) {
     TempDirectory directory;
@@ -349,15 +352,16 @@ TEST(SkeletonFilesTest, WriteProtection) {
     std::string saved = data;
     saved.replace(25 * 80, 80, std::string(80, '#'));
     if (directoryProtected) {
-      EXPECT_EQ("saved, Permission denied (write-protected) in file SKELETON.MNU", outcome);
+      EXPECT_EQ("saved, names written", outcome);
       EXPECT_EQ(saved, ReadFile(directory / "SKELETON.DAT")) << what;
+      EXPECT_EQ("changed\r\n", ReadFile(directory / "SKELETON.MNU").substr(0, 9));
     } else {
-      EXPECT_EQ("Permission denied (write-protected) in file SKELETON.DAT, "
-                "Permission denied (write-protected) in file SKELETON.MNU",
+      EXPECT_EQ("SKELETON.DAT: cannot write: Permission denied, "
+                "SKELETON.MNU: cannot write: Permission denied",
                 outcome);
       EXPECT_EQ(data, ReadFile(directory / "SKELETON.DAT")) << what;
+      EXPECT_EQ(DefaultNamesBytes(), ReadFile(directory / "SKELETON.MNU")) << what;
     }
-    EXPECT_EQ(DefaultNamesBytes(), ReadFile(directory / "SKELETON.MNU")) << what;
     EXPECT_EQ(2u, static_cast<size_t>(std::distance(
                       std::filesystem::directory_iterator(directory.path()), {})))
         << what << ": something was left behind";
@@ -365,7 +369,8 @@ TEST(SkeletonFilesTest, WriteProtection) {
 }
 
 // Where a new copy of SKELETON.DAT would not be the user's file any more, the records are
-// written into the file itself: its inode, owner, other names and bytes past 40,064 stay.
+// written into the file itself: its inode, other names and bytes past 40,064 stay. Root can
+// give a copy another user's owner and group, so it replaces such a file.
 TEST(SkeletonFilesTest, ASaveThatMustNotReplaceTheFileWritesTheRecordsInPlace) {
   struct Case {
     const char* what;
@@ -373,7 +378,7 @@ TEST(SkeletonFilesTest, ASaveThatMustNotReplaceTheFileWritesTheRecordsInPlace) {
   } cases[] = {{"an ordinary file is replaced", false},
                {"a second hard link", true},
                {"a file longer than 40,064 bytes", true},
-               {"another user's file", true}};
+               {"another user's file", false}};
   for (const Case& c : cases) {
     std::string what = c.what;
     if (what == "another user's file" && geteuid() != 0) continue;  // only root can make one
@@ -406,6 +411,7 @@ TEST(SkeletonFilesTest, ASaveThatMustNotReplaceTheFileWritesTheRecordsInPlace) {
     ::stat(path.c_str(), &status);
     if (what == "another user's file") {
       EXPECT_EQ(65534u, status.st_uid);
+      EXPECT_EQ(65534u, status.st_gid);
     }
   }
 }

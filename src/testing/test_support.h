@@ -63,7 +63,7 @@ inline void WriteFile(const std::filesystem::path& path, std::string_view conten
 inline std::unique_ptr<Program> MakeProgram(const std::filesystem::path& directory,
                                             std::string_view script) {
   auto program = std::make_unique<Program>();
-  program->directory = directory;
+  program->directory.path = directory;
   QueueKeys(program->console.terminal, script);
   return program;
 }

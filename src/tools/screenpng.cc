@@ -70,7 +70,7 @@ bool ParseOptions(int argc, char** argv, ToolOptions& options) {
 Screen RunKeys(const ToolOptions& options, const std::filesystem::path& directory,
                std::string& report) {
   Program program;
-  program.directory = directory;
+  program.directory.path = directory;
   QueueKeys(program.console.terminal, options.keys);
   ProgramEnd end = RunProgram(program);
   report = end.report;
@@ -114,7 +114,7 @@ int Run(int argc, char** argv) {
   for (const Cell& cell : screen.cells) used += static_cast<char>(cell.code);
   if (auto note = MissingGlyphsNote(font, used)) std::fprintf(stderr, "screenpng: %s\n", note->c_str());
   std::string png = DrawPng(ScreenCells(screen), font, options.picture);
-  if (auto error = ReplaceFile(options.output, png)) {
+  if (auto error = ReplaceFile(FileDirectory{}, options.output, png)) {
     std::fprintf(stderr, "screenpng: %s\n", FileErrorReport(*error).c_str());
     return 1;
   }

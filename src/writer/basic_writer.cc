@@ -40,7 +40,8 @@ std::optional<FileError> RunBasicWriter(Program& program) {
   Store& store = program.store;
   // A line BASIC cannot load would leave a SKELETON.BAS that breaks the user's program.
   if (std::optional<OverlongRow> overlong = FindOverlongRow(store.rows, *start)) {
-    return FileError{std::string(kBasicFileName), OverlongRowCause(*overlong)};
+    return FileError{std::string(kBasicFileName), std::string(kCannotWrite),
+                     OverlongRowCause(*overlong)};
   }
   for (int r = 1; r <= kSkeletonRows; ++r) {
     Locate(program.console, 23, 58);
@@ -51,7 +52,7 @@ std::optional<FileError> RunBasicWriter(Program& program) {
   // The file holds row 24 cut to 79 characters; the skeleton is cut only once the file is
   // there, so a failed generation leaves it as it was.
   std::string file = FormatBasicProgram(store.rows, store.colourRecord, *start);
-  if (std::optional<FileError> error = ReplaceFile(program.directory / kBasicFileName, file)) {
+  if (std::optional<FileError> error = ReplaceFile(program.directory, kBasicFileName, file)) {
     return error;
   }
   std::string& lastRow = store.rows[kSkeletonRows - 1];

@@ -198,7 +198,7 @@ TEST(BasicWriter, ARowTooLongForABasicLineRefusesTheGenerationAndKeepsTheOldFile
   for (int i = 0; i < 80; i += 2) program->store.rows[6][i] = '"';  // 40 quotes, each alone
   std::optional<FileError> error = RunBasicWriter(*program);
   ASSERT_TRUE(error);
-  EXPECT_EQ("Row 7 needs a line of 531 characters (BASIC takes 255) in file SKELETON.BAS",
+  EXPECT_EQ("SKELETON.BAS: cannot write: Row 7 needs a line of 531 characters (BASIC takes 255)",
             FileErrorReport(*error));
   EXPECT_EQ("old lines\r\n\x1A", ReadFile(dir / "SKELETON.BAS"));
 }
@@ -218,18 +218,27 @@ TEST(BasicWriter, AFailedWriteReturnsItsErrorAndKeepsTheOldFile) {
   for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
   EXPECT_EQ(1, entries) << "a temporary file was left behind";
 
-  // A directory its user may not write (as nobody: root writes anywhere).
-  TempDirectory readOnly;
-  WriteFile(readOnly / "SKELETON.BAS", "old");
-  std::string outcome = testing::OutcomeAsOrdinaryUser(readOnly.path(), [&] {
-    ::chmod(readOnly.path().c_str(), 0555);
-    auto blocked = LoadedSkeleton(readOnly.path(), "<enter>", kSkeleton);
-    std::optional<FileError> error = RunBasicWriter(*blocked);
-    ::chmod(readOnly.path().c_str(), 0755);
-    return error ? FileErrorReport(*error) : std::string("written");
-  });
-  EXPECT_EQ("Permission denied (write-protected) in file SKELETON.BAS", outcome);
-  EXPECT_EQ("old", ReadFile(readOnly / "SKELETON.BAS"));
+  // A directory its user may not write (as nobody: root writes anywhere): a file there is
+  // written in place; without one, the directory is what refused.
+  for (bool fileThere : {true, false}) {
+    TempDirectory readOnly;
+    if (fileThere) WriteFile(readOnly / "SKELETON.BAS", "old");
+    std::string outcome = testing::OutcomeAsOrdinaryUser(readOnly.path(), [&] {
+      ::chmod(readOnly.path().c_str(), 0555);
+      auto blocked = LoadedSkeleton(readOnly.path(), "<enter>", kSkeleton);
+      std::optional<FileError> error = RunBasicWriter(*blocked);
+      ::chmod(readOnly.path().c_str(), 0755);
+      return error ? FileErrorReport(*error) : std::string("written");
+    });
+    if (fileThere) {
+      EXPECT_EQ("written", outcome);
+      EXPECT_EQ("10000COLOR", ReadFile(readOnly / "SKELETON.BAS").substr(0, 10));
+      EXPECT_EQ(2338u, ReadFile(readOnly / "SKELETON.BAS").size()) << "the old bytes stayed";
+    } else {
+      EXPECT_EQ(readOnly.path().string() + ": cannot write: Permission denied", outcome);
+      EXPECT_FALSE(std::filesystem::exists(readOnly / "SKELETON.BAS"));
+    }
+  }
 }
 
 }  // namespace
