@@ -1,9 +1,10 @@
-// Drives the design editor headless with arbitrary keys: typed characters of every code,
-// cursor keys, ENTER, the five ALT line operations, other extended and function keys, idle
-// passes and ESC followed by a fresh entry. After every pass the skeleton must equal a model
-// that applies only what the key asks for (so the blinking glyph never lands in a row, and a
-// Backspace stores its code 8 only at the cell it was typed on), every row must keep its
-// length, and the cursor must stay on the 24 by 80 grid and off row 24, column 80.
+// Drives the design editor headless with arbitrary keys: typed characters of every code (as
+// control bytes and as text), cursor keys, ENTER, the five ALT line operations, other extended
+// and function keys, idle passes and ESC followed by a fresh entry. After every pass the
+// skeleton must equal a model that applies only what the key asks for (so the blinking glyph
+// never lands in a row, and a Backspace stores its code 8 only at the cell it was typed on),
+// every row must keep its length, and the cursor must stay on the 24 by 80 grid and off row
+// 24, column 80.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -86,18 +87,19 @@ std::pair<int, int> Moved(int row, int column, int code) {
   return {row, column};
 }
 
-// The key the next pass will read: a function key's string comes out one character a pass.
+// The key the next pass will read: a function key's string comes out one character a pass, as
+// text (its ← and ♪ are characters, not ESC and ENTER).
 std::optional<Key> NextKey(const Program& program) {
   const Console& console = program.console;
   if (!console.pendingKeyText.empty()) {
-    return Key{false, static_cast<uint8_t>(console.pendingKeyText.front())};
+    return TextKey(static_cast<uint8_t>(console.pendingKeyText.front()));
   }
   const ScriptStep& step = console.terminal.script.front();
   if (step.kind != ScriptStep::kKey) return std::nullopt;
   const Key& key = step.key;
   if (key.extended && IsPlainF(key.code)) {
     const std::string& text = console.functionKeys[FunctionKeyNumber(key.code) - 1];
-    if (!text.empty()) return Key{false, static_cast<uint8_t>(text.front())};
+    if (!text.empty()) return TextKey(static_cast<uint8_t>(text.front()));
   }
   return key;
 }
@@ -124,9 +126,9 @@ bool CheckedPass(Program& program, Model& model, size_t row24Length) {
   if (key && key->extended) {
     if (IsLineOperation(key->code)) ApplyLineOperation(model, key->code, row);
     expected = Moved(row, column, key->code);
-  } else if (key && key->code == kEnterCode) {
+  } else if (key && key->code == kEnterCode && !key->glyph) {
     expected = {row == kRows ? 1 : row + 1, 1};
-  } else if (key && key->code == kEscapeCode) {
+  } else if (key && key->code == kEscapeCode && !key->glyph) {
     left = true;
   } else if (key && key->code != '"' && key->code != 0) {
     model.rows[row - 1][column - 1] = static_cast<char>(key->code);
@@ -175,8 +177,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (; position + 1 < size; position += 2) {
     uint8_t value = data[position + 1];
     switch (data[position] % 8) {
-      case 0: case 1: case 2:
+      case 0: case 1:
         script.push_back({ScriptStep::kKey, Key{false, value}});
+        break;
+      case 2:
+        script.push_back({ScriptStep::kKey, TextKey(value)});
         break;
       case 3:
         script.push_back({ScriptStep::kKey, Key{true, kExtendedKeys[value % std::size(kExtendedKeys)]}});
