@@ -388,7 +388,7 @@ TEST(CommandLineEndToEnd, BinaryFormatsAreNotWrittenToATerminal) {
     CommandResult result = RunKeyformOnTerminal({"export", "3", format}, directory.path());
     EXPECT_EQ(2, result.status) << format;
     std::string why = std::string_view(format) == "bas"
-                          ? " is CP437 bytes ending in byte 26, which a terminal does not show,"
+                          ? " is CP437 bytes, not text a terminal shows, and"
                           : " is a binary format and";
     EXPECT_EQ("keyform: " + std::string(format) + why +
                   " is not written to a terminal; use -o FILE\r\n" +

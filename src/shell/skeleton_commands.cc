@@ -297,7 +297,7 @@ std::optional<int> OpenOutput(const CommandRun& run, const std::string* output,
     if (target.ownFd) ::close(target.fd);
     return UsageError(std::string(format.name) +
                       (format.format == ExportFormat::kBasic
-                           ? " is CP437 bytes ending in byte 26, which a terminal does not show,"
+                           ? " is CP437 bytes, not text a terminal shows, and"
                            : " is a binary format and") +
                       " is not written to a terminal; use -o FILE");
   }
