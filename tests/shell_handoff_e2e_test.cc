@@ -54,7 +54,7 @@ std::string PaneModes(const TmuxSession& pane) {
 }
 
 TEST(ShellHandoffEndToEnd, AContinueAfterAStopPutsBackTheModesAndTheScreen) {
-  KEYFORM_NEED(testing::TmuxAvailable() || !BashAvailable(), "tmux or bash is missing");
+  KEYFORM_NEED(testing::TmuxAvailable() && BashAvailable(), "tmux or bash is missing");
   TempDirectory directory;
   TmuxSession pane(BashCommand(directory));
   ASSERT_TRUE(pane.started());
@@ -87,7 +87,7 @@ TEST(ShellHandoffEndToEnd, AContinueAfterAStopPutsBackTheModesAndTheScreen) {
 // A paste answers no prompt: "3" is typed at the catalogue and the rest dropped, and the
 // user's own ENTER ends keyform. None of the paste runs as a shell command.
 TEST(ShellHandoffEndToEnd, APasteAtTheLastPromptDoesNotReachTheShell) {
-  KEYFORM_NEED(testing::TmuxAvailable() || !BashAvailable(), "tmux or bash is missing");
+  KEYFORM_NEED(testing::TmuxAvailable() && BashAvailable(), "tmux or bash is missing");
   TempDirectory directory;
   TmuxSession pane(BashCommand(directory));
   ASSERT_TRUE(pane.started());
@@ -138,7 +138,7 @@ TEST(ShellHandoffEndToEnd, AListingPastedAtTheCatalogueAnswersNoPrompt) {
 // A paste of tens of kilobytes of shell lines still arriving when a termination request ends
 // keyform: keyform reads it to its end and drops it, so the shell that takes over runs none.
 TEST(ShellHandoffEndToEnd, APasteStillArrivingAtTheEndIsReadToItsEndAndDropped) {
-  KEYFORM_NEED(testing::TmuxAvailable() || !BashAvailable(), "tmux or bash is missing");
+  KEYFORM_NEED(testing::TmuxAvailable() && BashAvailable(), "tmux or bash is missing");
   TempDirectory directory;
   // No job control before keyform ends: a stopped keyform keeps the terminal.
   TmuxSession pane("cd " + ShellQuote(directory.path().string()) + " && " +
@@ -176,7 +176,7 @@ TEST(ShellHandoffEndToEnd, APasteStillArrivingAtTheEndIsReadToItsEndAndDropped) 
 // gives the terminal back (the shell's screen, a visible cursor, the shell's modes) before it
 // stops, and `fg` brings back its modes and its whole screen.
 TEST(ShellHandoffEndToEnd, AStopSignalFromOutsideGivesTheTerminalBackFirst) {
-  KEYFORM_NEED(testing::TmuxAvailable() || !BashAvailable(), "tmux or bash is missing");
+  KEYFORM_NEED(testing::TmuxAvailable() && BashAvailable(), "tmux or bash is missing");
   for (int signal : {SIGTSTP, SIGTTIN, SIGTTOU}) {
     SCOPED_TRACE("signal " + std::to_string(signal));
     TempDirectory directory;

@@ -134,7 +134,7 @@ TEST(XtermEndToEnd, AltKeysWorkInAStockXterm) {
 
   std::unique_ptr<Child> server;
   std::string display = StartXServer(server);
-  KEYFORM_NEED(!(display.empty()), "no X server could start");
+  KEYFORM_NEED(!display.empty(), "no X server could start");
 
   // Default resources: an empty home and no resource files or settings of the user's.
   const std::filesystem::path log = directory / "xterm.log";
@@ -205,7 +205,7 @@ TEST(XtermEndToEnd, AnXtermNotInUtf8ModeIsRefused) {
   }
   std::unique_ptr<Child> server;
   std::string display = StartXServer(server);
-  KEYFORM_NEED(!(display.empty()), "no X server could start");
+  KEYFORM_NEED(!display.empty(), "no X server could start");
   for (bool utf8 : {false, true}) {
     SCOPED_TRACE(utf8 ? "xterm -u8 -xrm 'XTerm*locale: false'" : "xterm");
     TempDirectory directory;
