@@ -83,11 +83,9 @@ std::optional<int> CheckPresent(const CommandRun& run, std::string_view fileName
 
 std::optional<int> ReadNames(const CommandRun& run, std::array<std::string, kSkeletons>& names) {
   if (auto status = CheckPresent(run, kNamesFileName)) return status;
-  std::string bytes;
-  std::optional<FileError> error =
-      ReadFileStart(run.directory, kNamesFileName, kNamesFileReadLimit, bytes);
-  if (!error) error = ParseNamesFile(bytes, names);
-  if (error) return FileProblemOf(run, kNamesFileName, *error);
+  if (auto error = ReadNamesFile(run.directory, names)) {
+    return FileProblemOf(run, kNamesFileName, *error);
+  }
   return std::nullopt;
 }
 

@@ -7,7 +7,6 @@
 #include "console/key_codes.h"
 #include "field/field.h"
 #include "program.h"
-#include "store/file_replace.h"
 #include "store/file_report.h"
 #include "store/recovery.h"
 #include "store/skeleton_files.h"
@@ -157,12 +156,8 @@ void PutText(Console& console, int row, int column, std::string_view text) {
 // one SKELETON.MNU holds; nothing when that file cannot be read.
 std::string KeptSkeletonName(const Program& program, const RecoveryContents& contents) {
   if (contents.names[contents.number - 1]) return *contents.names[contents.number - 1];
-  std::string bytes;
   std::array<std::string, kSkeletons> names;
-  if (ReadFileStart(program.directory, kNamesFileName, kNamesFileReadLimit, bytes) ||
-      ParseNamesFile(bytes, names)) {
-    return "";
-  }
+  if (ReadNamesFile(program.directory, names)) return "";
   return names[contents.number - 1];
 }
 

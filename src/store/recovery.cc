@@ -208,11 +208,7 @@ std::optional<FileError> RestoreRecovery(const RecoveryContents& contents,
   }
   if (SameNames(contents.names)) return std::nullopt;
   Store store;
-  std::string bytes;
-  std::optional<FileError> error =
-      ReadFileStart(directory, kNamesFileName, kNamesFileReadLimit, bytes);
-  if (!error) error = ParseNamesFile(bytes, store.names);
-  if (error) return error;
+  if (auto error = ReadNamesFile(directory, store.names)) return error;
   for (int n = 0; n < kSkeletons; ++n) {
     if (contents.names[n]) store.names[n] = *contents.names[n];
   }

@@ -116,6 +116,13 @@ void SetColoursFromRecord(Store& store) {
   store.border = ReadColourField(record.substr(std::min<size_t>(4, record.size()), 2));
 }
 
+std::optional<FileError> ReadNamesFile(const FileDirectory& directory,
+                                       std::array<std::string, kSkeletons>& names) {
+  std::string bytes;
+  if (auto error = ReadFileStart(directory, kNamesFileName, kNamesFileReadLimit, bytes)) return error;
+  return ParseNamesFile(bytes, names);
+}
+
 std::optional<FileError> PrepareSkeletonFiles(Console& console, FieldState& field,
                                               const FileDirectory& directory) {
   bool namesMissing = false;
@@ -139,10 +146,8 @@ std::optional<FileError> PrepareSkeletonFiles(Console& console, FieldState& fiel
 std::optional<FileError> ReadSkeletonNames(Console& console, FieldState& field, Store& store,
                                            const FileDirectory& directory) {
   RunField(console, field, "24010107Ow");
-  std::string bytes;
-  if (auto error = ReadFileStart(directory, kNamesFileName, kNamesFileReadLimit, bytes)) return error;
   std::array<std::string, kSkeletons> names;
-  if (auto error = ParseNamesFile(bytes, names)) return error;
+  if (auto error = ReadNamesFile(directory, names)) return error;
   store.names = names;
   return std::nullopt;
 }

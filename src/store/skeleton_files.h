@@ -37,6 +37,10 @@ int ReadColourField(std::string_view field);
 /// Sets the current foreground, background and border from characters 1-6 of the colour record.
 void SetColoursFromRecord(Store& store);
 
+/// The 20 names of SKELETON.MNU in `directory`, read and parsed; shows nothing.
+std::optional<FileError> ReadNamesFile(const FileDirectory& directory,
+                                       std::array<std::string, kSkeletons>& names);
+
 /// Start-up's test of the two files: creates whichever does not exist (message 16, and the
 /// record counter when SKELETON.DAT is made). Any other failure of the test is an error.
 std::optional<FileError> PrepareSkeletonFiles(Console& console, FieldState& field,
