@@ -22,14 +22,6 @@ namespace {
 // own limit does.
 constexpr int kMaxLinkHops = 40;
 
-// The descriptor and name for an *at call: from the opened directory, else from its path.
-int AtFd(const FileDirectory& directory) { return directory.fd >= 0 ? directory.fd : AT_FDCWD; }
-
-std::filesystem::path AtName(const FileDirectory& directory, const std::filesystem::path& name) {
-  if (directory.fd >= 0 || name.is_absolute() || directory.path == ".") return name;
-  return directory.path / name;
-}
-
 // A directory on the way to a file of `directory`, as reports name it.
 std::string ShownDirectory(const FileDirectory& directory, const std::filesystem::path& part) {
   if (part.empty() || part == ".") return DirectoryName(directory);
@@ -101,6 +93,13 @@ int OpenParent(const FileDirectory& directory, const std::filesystem::path& targ
 }
 
 }  // namespace
+
+int AtFd(const FileDirectory& directory) { return directory.fd >= 0 ? directory.fd : AT_FDCWD; }
+
+std::filesystem::path AtName(const FileDirectory& directory, const std::filesystem::path& name) {
+  if (directory.fd >= 0 || name.is_absolute() || directory.path == ".") return name;
+  return directory.path / name;
+}
 
 std::string ErrnoCause(int error) {
   if (error == EFBIG) return "the file would exceed the size limit";

@@ -28,6 +28,11 @@ std::optional<FileError> OpenFileDirectory(FileDirectory& directory);
 /// Closes what OpenFileDirectory opened.
 void CloseFileDirectory(FileDirectory& directory);
 
+/// The descriptor and the name for an *at call on the file `name` of `directory`: from the
+/// opened directory, else from its path.
+int AtFd(const FileDirectory& directory);
+std::filesystem::path AtName(const FileDirectory& directory, const std::filesystem::path& name);
+
 /// How reports name the directory itself: its path, "." as the absolute path it stands for.
 std::string DirectoryName(const FileDirectory& directory);
 /// How reports name the file `name` of `directory`.

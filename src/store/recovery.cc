@@ -40,14 +40,6 @@ FileError Refused(std::string_view what) {
   return FileError{std::string(kRecoveryFileName), std::string(kCannotRead), std::string(what)};
 }
 
-// The descriptor and name for an *at call on the recovery file: from the opened directory,
-// else from its path.
-int AtFd(const FileDirectory& directory) { return directory.fd >= 0 ? directory.fd : AT_FDCWD; }
-std::filesystem::path AtName(const FileDirectory& directory) {
-  return directory.fd >= 0 ? std::filesystem::path(kRecoveryFileName)
-                           : directory.path / kRecoveryFileName;
-}
-
 // Reads the file's fields in order; any step that fails leaves `ok` false.
 struct Reader {
   std::string_view rest;
@@ -162,7 +154,8 @@ std::optional<FileError> ParseRecoveryFile(std::string_view bytes, RecoveryConte
 FoundRecovery ReadRecoveryFile(const FileDirectory& directory) {
   FoundRecovery found;
   struct stat status {};
-  if (::fstatat(AtFd(directory), AtName(directory).c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (::fstatat(AtFd(directory), AtName(directory, kRecoveryFileName).c_str(), &status,
+                AT_SYMLINK_NOFOLLOW) != 0) {
     return found;
   }
   found.present = true;
@@ -179,7 +172,7 @@ FoundRecovery ReadRecoveryFile(const FileDirectory& directory) {
 }
 
 std::optional<FileError> RemoveRecoveryFile(const FileDirectory& directory) {
-  if (::unlinkat(AtFd(directory), AtName(directory).c_str(), 0) != 0) {
+  if (::unlinkat(AtFd(directory), AtName(directory, kRecoveryFileName).c_str(), 0) != 0) {
     if (errno == ENOENT) return std::nullopt;
     return FileErrorFromErrno(ShownName(directory, kRecoveryFileName), "cannot remove", errno);
   }
