@@ -139,7 +139,6 @@ void DrawBanner(Program& program, std::span<const std::string_view> rows, bool r
 constexpr int kRecoveryTextColumn = 6;
 constexpr int kRecoveryNamesRow = 11;
 constexpr int kRecoveryNamesPerColumn = 10;
-constexpr size_t kRecoveryNameWidth = 30;
 
 std::string TwoDigits(int number) {
   std::string digits = std::to_string(number);
@@ -173,13 +172,13 @@ void ShowRecoveryScreen(Program& program, const RecoveryContents& contents) {
           contents.number == 0
               ? "No skeleton; only names typed in the catalogue."
               : "Skeleton " + TwoDigits(contents.number) + "  " +
-                    KeptSkeletonName(program, contents).substr(0, kRecoveryNameWidth));
+                    KeptSkeletonName(program, contents).substr(0, kShownNameLength));
   int shown = 0;
   for (int n = 1; n <= kSkeletons; ++n) {
     if (!contents.names[n - 1]) continue;
     int column = kRecoveryTextColumn + (shown / kRecoveryNamesPerColumn) * 37;
     PutText(console, kRecoveryNamesRow + shown % kRecoveryNamesPerColumn, column,
-            TwoDigits(n) + "  " + contents.names[n - 1]->substr(0, kRecoveryNameWidth));
+            TwoDigits(n) + "  " + contents.names[n - 1]->substr(0, kShownNameLength));
     ++shown;
   }
   PutText(console, 10, kRecoveryTextColumn,
