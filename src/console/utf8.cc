@@ -23,13 +23,15 @@ Utf8Character DecodeUtf8(std::string_view text) {
   return {Utf8Status::kValid, value, extra + 1};
 }
 
-bool IsValidUtf8(std::string_view text) {
+std::optional<size_t> FirstInvalidUtf8(std::string_view text) {
   for (size_t at = 0; at < text.size();) {
     Utf8Character character = DecodeUtf8(text.substr(at));
-    if (character.status != Utf8Status::kValid) return false;
+    if (character.status != Utf8Status::kValid) return at;
     at += character.length;
   }
-  return true;
+  return std::nullopt;
 }
+
+bool IsValidUtf8(std::string_view text) { return !FirstInvalidUtf8(text); }
 
 }  // namespace keyform

@@ -2,6 +2,7 @@
 // The one UTF-8 decoder of the program, strict: the console, the terminal input, the command
 // line and the text importer all read characters with it.
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace keyform {
@@ -24,6 +25,10 @@ struct Utf8Character {
 /// incomplete, so that a reader of a stream can wait for the rest; a reader of a whole text
 /// takes that as invalid.
 Utf8Character DecodeUtf8(std::string_view text);
+
+/// Where `text` first fails to decode as UTF-8 (a character cut by the end included); nothing
+/// when it is all UTF-8.
+std::optional<size_t> FirstInvalidUtf8(std::string_view text);
 
 /// Whether the whole of `text` is UTF-8.
 bool IsValidUtf8(std::string_view text);

@@ -5,6 +5,7 @@
 
 #include "console/cp437.h"
 #include "console/pc_colours.h"
+#include "console/utf8.h"
 #include "convert/cell_grid.h"
 #include "convert/sauce.h"
 #include "convert/utf8_text.h"

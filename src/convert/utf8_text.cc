@@ -95,13 +95,6 @@ std::optional<char32_t> DecodeUtf8Strict(std::string_view text, size_t& at) {
   return character.codePoint;
 }
 
-std::optional<size_t> FirstInvalidUtf8(std::string_view text) {
-  for (size_t at = 0; at < text.size();) {
-    if (!DecodeUtf8Strict(text, at)) return at;
-  }
-  return std::nullopt;
-}
-
 bool IsCombiningMark(char32_t character) { return character >= 0x300 && character <= 0x36F; }
 
 std::optional<uint8_t> ComposeCp437(char32_t base, char32_t mark) {

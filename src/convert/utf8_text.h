@@ -24,9 +24,6 @@ std::optional<std::string> ReadUtf8Text(std::string_view file, ImportedSkeleton&
 /// bytes that are not strict UTF-8 (overlong forms, surrogates, past U+10FFFF, cut short).
 std::optional<char32_t> DecodeUtf8Strict(std::string_view text, size_t& at);
 
-/// Where `text` first fails to decode as strict UTF-8; nothing when it is all UTF-8.
-std::optional<size_t> FirstInvalidUtf8(std::string_view text);
-
 /// Whether `character` is a combining diacritical mark (U+0300 to U+036F), which takes no column.
 bool IsCombiningMark(char32_t character);
 
