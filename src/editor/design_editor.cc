@@ -148,12 +148,12 @@ bool RunPass(Program& program, bool& edited) {
   std::optional<Key> key = wait.key;
   if (!key) return true;
   bool blink = true;
-  if (key && IsControlKey(*key, kEscapeCode)) {
+  if (IsControlKey(*key, kEscapeCode)) {
     ShowKeyLine(console, false);
     SetColor(console, 7, 0);
     return false;
   }
-  if (key && (key->extended || key->code != kDoubleQuote)) {
+  if (key->extended || key->code != kDoubleQuote) {
     // A pasted line end is ENTER here too: the paste goes on in the next row.
     bool enter = IsControlKey(*key, kEnterCode);
     if (!enter) {
