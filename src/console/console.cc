@@ -112,6 +112,20 @@ void SetCursorShape(Console& console, int startLine, int stopLine) {
   console.cursorStopLine = stopLine;
 }
 
+bool PrintActsOn(uint8_t code) {
+  switch (code) {
+    case kBellCharacter:
+    case kTabCharacter:
+    case kLineFeed:
+    case kFormFeed:
+    case kCarriageReturn:
+    case kCursorRightCharacter:
+    case kCursorLeftCharacter:
+      return true;
+  }
+  return false;
+}
+
 void PrintText(Console& console, std::string_view text) {
   int room = kScreenColumns - console.cursorColumn + 1;
   if (console.cursorColumn != 1 && static_cast<int>(text.size()) > room) NewLine(console);

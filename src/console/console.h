@@ -47,6 +47,9 @@ void SetCursorShape(Console& console, int startLine, int stopLine);
 /// Writes `text` (CP437) at the cursor in the current colours, with the wrap, scroll and
 /// control-code rules of the PC screen.
 void PrintText(Console& console, std::string_view text);
+/// Whether PrintText acts on byte `code` (bell, tab, line feed, form feed, return, cursor
+/// right and left) instead of drawing its glyph.
+bool PrintActsOn(uint8_t code);
 /// PrintText with every byte drawn as its glyph, control codes included: the same placing,
 /// wrap and scroll. For a field's text, which may come from a names file written elsewhere.
 void PrintTextAsGlyphs(Console& console, std::string_view text);

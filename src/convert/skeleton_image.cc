@@ -1,5 +1,7 @@
 #include "convert/skeleton_image.h"
 
+#include "console/console.h"
+
 namespace keyform {
 
 std::string CutRange(std::string_view singular, std::string_view plural, int first, int last) {
@@ -18,12 +20,11 @@ void ColoursOfAttribute(uint8_t attribute, int& foreground, int& background) {
 }
 
 std::optional<std::string> ActingBytesNote(const std::array<std::string, kSkeletonRows>& rows) {
-  constexpr std::string_view kActing("\x07\x09\x0a\x0c\x0d\x1c\x1d", 7);
   int count = 0;
   std::string first;
   for (int r = 0; r < kSkeletonRows; ++r) {
     for (size_t c = 0; c < rows[r].size(); ++c) {
-      if (kActing.find(rows[r][c]) == std::string_view::npos) continue;
+      if (!PrintActsOn(static_cast<uint8_t>(rows[r][c]))) continue;
       if (count++ == 0) {
         first = "row " + std::to_string(r + 1) + ", column " + std::to_string(c + 1) + " (byte " +
                 std::to_string(static_cast<unsigned char>(rows[r][c])) + ")";

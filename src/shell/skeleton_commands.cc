@@ -96,9 +96,7 @@ std::optional<int> ReadSkeleton(const CommandRun& run, int number, Store& store)
   if (auto error = ReadDataFile(run.directory, bytes)) {
     return FileProblemOf(run, kDataFileName, *error);
   }
-  store.number = number;
-  store.firstRecord = kRecordsPerSkeleton * number - (kRecordsPerSkeleton - 1);
-  store.lastRecord = kRecordsPerSkeleton * number;
+  SetSkeletonNumber(store, number);
   CopySkeletonRecords(store, bytes);
   return std::nullopt;
 }

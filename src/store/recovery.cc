@@ -190,9 +190,7 @@ std::optional<FileError> RestoreRecovery(const RecoveryContents& contents,
                                          const FileDirectory& directory) {
   if (contents.number != 0) {
     Store store;
-    store.number = contents.number;
-    store.firstRecord = kRecordsPerSkeleton * contents.number - (kRecordsPerSkeleton - 1);
-    store.lastRecord = kRecordsPerSkeleton * contents.number;
+    SetSkeletonNumber(store, contents.number);
     for (int index = 0; index < kRecordsPerSkeleton; ++index) {
       std::string record = contents.records.substr(static_cast<size_t>(index) * kRecordLength, kRecordLength);
       (index < kSkeletonRows ? store.rows[index] : store.colourRecord) = record;

@@ -160,15 +160,19 @@ std::optional<FileError> WriteSkeletonNames(const Store& store,
 std::optional<FileError> LoadSkeleton(Console& console, FieldState& field, Store& store,
                                       const FileDirectory& directory, int number) {
   assert(number >= 1 && number <= kSkeletons);
-  store.number = number;
-  store.firstRecord = kRecordsPerSkeleton * number - (kRecordsPerSkeleton - 1);
-  store.lastRecord = kRecordsPerSkeleton * number;
+  SetSkeletonNumber(store, number);
   RunField(console, field, "24010109Ow");
   std::string bytes;
   if (auto error = ReadDataFile(directory, bytes)) return error;
   CopySkeletonRecords(store, bytes);
   store.loaded = true;
   return std::nullopt;
+}
+
+void SetSkeletonNumber(Store& store, int number) {
+  store.number = number;
+  store.firstRecord = kRecordsPerSkeleton * number - (kRecordsPerSkeleton - 1);
+  store.lastRecord = kRecordsPerSkeleton * number;
 }
 
 void CopySkeletonRecords(Store& store, std::string_view dataBytes) {

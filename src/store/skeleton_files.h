@@ -58,6 +58,8 @@ std::optional<FileError> ReadDataFile(const FileDirectory& directory, std::strin
 /// a SKELETON.DAT of at least 40,000 bytes into the rows and colour record without changing
 /// their lengths, and sets the colours from the colour record.
 void CopySkeletonRecords(Store& store, std::string_view dataBytes);
+/// Makes `number` (1 to 20) the current skeleton's number, with its first and last record.
+void SetSkeletonNumber(Store& store, int number);
 /// Makes skeleton `number` (1 to 20) the current one: message 9, then its 25 records copied
 /// into the rows and colour record without changing their lengths, and the colours set.
 std::optional<FileError> LoadSkeleton(Console& console, FieldState& field, Store& store,
