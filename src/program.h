@@ -40,24 +40,4 @@ inline std::optional<FileError> KeepRecovery(Program& program, bool promptly) {
                       WallClockNow(terminal), promptly);
 }
 
-/// PrepareSkeletonFiles in the program's directory.
-inline std::optional<FileError> PrepareSkeletonFiles(Program& program) {
-  return PrepareSkeletonFiles(program.console, program.field, program.directory);
-}
-
-/// ReadSkeletonNames into the program's store.
-inline std::optional<FileError> ReadSkeletonNames(Program& program) {
-  return ReadSkeletonNames(program.console, program.field, program.store, program.directory);
-}
-
-/// LoadSkeleton into the program's store.
-inline std::optional<FileError> LoadSkeleton(Program& program, int number) {
-  return LoadSkeleton(program.console, program.field, program.store, program.directory, number);
-}
-
-/// SaveSkeleton from the program's store.
-inline std::optional<FileError> SaveSkeleton(Program& program) {
-  return SaveSkeleton(program.console, program.field, program.store, program.directory);
-}
-
 }  // namespace keyform
