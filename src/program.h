@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "editor/editor_state.h"
 #include "field/field.h"
+#include "store/editor_state.h"
 #include "store/recovery.h"
 #include "store/skeleton_files.h"
 #include "store/store.h"
