@@ -53,6 +53,10 @@ bool PrintActsOn(uint8_t code);
 /// PrintText with every byte drawn as its glyph, control codes included: the same placing,
 /// wrap and scroll. For a field's text, which may come from a names file written elsewhere.
 void PrintTextAsGlyphs(Console& console, std::string_view text);
+/// Whether PrintTextAsGlyphs of `text` at row, column would leave the screen as it is: every
+/// cell it writes holds that glyph in the current colours already, and nothing scrolls. A wait
+/// counts with it the blink steps that would change nothing, without drawing them.
+bool PrintsNothingNew(const Console& console, int row, int column, std::string_view text);
 /// PrintText, then a new line.
 void PrintLine(Console& console, std::string_view text);
 /// How PrintScreenRows starts each row after the first.
