@@ -9,8 +9,8 @@
 #include "editor/help_screen.h"
 #include "editor/line_ops.h"
 #include "field/field.h"
+#include "file_screens/file_report.h"
 #include "program.h"
-#include "store/file_report.h"
 
 namespace keyform {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "console/console.h"
 #include "console/key_codes.h"
+#include "console/number.h"
 #include "console/program_end.h"
-#include "field/number.h"
 
 namespace keyform {
 namespace {

@@ -8,8 +8,8 @@
 #include "console/console.h"
 #include "console/key_codes.h"
 #include "console/key_names.h"
+#include "console/number.h"
 #include "console/program_end.h"
-#include "field/number.h"
 #include "program.h"
 #include "testing/test_support.h"
 

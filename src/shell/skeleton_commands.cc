@@ -93,12 +93,10 @@ std::optional<int> ReadNames(const CommandRun& run, std::array<std::string, kSke
 // Skeleton `number` out of SKELETON.DAT into `store`, as loading it for the screens would.
 std::optional<int> ReadSkeleton(const CommandRun& run, int number, Store& store) {
   if (auto status = CheckPresent(run, kDataFileName)) return status;
-  std::string bytes;
-  if (auto error = ReadDataFile(run.directory, bytes)) {
+  SetSkeletonNumber(store, number);
+  if (auto error = ReadSkeletonRecords(store, run.directory)) {
     return FileProblemOf(run, kDataFileName, *error);
   }
-  SetSkeletonNumber(store, number);
-  CopySkeletonRecords(store, bytes);
   return std::nullopt;
 }
 

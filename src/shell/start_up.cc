@@ -6,8 +6,9 @@
 #include "console/cp437.h"
 #include "console/key_codes.h"
 #include "field/field.h"
+#include "file_screens/file_report.h"
+#include "file_screens/skeleton_screens.h"
 #include "program.h"
-#include "store/file_report.h"
 #include "store/recovery.h"
 #include "store/skeleton_files.h"
 

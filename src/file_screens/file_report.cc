@@ -1,4 +1,4 @@
-#include "store/file_report.h"
+#include "file_screens/file_report.h"
 
 #include <string>
 
