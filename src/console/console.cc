@@ -249,6 +249,14 @@ KeyWait ReadKeyWithin(Console& console, int passes) {
 
 std::optional<Key> ReadKey(Console& console) { return ReadKeyWithin(console, 1).key; }
 
+Key WaitForWholeKey(Console& console) {
+  std::optional<Key> key;
+  while (!(key = ReadKeyWithin(console, MayWaitLong(console) ? -1 : 1).key)) {
+  }
+  console.pendingKeyText.clear();
+  return *key;
+}
+
 bool MayWaitLong(const Console& console) {
   return console.pendingKeyText.empty() && MayWaitLong(console.terminal);
 }

@@ -89,6 +89,9 @@ std::optional<Key> ReadKey(Console& console);
 /// whole polls passed without one. The program runs the key-less passes it missed, then the
 /// key; the headless backend returns after at most one poll, as ReadKey.
 KeyWait ReadKeyWithin(Console& console, int passes);
+/// Waits as long as it takes for one key and takes it whole: the rest of a function key's
+/// string is not typed on. On the real terminal it sleeps in one wait until the key comes.
+Key WaitForWholeKey(Console& console);
 /// Whether a wait may last longer than one poll (the real terminal, no key or function-key
 /// text waiting): only then is it worth counting the polls that would change nothing.
 bool MayWaitLong(const Console& console);

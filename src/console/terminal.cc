@@ -67,6 +67,7 @@ KeyWait WaitForKey(Terminal& terminal, const Screen& screen, int passes, int pol
     long whole = wait.elapsedMilliseconds / std::max(1, pollMilliseconds);
     return {wait.key, static_cast<int>(passes < 0 ? whole : std::min<long>(whole, passes))};
   }
+  ++terminal.headless.waits;
   int idle = 0;
   while (!terminal.headless.script.empty()) {
     ScriptStep step = terminal.headless.script.front();

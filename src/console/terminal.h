@@ -44,6 +44,7 @@ struct HeadlessTerminal {
   int bells = 0;                  ///< RingBell calls
   long pausedMilliseconds = 0;    ///< time the program asked to wait (waits take no time here)
   int idlePolls = 0;              ///< polls that found no key
+  int waits = 0;                  ///< WaitForKey calls: each a wake-up on the real terminal
   long clockMilliseconds = 0;     ///< the headless clock: the polls and pauses the script let pass
   std::time_t wallClockStart = 1798200000;  ///< the headless wall clock at clockMilliseconds 0
   bool recordPresented = false;   ///< keep every presented screen in `presented`

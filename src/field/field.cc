@@ -326,12 +326,7 @@ void ShowMessage(Console& console, FieldState& field, const FieldSpec& control,
   SetColor(console, previousForeground, previousBackground);
   Locate(console, control.row, control.column);
   Pause(console, std::max(0, control.length) * kPauseMillisecondsPerLength);
-  if (control.flags & kFlagP) {
-    while (!ReadKeyWithin(console, MayWaitLong(console) ? -1 : 1).key) {
-    }
-    // The wait takes the whole key: the rest of a function key's string is not typed on.
-    console.pendingKeyText.clear();
-  }
+  if (control.flags & kFlagP) WaitForWholeKey(console);
   if (control.flags & kFlagE) PrintText(console, std::string(message.size(), ' '));
 }
 
