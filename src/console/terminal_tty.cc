@@ -465,7 +465,7 @@ void AwaitCursorReports(TtyTerminal& tty) {
 
 }  // namespace
 
-TtyTerminal* StartTty(Palette palette) {
+TtyOwner StartTty(Palette palette) {
   if (!isatty(STDOUT_FILENO)) throw ProgramEnd::Failure("the screen is not a terminal");
   StartGuard guard{new TtyTerminal};
   TtyTerminal* tty = guard.tty;
@@ -520,11 +520,10 @@ TtyTerminal* StartTty(Palette palette) {
   WriteAll(tty->out, modes.save + Capability("smkx") + modes.on);
   ArmFaultPath(*tty);
   guard.tty = nullptr;
-  return tty;
+  return TtyOwner(tty);
 }
 
-void StopTty(TtyTerminal*& tty) {
-  if (!tty) return;
+void TtyStop::operator()(TtyTerminal* tty) const {
   DisarmFaultRestore();
   // Ended while a job in the background: the terminal, and what is typed there, are the shell's.
   if (!tty->givenBack) {
@@ -536,7 +535,6 @@ void StopTty(TtyTerminal*& tty) {
   UnblockHandledSignals(*tty);
   if (cur_term) del_curterm(cur_term);
   delete tty;
-  tty = nullptr;
 }
 
 std::optional<KeyTable> KeyTableOfTerminal(const std::string& term) {

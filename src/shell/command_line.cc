@@ -1,5 +1,6 @@
 #include "shell/command_line.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -294,9 +295,16 @@ const std::string* Option(const CommandRun& run, std::string_view name) {
   return found == run.line.options.end() ? nullptr : &found->second;
 }
 
+FileError StandardStreamFailure(int fd, std::string shown, std::string_view action, int error) {
+  FileError failure = FileErrorFromErrno(std::move(shown), action, error);
+  // RunMain leaves a standard descriptor that was closed open the wrong way round.
+  if (error == EBADF && fd >= 0 && fd <= STDERR_FILENO) failure.cause += " (it is closed)";
+  return failure;
+}
+
 int WriteTo(int fd, std::string_view shown, std::string_view bytes) {
   if (WriteAll(fd, bytes)) return kDone;
-  return FileProblem(FileErrorFromErrno(std::string(shown), kCannotWrite, errno));
+  return FileProblem(StandardStreamFailure(fd, std::string(shown), kCannotWrite, errno));
 }
 
 int WriteOut(std::string_view bytes) { return WriteTo(STDOUT_FILENO, "standard output", bytes); }
@@ -328,7 +336,26 @@ int RunCommand(CommandRun& run) {
 
 }  // namespace
 
+namespace {
+
+// A closed 0, 1 or 2 would be taken by the next file opened, and what is read, written or said
+// there would go to that file: each is opened on /dev/null, 0 for writing only and 1 for
+// reading only, so that reading or writing them fails and is reported.
+void OpenClosedStandardDescriptors() {
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    int opened = ::open("/dev/null", (fd == STDOUT_FILENO ? O_RDONLY : O_WRONLY) | O_NOCTTY);
+    if (opened >= 0 && opened != fd) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
+  }
+}
+
+}  // namespace
+
 int RunMain(int argc, char** argv) {
+  OpenClosedStandardDescriptors();
   // A write past the file-size limit then fails with EFBIG and is reported as such;
   // a write to a closed pipe (`keyform list | head`) fails with EPIPE and reports itself.
   std::signal(SIGXFSZ, SIG_IGN);

@@ -48,6 +48,9 @@ void Say(std::string_view message);
 int UsageError(std::string_view mistake);
 /// The value of option `name` (long name), or null when it was not given.
 const std::string* Option(const CommandRun& run, std::string_view name);
+/// The failure of `action` on standard descriptor `fd` (or another), named `shown`, for errno
+/// `error`: a closed standard descriptor is said to be closed.
+FileError StandardStreamFailure(int fd, std::string shown, std::string_view action, int error);
 /// Writes `bytes` to `fd`, which messages call `shown`: kDone, or kFileProblem (said) when it
 /// cannot.
 int WriteTo(int fd, std::string_view shown, std::string_view bytes);

@@ -21,6 +21,7 @@
 #include "convert/skeleton_formats.h"
 #include "store/directory_lock.h"
 #include "store/file_replace.h"
+#include "store/kept_files.h"
 #include "store/recovery.h"
 #include "store/skeleton_files.h"
 #include "writer/basic_program.h"
@@ -92,12 +93,10 @@ std::optional<int> ReadNames(const CommandRun& run, std::array<std::string, kSke
 // Skeleton `number` out of SKELETON.DAT into `store`, as loading it for the screens would.
 std::optional<int> ReadSkeleton(const CommandRun& run, int number, Store& store) {
   if (auto status = CheckPresent(run, kDataFileName)) return status;
-  std::string bytes;
-  if (auto error = ReadDataFile(run.directory, bytes)) {
+  SetSkeletonNumber(store, number);
+  if (auto error = ReadSkeletonRecords(store, run.directory)) {
     return FileProblemOf(run, kDataFileName, *error);
   }
-  SetSkeletonNumber(store, number);
-  CopySkeletonRecords(store, bytes);
   return std::nullopt;
 }
 
@@ -262,16 +261,13 @@ std::optional<int> OpenOutput(const CommandRun& run, const std::string* output,
     target.shown = InDirectory(run, *output).string();
     int at = run.directory.fd >= 0 ? run.directory.fd : AT_FDCWD;
     struct stat status {};
+    // An export over a catalogue or a recovery file would lose the work it keeps.
+    if (std::optional<KeptFile> kept = FindKeptFile(run.directory, *output)) {
+      return UsageError("-o " + target.shown + " is " +
+                        (kept->byContent ? "another name of a " : "") + std::string(kept->name) +
+                        ", which holds " + std::string(kept->holds));
+    }
     if (::fstatat(at, output->c_str(), &status, 0) == 0) {
-      // An export over the catalogue would lose every skeleton.
-      for (std::string_view own : {kNamesFileName, kDataFileName}) {
-        struct stat catalogue {};
-        if (::fstatat(at, std::string(own).c_str(), &catalogue, 0) == 0 &&
-            SameFile(status, catalogue)) {
-          return UsageError("-o " + target.shown + " is " + std::string(own) +
-                            ", which holds the skeletons");
-        }
-      }
       struct stat standard {};
       for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
         // /dev/stdout and the like, when they are the file the shell opened.
@@ -473,7 +469,7 @@ std::optional<FileError> ReadStandardInput(size_t limit, std::string& contents) 
   while (contents.size() < limit) {
     ssize_t got = ::read(STDIN_FILENO, buffer, std::min(sizeof buffer, limit - contents.size()));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return FileErrorFromErrno("standard input", kCannotRead, errno);
+    if (got < 0) return StandardStreamFailure(STDIN_FILENO, "standard input", kCannotRead, errno);
     if (got == 0) break;
     contents.append(buffer, static_cast<size_t>(got));
   }
@@ -583,13 +579,31 @@ int ImportLocked(const CommandRun& run, int number, const ImportSource& source,
     store.colourRecord.replace(0, 4, TwoCharacters(imported.foreground) +
                                          TwoCharacters(imported.background));
   }
-  if (auto error = WriteSkeletonRecords(store, run.directory)) {
+  // Both files are known to be writable before either is written, so that a refusal changes
+  // nothing; a write that fails even so is told with what it left.
+  if (auto error = CheckWritable(run.directory, kDataFileName)) {
     return FileProblemOf(run, kDataFileName, *error);
   }
   if (newName) {
+    if (auto error = CheckWritable(run.directory, kNamesFileName)) {
+      return FileProblemOf(run, kNamesFileName, *error);
+    }
+  }
+  std::string skeleton = "skeleton " + std::to_string(number);
+  if (auto error = WriteSkeletonRecords(store, run.directory)) {
+    int status = FileProblemOf(run, kDataFileName, *error);
+    if (newName) Say(skeleton + " is not imported and its name is not changed");
+    return status;
+  }
+  if (newName) {
+    std::string oldName = store.names[number - 1];
     store.names[number - 1] = *newName;
     if (auto error = WriteSkeletonNames(store, run.directory)) {
-      return FileProblemOf(run, kNamesFileName, *error);
+      int status = FileProblemOf(run, kNamesFileName, *error);
+      Say(skeleton + " is imported into " + ShownName(run.directory, kDataFileName) + ", but " +
+          ShownName(run.directory, kNamesFileName) + " still names it '" +
+          Utf8FromCp437(oldName) + "'");
+      return status;
     }
   }
   return kDone;

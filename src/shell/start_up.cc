@@ -6,8 +6,9 @@
 #include "console/cp437.h"
 #include "console/key_codes.h"
 #include "field/field.h"
+#include "file_screens/file_report.h"
+#include "file_screens/skeleton_screens.h"
 #include "program.h"
-#include "store/file_report.h"
 #include "store/recovery.h"
 #include "store/skeleton_files.h"
 
@@ -193,11 +194,8 @@ void OfferRecovery(Program& program, const RecoveryContents& contents) {
   Console& console = program.console;
   for (;;) {
     ShowRecoveryScreen(program, contents);
-    std::optional<Key> key;
-    while (!(key = ReadKeyWithin(console, MayWaitLong(console) ? -1 : 1).key)) {
-    }
-    console.pendingKeyText.clear();
-    int code = key->extended ? 0 : key->code;
+    Key key = WaitForWholeKey(console);
+    int code = key.extended ? 0 : key.code;
     if (code == 'r' || code == 'R') {
       if (std::optional<FileError> error = RestoreRecovery(contents, program.directory)) {
         ShowFileErrorUntilKey(console, *error);

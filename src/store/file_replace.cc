@@ -276,6 +276,26 @@ std::optional<FileError> ReplaceFile(const FileDirectory& directory,
   return finish(result);
 }
 
+std::optional<FileError> CheckWritable(const FileDirectory& directory,
+                                       const std::filesystem::path& name) {
+  std::string shown = ShownName(directory, name);
+  int linkError = 0;
+  std::filesystem::path target = FollowLinks(directory, name, linkError);
+  if (linkError != 0) return FileErrorFromErrno(shown, kCannotWrite, linkError);
+  std::filesystem::path at = AtName(directory, target);
+  struct stat status {};
+  if (::fstatat(AtFd(directory), at.c_str(), &status, 0) != 0) {
+    FileError error = AccessFailure(directory, target, kCannotWrite, errno);
+    if (error.fileName == ShownName(directory, target)) error.fileName = shown;
+    return error;
+  }
+  if (!S_ISREG(status.st_mode)) return NotRegularFileError(shown, kCannotWrite, status.st_mode);
+  if (::faccessat(AtFd(directory), at.c_str(), W_OK, AT_EACCESS) != 0) {
+    return FileErrorFromErrno(shown, kCannotWrite, errno);
+  }
+  return std::nullopt;
+}
+
 std::optional<FileError> WriteInPlace(const FileDirectory& directory,
                                       const std::filesystem::path& name, const FilePatch& patch,
                                       bool truncate) {
