@@ -943,6 +943,9 @@ TEST(CommandLineEndToEnd, TheManPageListsTheCommandsAndOptionsOfTheHelp) {
   std::string man = ReadFile(std::filesystem::path(KEYFORM_SOURCE_DIR) / "docs" / "keyform.1");
   ASSERT_FALSE(man.empty());
   EXPECT_NE(std::string::npos, man.find("\"keyform " KEYFORM_VERSION "\"")) << "the version";
+  std::string changelog =
+      ReadFile(std::filesystem::path(KEYFORM_SOURCE_DIR) / "package" / "changelog");
+  EXPECT_TRUE(changelog.starts_with("keyform (" KEYFORM_VERSION ") ")) << "the package's version";
   auto manItems = [&](std::string_view section) {
     std::vector<std::string> items;
     size_t at = man.find(".SH " + std::string(section) + "\n");
