@@ -345,6 +345,9 @@ TEST(CommandLineEndToEnd, ADirectoryThatCannotBeUsedIsOneLineAndStatus1) {
   for (const char* name : {"closed", "unlisted"}) {
     Catalogue().WriteTo(directory / name);
   }
+  Catalogue().WriteTo(directory / "closed" / "inner");
+  std::filesystem::create_directory(directory / "read-only");
+  std::filesystem::permissions(directory / "read-only", std::filesystem::perms(0555));
   using std::filesystem::perms;
   std::filesystem::permissions(directory / "closed", perms::owner_read | perms::others_read);
   std::filesystem::permissions(directory / "unlisted", perms::owner_exec | perms::others_exec);
@@ -357,6 +360,12 @@ TEST(CommandLineEndToEnd, ADirectoryThatCannotBeUsedIsOneLineAndStatus1) {
       {{"--directory=plain", "list"}, 1, "keyform: plain: cannot open the directory: Not a directory\n"},
       {{"-C", "missing"}, 1, "keyform: missing: cannot open the directory: No such file or directory\n"},  // the screens
       {{"-C", "closed", "list"}, 1, "keyform: closed: cannot search: Permission denied\n"},
+      {{"-C", "closed/inner", "list"}, 1, "keyform: closed: cannot search: Permission denied\n"},
+      {{"-C", "closed/inner"}, 1, "keyform: closed: cannot search: Permission denied\n"},
+      // Before the banners: the skeleton files could not be made.
+      {{"-q", "-C", "read-only"}, 1,
+       "keyform: read-only: cannot write: Permission denied; start keyform in a directory you "
+       "may write, or name one with -C DIR\n"},
       {{"-C", "closed", "import", "1", "../plain"}, 1,
        "keyform: closed: cannot search: Permission denied\n"},
       {{"-C", "unlisted", "show", "1", "--color=never"}, 0, ""},

@@ -362,6 +362,22 @@ int FileProblem(const FileError& error) {
 
 namespace {
 
+// The screens would show their banners and then end on the first file they make or save: a
+// directory that keyform may not write, where the skeleton files are missing or could only be
+// replaced by a new copy. Told at once, with the way out.
+std::optional<int> CheckScreensCanWrite(const CommandRun& run) {
+  if (::faccessat(AtFd(run.directory), ".", W_OK, AT_EACCESS) == 0) return std::nullopt;
+  int refusal = errno;
+  for (std::string_view name : {kNamesFileName, kDataFileName}) {
+    if (CheckWritable(run.directory, name)) {
+      FileError error = FileErrorFromErrno(DirectoryName(run.directory), kCannotWrite, refusal);
+      error.cause += "; start keyform in a directory you may write, or name one with -C DIR";
+      return FileProblem(error);
+    }
+  }
+  return std::nullopt;
+}
+
 int RunCommand(CommandRun& run) {
   switch (run.line.command) {
     case Command::kScreens: {
@@ -370,6 +386,7 @@ int RunCommand(CommandRun& run) {
       if (const std::string* choice = Option(run, "palette")) {
         palette = *choice == "pc" ? Palette::kPc : Palette::kTerminal;
       }
+      if (auto status = CheckScreensCanWrite(run)) return *status;
       return RunScreens(run.directory, Option(run, "quick") != nullptr, palette);
     }
     case Command::kList: return RunList(run);
