@@ -222,11 +222,8 @@ void OfferRecovery(Program& program, const RecoveryContents& contents) {
   Console& console = program.console;
   for (;;) {
     ShowRecoveryScreen(program, contents);
-    std::optional<Key> key;
-    while (!(key = ReadKeyWithin(console, MayWaitLong(console) ? -1 : 1).key)) {
-    }
-    console.pendingKeyText.clear();
-    int code = key->extended ? 0 : key->code;
+    Key key = WaitForWholeKey(console);
+    int code = key.extended ? 0 : key.code;
     if (code == 'r' || code == 'R') {
       if (std::optional<FileError> error = RestoreRecovery(contents, program.directory)) {
         ShowFileErrorUntilKey(console, *error);
