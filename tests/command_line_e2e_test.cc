@@ -67,18 +67,27 @@ struct Catalogue {
   }
 };
 
-std::string Usage() {
-  return "usage: keyform [-q] [-C DIR] [list | show N | export N FORMAT | import N FILE]\n";
-}
+// What ends every usage error.
+std::string Usage() { return "Try 'keyform --help' for more information.\n"; }
 
 TEST(CommandLineEndToEnd, HelpAndVersionGoToStandardOutput) {
   TempDirectory directory;
   CommandResult help = RunKeyform({"--help"}, directory.path());
   EXPECT_EQ(0, help.status);
   EXPECT_EQ(HelpText(), help.out);
-  EXPECT_EQ(Usage(), help.out.substr(0, Usage().size()));
+  EXPECT_TRUE(help.out.starts_with(
+      "Usage: keyform [-q] [-C DIR] [list | show N | export N FORMAT | import N FILE]\n\n"))
+      << help.out;
+  EXPECT_TRUE(help.out.ends_with("\nReport bugs to: <" KEYFORM_BUG_ADDRESS ">\n")) << help.out;
   EXPECT_EQ("", help.err);
-  for (const char* option : {"-V", "--version"}) {
+  // Abbreviated as getopt_long takes them; the first of the two is answered.
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--he"}, {"--help", "--version"}, {"-h", "list", "--bogus"}}) {
+    CommandResult again = RunKeyform(arguments, directory.path());
+    EXPECT_EQ(0, again.status) << ::testing::PrintToString(arguments);
+    EXPECT_EQ(help.out, again.out) << ::testing::PrintToString(arguments);
+  }
+  for (const char* option : {"-V", "--version", "--vers"}) {
     CommandResult version = RunKeyform({option}, directory.path());
     EXPECT_EQ(0, version.status);
     EXPECT_EQ("keyform " KEYFORM_VERSION "\n"
@@ -152,6 +161,9 @@ TEST(CommandLineEndToEnd, UsageErrorsExitWith2AndTheUsageLine) {
       {{"import", "1", "plain", "--name", "a\xed\xa0\x80"}, "--name is not UTF-8 text"},
       {{"import", "1", "plain", "--name", "ab\xe2\x94"}, "--name is not UTF-8 text"},
       {{"list", "extra"}, "too many words after list: 'extra'"},
+      {{"--s", "export", "1", "png"}, "option --s is ambiguous: --start or --scale"},
+      {{"export", "1", "GIF"}, "the format is bas, utf8, bin, ans, xb or png, not 'GIF'"},
+      {{"show", "1", "--color=Sometimes"}, "--color is auto, always or never, not 'Sometimes'"},
       {{"export", "1", "bin", "-o", "SKELETON.DAT"}, "-o SKELETON.DAT is SKELETON.DAT, which holds the skeletons"},
       {{"export", "1", "utf8", "-o", "./SKELETON.MNU"},
        "-o ./SKELETON.MNU is SKELETON.MNU, which holds the skeletons' names"},
@@ -333,6 +345,9 @@ TEST(CommandLineEndToEnd, ADirectoryThatCannotBeUsedIsOneLineAndStatus1) {
   for (const char* name : {"closed", "unlisted"}) {
     Catalogue().WriteTo(directory / name);
   }
+  Catalogue().WriteTo(directory / "closed" / "inner");
+  std::filesystem::create_directory(directory / "read-only");
+  std::filesystem::permissions(directory / "read-only", std::filesystem::perms(0555));
   using std::filesystem::perms;
   std::filesystem::permissions(directory / "closed", perms::owner_read | perms::others_read);
   std::filesystem::permissions(directory / "unlisted", perms::owner_exec | perms::others_exec);
@@ -345,6 +360,12 @@ TEST(CommandLineEndToEnd, ADirectoryThatCannotBeUsedIsOneLineAndStatus1) {
       {{"--directory=plain", "list"}, 1, "keyform: plain: cannot open the directory: Not a directory\n"},
       {{"-C", "missing"}, 1, "keyform: missing: cannot open the directory: No such file or directory\n"},  // the screens
       {{"-C", "closed", "list"}, 1, "keyform: closed: cannot search: Permission denied\n"},
+      {{"-C", "closed/inner", "list"}, 1, "keyform: closed: cannot search: Permission denied\n"},
+      {{"-C", "closed/inner"}, 1, "keyform: closed: cannot search: Permission denied\n"},
+      // Before the banners: the skeleton files could not be made.
+      {{"-q", "-C", "read-only"}, 1,
+       "keyform: read-only: cannot write: Permission denied; start keyform in a directory you "
+       "may write, or name one with -C DIR\n"},
       {{"-C", "closed", "import", "1", "../plain"}, 1,
        "keyform: closed: cannot search: Permission denied\n"},
       {{"-C", "unlisted", "show", "1", "--color=never"}, 0, ""},
@@ -400,6 +421,8 @@ TEST(CommandLineEndToEnd, FileProblemsExitWith1AndNameTheFileAndTheCause) {
       {"import file empty, by its format", {"import", "1", "empty.txt", "--format", "bin"},
        FormatNamesFile(DefaultNames()), std::string(40000, 'k'),
        "empty.txt: cannot import: the file is empty"},
+      {"a dangling link", {"show", "1"}, FormatNamesFile(DefaultNames()), "->gone/SKELETON.DAT",
+       "SKELETON.DAT: cannot read: a dangling link: gone/SKELETON.DAT does not exist"},
       {"export into a missing directory", {"export", "1", "bas", "-o", "no/such.bas"},
        FormatNamesFile(DefaultNames()), std::string(40000, ' '),
        "no/such.bas: cannot write: No such file or directory"},
@@ -407,7 +430,11 @@ TEST(CommandLineEndToEnd, FileProblemsExitWith1AndNameTheFileAndTheCause) {
   for (const Case& c : cases) {
     TempDirectory directory;
     if (c.names != "-") WriteFile(directory / "SKELETON.MNU", c.names);
-    if (c.data != "-") WriteFile(directory / "SKELETON.DAT", c.data);
+    if (c.data.starts_with("->")) {
+      std::filesystem::create_symlink(c.data.substr(2), directory / "SKELETON.DAT");
+    } else if (c.data != "-") {
+      WriteFile(directory / "SKELETON.DAT", c.data);
+    }
     WriteFile(directory / "art.txt", "art that would import\n");
     WriteFile(directory / "empty.txt", "");
     CommandResult result = RunKeyform(c.arguments, directory.path());
@@ -415,8 +442,10 @@ TEST(CommandLineEndToEnd, FileProblemsExitWith1AndNameTheFileAndTheCause) {
     EXPECT_EQ("keyform: " + c.message + "\n", result.err) << c.what;
     EXPECT_EQ("", result.out) << c.what;
     EXPECT_EQ(c.names == "-", !std::filesystem::exists(directory / "SKELETON.MNU")) << c.what;
-    EXPECT_EQ(c.data == "-", !std::filesystem::exists(directory / "SKELETON.DAT")) << c.what;
-    if (c.data != "-") {
+    EXPECT_EQ(c.data == "-" || c.data.starts_with("->"),
+              !std::filesystem::exists(directory / "SKELETON.DAT"))
+        << c.what;
+    if (c.data != "-" && !c.data.starts_with("->")) {
       EXPECT_EQ(c.data, ReadFile(directory / "SKELETON.DAT")) << c.what;
     }
   }
@@ -504,6 +533,9 @@ TEST(CommandLineEndToEnd, ShowPrintsTheRowsPlainOrInColour) {
   } cases[] = {
       {{"show", "3"}, plain},
       {{"show", "03", "--color=never"}, plain},
+      {{"show", "0000000003"}, plain},
+      {{"--dir=.", "show", "3", "--col=ALWAYS"}, coloured},
+      {{"export", "3", "UTF-8"}, plain},
       {{"show", "3", "--color=auto"}, plain},
       {{"show", "3", "--color=always"}, coloured},
       {{"export", "3", "utf8"}, plain},
@@ -943,6 +975,9 @@ TEST(CommandLineEndToEnd, TheManPageListsTheCommandsAndOptionsOfTheHelp) {
   std::string man = ReadFile(std::filesystem::path(KEYFORM_SOURCE_DIR) / "docs" / "keyform.1");
   ASSERT_FALSE(man.empty());
   EXPECT_NE(std::string::npos, man.find("\"keyform " KEYFORM_VERSION "\"")) << "the version";
+  std::string changelog =
+      ReadFile(std::filesystem::path(KEYFORM_SOURCE_DIR) / "package" / "changelog");
+  EXPECT_TRUE(changelog.starts_with("keyform (" KEYFORM_VERSION ") ")) << "the package's version";
   auto manItems = [&](std::string_view section) {
     std::vector<std::string> items;
     size_t at = man.find(".SH " + std::string(section) + "\n");

@@ -46,6 +46,8 @@ int FileProblemOf(const CommandRun& run, std::string_view name, FileError error)
 
 // A whole decimal number from `low` to `high`; nothing for anything else.
 std::optional<long> WholeNumber(std::string_view text, long low, long high) {
+  // Leading zeros do not count, however many: 0000000003 is 3, as 03 is.
+  while (text.size() > 1 && text[0] == '0') text.remove_prefix(1);
   if (text.empty() || text.size() > 9) return std::nullopt;
   long value = 0;
   for (char c : text) {
@@ -76,6 +78,16 @@ std::optional<int> CheckPresent(const CommandRun& run, std::string_view fileName
   OpenedFile opened = OpenRegularFile(run.directory, fileName);
   if (opened.fd >= 0) ::close(opened.fd);
   if (!opened.missing) return std::nullopt;
+  struct stat link {};
+  if (::fstatat(AtFd(run.directory), AtName(run.directory, fileName).c_str(), &link,
+                AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISLNK(link.st_mode)) {
+    int error = 0;
+    std::filesystem::path target = FollowLinks(run.directory, fileName, error);
+    return FileProblem(FileError{ShownName(run.directory, fileName), std::string(kCannotRead),
+                                 "a dangling link: " + ShownName(run.directory, target) +
+                                     " does not exist"});
+  }
   Say("no " + std::string(fileName) + " in " + run.directoryName + "; starting keyform in " +
       (run.directoryName == "the current directory" ? "it" : run.directoryName) +
       " creates the skeleton files");
@@ -305,7 +317,7 @@ int RunExport(const CommandRun& run) {
   WarnOfRecovery(run);
   int number = 0;
   if (auto status = SkeletonNumber(run, number)) return *status;
-  const ExportFormatEntry* format = FindExportFormat(run.line.operands[1]);
+  const ExportFormatEntry* format = FindExportFormat(ValueName(run.line.operands[1]));
   if (!format) {
     return UsageError("the format is " + ExportFormatList() + ", not '" + run.line.operands[1] +
                       "'");
@@ -428,11 +440,11 @@ std::string UnreadCause(const UnreadFormatEntry& entry) {
 std::optional<int> ReadFormatOption(const CommandRun& run, std::optional<ImportFormat>& format) {
   const std::string* name = Option(run, "format");
   if (!name) return std::nullopt;
-  if (const ImportFormatEntry* entry = FindImportFormat(*name)) {
+  if (const ImportFormatEntry* entry = FindImportFormat(ValueName(*name))) {
     format = entry->format;
     return std::nullopt;
   }
-  if (const UnreadFormatEntry* unread = FindUnreadFormat(*name)) {
+  if (const UnreadFormatEntry* unread = FindUnreadFormat(ValueName(*name))) {
     return UsageError("--format " + *name + ": " + UnreadCause(*unread) + "; --format is " +
                       ReadFormatList());
   }
