@@ -12,6 +12,7 @@
 #include "convert/sauce.h"
 #include "shell/command_line.h"
 #include "store/directory_lock.h"
+#include "store/recovery.h"
 #include "store/skeleton_files.h"
 #include "tests/keyform_command.h"
 #include "tests/keyform_pane.h"
@@ -66,18 +67,27 @@ struct Catalogue {
   }
 };
 
-std::string Usage() {
-  return "usage: keyform [-q] [-C DIR] [list | show N | export N FORMAT | import N FILE]\n";
-}
+// What ends every usage error.
+std::string Usage() { return "Try 'keyform --help' for more information.\n"; }
 
 TEST(CommandLineEndToEnd, HelpAndVersionGoToStandardOutput) {
   TempDirectory directory;
   CommandResult help = RunKeyform({"--help"}, directory.path());
   EXPECT_EQ(0, help.status);
   EXPECT_EQ(HelpText(), help.out);
-  EXPECT_EQ(Usage(), help.out.substr(0, Usage().size()));
+  EXPECT_TRUE(help.out.starts_with(
+      "Usage: keyform [-q] [-C DIR] [list | show N | export N FORMAT | import N FILE]\n\n"))
+      << help.out;
+  EXPECT_TRUE(help.out.ends_with("\nReport bugs to: <" KEYFORM_BUG_ADDRESS ">\n")) << help.out;
   EXPECT_EQ("", help.err);
-  for (const char* option : {"-V", "--version"}) {
+  // Abbreviated as getopt_long takes them; the first of the two is answered.
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--he"}, {"--help", "--version"}, {"-h", "list", "--bogus"}}) {
+    CommandResult again = RunKeyform(arguments, directory.path());
+    EXPECT_EQ(0, again.status) << ::testing::PrintToString(arguments);
+    EXPECT_EQ(help.out, again.out) << ::testing::PrintToString(arguments);
+  }
+  for (const char* option : {"-V", "--version", "--vers"}) {
     CommandResult version = RunKeyform({option}, directory.path());
     EXPECT_EQ(0, version.status);
     EXPECT_EQ("keyform " KEYFORM_VERSION "\n"
@@ -156,9 +166,12 @@ TEST(CommandLineEndToEnd, UsageErrorsExitWith2AndTheUsageLine) {
       {{"import", "1", "plain", "--name", "a\xed\xa0\x80"}, "--name is not UTF-8 text"},
       {{"import", "1", "plain", "--name", "ab\xe2\x94"}, "--name is not UTF-8 text"},
       {{"list", "extra"}, "too many words after list: 'extra'"},
+      {{"--s", "export", "1", "png"}, "option --s is ambiguous: --start or --scale"},
+      {{"export", "1", "GIF"}, "the format is bas, utf8, bin, ans, xb or png, not 'GIF'"},
+      {{"show", "1", "--color=Sometimes"}, "--color is auto, always or never, not 'Sometimes'"},
       {{"export", "1", "bin", "-o", "SKELETON.DAT"}, "-o SKELETON.DAT is SKELETON.DAT, which holds the skeletons"},
       {{"export", "1", "utf8", "-o", "./SKELETON.MNU"},
-       "-o ./SKELETON.MNU is SKELETON.MNU, which holds the skeletons"},
+       "-o ./SKELETON.MNU is SKELETON.MNU, which holds the skeletons' names"},
   };
   for (const Case& c : cases) {
     CommandResult result = RunKeyform(c.arguments, directory.path());
@@ -170,6 +183,165 @@ TEST(CommandLineEndToEnd, UsageErrorsExitWith2AndTheUsageLine) {
   EXPECT_EQ(catalogue.data + catalogue.dataFiller, ReadFile(directory / "SKELETON.DAT"));
 }
 
+// Catalogues in a directory and in one inside it, a recovery file in a third, and names of every
+// kind that lead to them: the commands, run in the inner one, change none of them unless asked
+// to, while a keyform has the outer one open on its screens.
+TEST(CommandLineEndToEnd, NoCommandReplacesAKeptFileByAnyName) {
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
+  TempDirectory top;
+  Catalogue outer, inner;
+  inner.names = DefaultNames();
+  inner.names[0] = "SUB ONE";
+  // More than 4,096 bytes of names: a file-size limit lets the rows through but not the names.
+  for (int n = 1; n < kSkeletons; ++n) inner.names[n] = std::string(250, static_cast<char>('a' + n));
+  inner.data = testing::NumberedRecords("0123456789");
+  outer.WriteTo(top);
+  inner.WriteTo(top / "sub");
+  RecoveryContents work;
+  work.number = 3;
+  work.records = std::string(2000, 'w');
+  work.pid = 1;
+  work.time = 1700000000;
+  std::filesystem::create_directories(top / "rec");
+  std::filesystem::create_directories(top / "other");
+  WriteFile(top / "rec" / "SKELETON.keyform-recover", FormatRecoveryFile(work));
+  WriteFile(top / "other" / "copied-work", FormatRecoveryFile(work));
+  WriteFile(top / "sub" / "art.txt", "imported\n");
+  std::string bas = FormatBasicProgram(outer.Rows(3), "14 1 2", 10000);
+  WriteFile(top / "other" / "old.bas", bas);
+  std::filesystem::create_hard_link(top / "other" / "old.bas", top / "other" / "old-too.bas");
+  std::filesystem::create_symlink("../SKELETON.DAT", top / "sub" / "data-link");
+  std::filesystem::create_symlink(top / "SKELETON.MNU", top / "sub" / "absolute-link");
+  std::filesystem::create_symlink("../gone/SKELETON.DAT", top / "sub" / "dangling");
+  std::filesystem::create_hard_link(top / "SKELETON.DAT", top / "other" / "hard.dat");
+  std::filesystem::create_hard_link(top / "SKELETON.MNU", top / "other" / "hard.mnu");
+  std::filesystem::create_hard_link(top / "rec" / "SKELETON.keyform-recover",
+                                    top / "other" / "work");
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(top.path())) {
+    if (entry.is_symlink()) continue;
+    std::filesystem::permissions(entry.path(), entry.is_directory() ? std::filesystem::perms::all
+                                                                     : std::filesystem::perms(0666));
+  }
+  std::filesystem::permissions(top.path(), std::filesystem::perms::all);
+  const std::map<std::string, std::string> kept = {
+      {"SKELETON.MNU", FormatNamesFile(outer.names) + outer.namesFiller},
+      {"SKELETON.DAT", outer.data + outer.dataFiller},
+      {"sub/SKELETON.MNU", FormatNamesFile(inner.names) + inner.namesFiller},
+      {"sub/SKELETON.DAT", inner.data + inner.dataFiller},
+      {"rec/SKELETON.keyform-recover", FormatRecoveryFile(work)},
+      {"other/copied-work", FormatRecoveryFile(work)},
+  };
+  // What the half-done import leaves: skeleton 1 of the inner catalogue is the text's rows.
+  std::string imported = inner.data;
+  imported.replace(0, 24 * 80, "imported" + std::string(24 * 80 - 8, ' '));
+
+  TmuxSession pane(testing::KeyformSessionCommand(top.path(), {}, {"-q"}));
+  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(Has(pane.WaitForAll({"Menu of SKELETONS", "3-Exit"}), "3-Exit")) << pane.Capture();
+
+  const std::string refused = "export 1 utf8 -o ";
+  struct Case {
+    std::string what;
+    std::string words;  // after "keyform -C sub", for the shell
+    std::string shell;  // before it: limits; after it: redirections
+    bool ordinaryUser;
+    int status;
+    std::string err;
+    std::string innerData;  // sub/SKELETON.DAT afterwards; "" when unchanged
+  } cases[] = {
+      {"the other catalogue", refused + "../SKELETON.DAT", "", false, 2,
+       "-o sub/../SKELETON.DAT is SKELETON.DAT, which holds the skeletons", ""},
+      {"its names", refused + "../SKELETON.MNU", "", false, 2,
+       "-o sub/../SKELETON.MNU is SKELETON.MNU, which holds the skeletons' names", ""},
+      {"its own, by a way round", refused + "../sub/./SKELETON.DAT", "", false, 2,
+       "-o sub/../sub/./SKELETON.DAT is SKELETON.DAT, which holds the skeletons", ""},
+      {"a symbolic link", refused + "data-link", "", false, 2,
+       "-o sub/data-link is SKELETON.DAT, which holds the skeletons", ""},
+      {"an absolute name", refused + (top / "SKELETON.DAT").string(), "", false, 2,
+       "-o " + (top / "SKELETON.DAT").string() + " is SKELETON.DAT, which holds the skeletons", ""},
+      {"an absolute link", refused + "absolute-link", "", false, 2,
+       "-o sub/absolute-link is SKELETON.MNU, which holds the skeletons' names", ""},
+      {"a link to where none is yet", refused + "dangling", "", false, 2,
+       "-o sub/dangling is SKELETON.DAT, which holds the skeletons", ""},
+      {"another case", refused + "skeleton.dat", "", false, 2,
+       "-o sub/skeleton.dat is SKELETON.DAT, which holds the skeletons", ""},
+      {"a hard link to the data", refused + "../other/hard.dat", "", false, 2,
+       "-o sub/../other/hard.dat is another name of a SKELETON.DAT, which holds the skeletons", ""},
+      {"a hard link to names", refused + "../other/hard.mnu", "", false, 2,
+       "-o sub/../other/hard.mnu is another name of a SKELETON.MNU, which holds the skeletons' "
+       "names", ""},
+      {"the recovery file", refused + "../rec/SKELETON.keyform-recover", "", false, 2,
+       "-o sub/../rec/SKELETON.keyform-recover is SKELETON.keyform-recover, which holds unsaved "
+       "changes", ""},
+      {"its hard link", refused + "../other/work", "", false, 2,
+       "-o sub/../other/work is another name of a SKELETON.keyform-recover, which holds unsaved "
+       "changes", ""},
+      {"a copy of it, by its header", refused + "../other/copied-work", "", false, 2,
+       "-o sub/../other/copied-work is another name of a SKELETON.keyform-recover, which holds "
+       "unsaved changes", ""},
+      {"with standard error closed", refused + "../SKELETON.DAT", " 2>&-", false, 2, "", ""},
+      {"names read-only", "import 1 art.txt --name 'New name'",
+       "chmod 444 sub/SKELETON.MNU;", true, 1,
+       "sub/SKELETON.MNU: cannot write: Permission denied", ""},
+      {"data read-only", "import 1 art.txt --name 'New name'",
+       "chmod 666 sub/SKELETON.MNU; chmod 444 sub/SKELETON.DAT;", true, 1,
+       "sub/SKELETON.DAT: cannot write: Permission denied", ""},
+      {"the names fail after the rows", "import 1 art.txt --name 'New name'",
+       "chmod 666 sub/SKELETON.DAT; ulimit -f 4;", false, 1,
+       "sub/SKELETON.MNU: cannot write: the file would exceed the size limit\n"
+       "keyform: skeleton 1 is imported into sub/SKELETON.DAT, but sub/SKELETON.MNU still names "
+       "it 'SUB ONE'",
+       imported},
+      // The import above has changed the inner catalogue's skeleton 1.
+      {"standard input closed", "import 1 - --format utf8", " <&-", false, 1,
+       "standard input: cannot read: Bad file descriptor (it is closed)", imported},
+      {"standard output closed", "show 1", " >&-", false, 1,
+       "standard output: cannot write: Bad file descriptor (it is closed)", imported},
+  };
+  for (const Case& c : cases) {
+    TempDirectory outputs;
+    std::string user = c.ordinaryUser && ::geteuid() == 0
+                           ? "setpriv --reuid=nobody --regid=nogroup --clear-groups "
+                           : "";
+    size_t split = c.shell.find(';') == std::string::npos ? 0 : c.shell.rfind(';') + 1;
+    std::string command = "cd " + testing::ShellQuote(top.path().string()) + " && " +
+                          c.shell.substr(0, split) + " " + user +
+                          testing::KeyformCommand({"", "", ""}, {"-C", "sub"}) + " " + c.words +
+                          " >" + testing::ShellQuote((outputs / "out").string()) + " 2>" +
+                          testing::ShellQuote((outputs / "err").string()) + c.shell.substr(split);
+    int status = std::system(("sh -c " + testing::ShellQuote(command)).c_str());
+    EXPECT_EQ(c.status, WIFEXITED(status) ? WEXITSTATUS(status) : -1) << c.what;
+    EXPECT_EQ(c.err.empty() ? "" : "keyform: " + c.err + "\n" +
+                                       (c.status == 2 ? Usage() : std::string()),
+              ReadFile(outputs / "err"))
+        << c.what;
+    for (const auto& [name, bytes] : kept) {
+      std::string expected = name == "sub/SKELETON.DAT" && !c.innerData.empty()
+                                 ? c.innerData + inner.dataFiller
+                                 : bytes;
+      EXPECT_EQ(expected, ReadFile(top / name)) << c.what << ": " << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(top / "gone")) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(top / "sub" / "skeleton.dat")) << c.what;
+  }
+  // What is no kept file is written: a BASIC file with two names is no catalogue's.
+  CommandResult written = RunKeyform(
+      {"-C", "sub", "export", "3", "bas", "-o", "../other/old.bas"}, top.path());
+  EXPECT_EQ(0, written.status) << written.err;
+  EXPECT_EQ(ReadFile(top / "other" / "old.bas"), ReadFile(top / "other" / "old-too.bas"));
+  EXPECT_NE(bas, ReadFile(top / "other" / "old.bas"));
+
+  // The keyform on the screens still loads and saves its skeletons, and ends well.
+  ASSERT_TRUE(Has(testing::SelectSkeleton(pane, 3), "Type your selection")) << pane.Capture();
+  pane.SendKeys("8 Enter");
+  pane.WaitForAll({"Menu of SKELETONS", "3-Exit"});
+  pane.SendKeys("3 Enter");
+  ASSERT_TRUE(WaitForExit(pane)) << pane.Capture();
+  EXPECT_TRUE(Has(pane.Capture(), "EXIT=0")) << pane.Capture();
+  EXPECT_EQ(kept.at("SKELETON.DAT"), ReadFile(top / "SKELETON.DAT"));
+  EXPECT_EQ(kept.at("SKELETON.MNU"), ReadFile(top / "SKELETON.MNU"));
+}
+
 // A directory that is missing, is none or may not be searched is a file problem; one that
 // merely may not be listed still gives its files.
 TEST(CommandLineEndToEnd, ADirectoryThatCannotBeUsedIsOneLineAndStatus1) {
@@ -178,6 +350,9 @@ TEST(CommandLineEndToEnd, ADirectoryThatCannotBeUsedIsOneLineAndStatus1) {
   for (const char* name : {"closed", "unlisted"}) {
     Catalogue().WriteTo(directory / name);
   }
+  Catalogue().WriteTo(directory / "closed" / "inner");
+  std::filesystem::create_directory(directory / "read-only");
+  std::filesystem::permissions(directory / "read-only", std::filesystem::perms(0555));
   using std::filesystem::perms;
   std::filesystem::permissions(directory / "closed", perms::owner_read | perms::others_read);
   std::filesystem::permissions(directory / "unlisted", perms::owner_exec | perms::others_exec);
@@ -190,6 +365,12 @@ TEST(CommandLineEndToEnd, ADirectoryThatCannotBeUsedIsOneLineAndStatus1) {
       {{"--directory=plain", "list"}, 1, "keyform: plain: cannot open the directory: Not a directory\n"},
       {{"-C", "missing"}, 1, "keyform: missing: cannot open the directory: No such file or directory\n"},  // the screens
       {{"-C", "closed", "list"}, 1, "keyform: closed: cannot search: Permission denied\n"},
+      {{"-C", "closed/inner", "list"}, 1, "keyform: closed: cannot search: Permission denied\n"},
+      {{"-C", "closed/inner"}, 1, "keyform: closed: cannot search: Permission denied\n"},
+      // Before the banners: the skeleton files could not be made.
+      {{"-q", "-C", "read-only"}, 1,
+       "keyform: read-only: cannot write: Permission denied; start keyform in a directory you "
+       "may write, or name one with -C DIR\n"},
       {{"-C", "closed", "import", "1", "../plain"}, 1,
        "keyform: closed: cannot search: Permission denied\n"},
       {{"-C", "unlisted", "show", "1", "--color=never"}, 0, ""},
@@ -245,6 +426,8 @@ TEST(CommandLineEndToEnd, FileProblemsExitWith1AndNameTheFileAndTheCause) {
       {"import file empty, by its format", {"import", "1", "empty.txt", "--format", "bin"},
        FormatNamesFile(DefaultNames()), std::string(40000, 'k'),
        "empty.txt: cannot import: the file is empty"},
+      {"a dangling link", {"show", "1"}, FormatNamesFile(DefaultNames()), "->gone/SKELETON.DAT",
+       "SKELETON.DAT: cannot read: a dangling link: gone/SKELETON.DAT does not exist"},
       {"export into a missing directory", {"export", "1", "bas", "-o", "no/such.bas"},
        FormatNamesFile(DefaultNames()), std::string(40000, ' '),
        "no/such.bas: cannot write: No such file or directory"},
@@ -252,7 +435,11 @@ TEST(CommandLineEndToEnd, FileProblemsExitWith1AndNameTheFileAndTheCause) {
   for (const Case& c : cases) {
     TempDirectory directory;
     if (c.names != "-") WriteFile(directory / "SKELETON.MNU", c.names);
-    if (c.data != "-") WriteFile(directory / "SKELETON.DAT", c.data);
+    if (c.data.starts_with("->")) {
+      std::filesystem::create_symlink(c.data.substr(2), directory / "SKELETON.DAT");
+    } else if (c.data != "-") {
+      WriteFile(directory / "SKELETON.DAT", c.data);
+    }
     WriteFile(directory / "art.txt", "art that would import\n");
     WriteFile(directory / "empty.txt", "");
     CommandResult result = RunKeyform(c.arguments, directory.path());
@@ -260,8 +447,10 @@ TEST(CommandLineEndToEnd, FileProblemsExitWith1AndNameTheFileAndTheCause) {
     EXPECT_EQ("keyform: " + c.message + "\n", result.err) << c.what;
     EXPECT_EQ("", result.out) << c.what;
     EXPECT_EQ(c.names == "-", !std::filesystem::exists(directory / "SKELETON.MNU")) << c.what;
-    EXPECT_EQ(c.data == "-", !std::filesystem::exists(directory / "SKELETON.DAT")) << c.what;
-    if (c.data != "-") {
+    EXPECT_EQ(c.data == "-" || c.data.starts_with("->"),
+              !std::filesystem::exists(directory / "SKELETON.DAT"))
+        << c.what;
+    if (c.data != "-" && !c.data.starts_with("->")) {
       EXPECT_EQ(c.data, ReadFile(directory / "SKELETON.DAT")) << c.what;
     }
   }
@@ -349,6 +538,9 @@ TEST(CommandLineEndToEnd, ShowPrintsTheRowsPlainOrInColour) {
   } cases[] = {
       {{"show", "3"}, plain},
       {{"show", "03", "--color=never"}, plain},
+      {{"show", "0000000003"}, plain},
+      {{"--dir=.", "show", "3", "--col=ALWAYS"}, coloured},
+      {{"export", "3", "UTF-8"}, plain},
       {{"show", "3", "--color=auto"}, plain},
       {{"show", "3", "--color=always"}, coloured},
       {{"export", "3", "utf8"}, plain},
@@ -890,6 +1082,9 @@ TEST(CommandLineEndToEnd, TheManPageListsTheCommandsAndOptionsOfTheHelp) {
   std::string man = ReadFile(std::filesystem::path(KEYFORM_SOURCE_DIR) / "docs" / "keyform.1");
   ASSERT_FALSE(man.empty());
   EXPECT_NE(std::string::npos, man.find("\"keyform " KEYFORM_VERSION "\"")) << "the version";
+  std::string changelog =
+      ReadFile(std::filesystem::path(KEYFORM_SOURCE_DIR) / "package" / "changelog");
+  EXPECT_TRUE(changelog.starts_with("keyform (" KEYFORM_VERSION ") ")) << "the package's version";
   auto manItems = [&](std::string_view section) {
     std::vector<std::string> items;
     size_t at = man.find(".SH " + std::string(section) + "\n");

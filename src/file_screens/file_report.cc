@@ -1,4 +1,4 @@
-#include "store/file_report.h"
+#include "file_screens/file_report.h"
 
 #include <string>
 
@@ -35,10 +35,7 @@ void ShowFileErrorUntilKey(Console& console, const FileError& error) {
   // The cause may be the system's own text; nothing in it may move or clear the screen.
   PrintGlyphs(console, report);
   SetColor(console, foreground, background);
-  while (!ReadKey(console)) {
-  }
-  // The key only ends the wait: the rest of a function key's string is not typed on.
-  console.pendingKeyText.clear();
+  WaitForWholeKey(console);
 }
 
 }  // namespace keyform
