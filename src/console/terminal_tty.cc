@@ -479,13 +479,6 @@ TtyOwner StartTty(Palette palette) {
     throw ProgramEnd::Failure("the terminal type " + TermName() +
                               " cannot place the cursor; keyform needs a full-screen terminal");
   }
-  tty->capabilities = LoadCapabilities(palette);
-  tty->keyTable = LoadKeyTable();
-  tty->bellText = Capability("bel");
-  if (tty->bellText.empty()) tty->bellText = "\a";
-  std::string reset = tty->capabilities.resetAttributes.empty() ? "\033[m" : tty->capabilities.resetAttributes;
-  tty->endStrings = reset + tty->capabilities.clearScreen + Capability("cnorm") + Capability("rmkx");
-  tty->leaveScreen = Capability("rmcup");
   BlockHandledSignals(*tty);
   guard.handlers = true;
   WaitForForeground(*tty);
@@ -503,10 +496,19 @@ TtyOwner StartTty(Palette palette) {
   // the bytes as other characters is refused.
   std::string screen = Capability("smcup") + Capability("civis");
   bool ask = isatty(tty->in) == 1;
-  WriteAll(tty->out, screen + CursorTo(*tty, 0, 0) + (ask ? TerminalQuestions(kAskedModes) : ""));
+  std::string home = tiparm(Capability("cup").c_str(), 0, 0);
+  WriteAll(tty->out, screen + home + (ask ? TerminalQuestions(kAskedModes) : ""));
   guard.taken = true;
   tty->decoder.answersDue = ask;
   tty->questionsAsked = Clock::now();
+  // The rest of the description is read while the terminal answers.
+  tty->capabilities = LoadCapabilities(palette);
+  tty->keyTable = LoadKeyTable();
+  tty->bellText = Capability("bel");
+  if (tty->bellText.empty()) tty->bellText = "\a";
+  std::string reset = tty->capabilities.resetAttributes.empty() ? "\033[m" : tty->capabilities.resetAttributes;
+  tty->endStrings = reset + tty->capabilities.clearScreen + Capability("cnorm") + Capability("rmkx");
+  tty->leaveScreen = Capability("rmcup");
   tty->lastInput = Clock::now();
   ArmFaultPath(*tty);
   AwaitCursorReports(*tty);
