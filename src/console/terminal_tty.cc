@@ -234,6 +234,12 @@ bool InForeground(const TtyTerminal& tty) {
   return group == -1 || group == getpgrp();
 }
 
+// The fault path gives the terminal back from a text written in advance: written again once
+// the answers have changed what it holds.
+void ArmFaultPath(const TtyTerminal& tty) {
+  if (tty.haveModes) ArmFaultRestore(tty.out, tty.shellModes, EndText(tty));
+}
+
 // The shell's modes, screen and cursor, as at the end of the run.
 void GiveTerminalBack(TtyTerminal& tty) {
   WriteAll(tty.out, EndText(tty));
@@ -245,6 +251,7 @@ void GiveTerminalBack(TtyTerminal& tty) {
 void ResumeTerminal(TtyTerminal& tty, const Screen& screen) {
   if (tty.haveModes) tcsetattr(tty.out, TCSADRAIN, &tty.rawModes);
   WriteAll(tty.out, tty.startText);
+  ArmFaultPath(tty);
   ReadSize(tty);
   tty.frame.valid = false;
   TtyPresent(tty, screen);
@@ -255,7 +262,11 @@ void ResumeTerminal(TtyTerminal& tty, const Screen& screen) {
 // touches neither the terminal nor its input and stops again as a job that wants the terminal;
 // a job that cannot stop (its group orphaned) waits for a signal instead.
 void StopOutside(TtyTerminal& tty, int signal) {
-  if (!tty.givenBack) GiveTerminalBack(tty);
+  // A fault while the terminal is the shell's must leave it alone.
+  if (!tty.givenBack) {
+    DisarmFaultRestore();
+    GiveTerminalBack(tty);
+  }
   tty.givenBack = true;
   StopWithDefaultAction(signal);
   while (!InForeground(tty) && !ReceivedStopSignal()) {
@@ -319,12 +330,6 @@ void Finish(TtyTerminal& tty) {
   std::vector<Key> keys;
   FinishInput(tty.decoder, tty.keyTable, keys);
   tty.keys.insert(tty.keys.end(), keys.begin(), keys.end());
-}
-
-// The fault path gives the terminal back from a text written in advance: written again once
-// the answers have changed what it holds.
-void ArmFaultPath(const TtyTerminal& tty) {
-  if (tty.haveModes) ArmFaultRestore(tty.out, tty.shellModes, EndText(tty));
 }
 
 // Reads what is waiting in one read and decodes it. The end of the input is only a read that
