@@ -1046,6 +1046,37 @@ TEST(CommandLineEndToEnd, InstallPutsTheProgramItsManPageAndCompletionUnderThePr
   EXPECT_EQ("keyform " KEYFORM_VERSION "\n", std::string(line));
 }
 
+// On a terminal whose type keyform cannot look up, the report says why and what to do.
+TEST(CommandLineEndToEnd, ATerminalTypeWithoutAnEntryIsToldWithTheWayOut) {
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
+  TempDirectory directory;
+  Catalogue catalogue;
+  catalogue.WriteTo(directory);
+  const std::string unset =
+      "keyform: TERM is not set: set it to your terminal's type, e.g. TERM=xterm-256color\n";
+  struct Case {
+    std::string environment;  // for env, before keyform
+    std::string err;
+  } cases[] = {
+      {"-u TERM", unset},
+      {"TERM=", unset},
+      {"TERM=no-such-terminal",
+       "keyform: no terminfo entry for TERM=no-such-terminal: set TERM to your terminal's type, "
+       "or install its entry (the package ncurses-term holds most)\n"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(directory / "err");
+    testing::KeyformTerminal terminal{"", "", c.environment};
+    TmuxSession pane("cd " + testing::ShellQuote(directory.path().string()) + " && " +
+                     testing::KeyformCommand(terminal, {"-q"}) + " 2>err; echo EXIT=$?; sleep 60");
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(WaitForExit(pane)) << pane.Capture();
+    EXPECT_TRUE(Has(pane.Capture(), "EXIT=2")) << c.environment << "\n" << pane.Capture();
+    EXPECT_EQ(c.err, ReadFile(directory / "err")) << c.environment;
+  }
+  EXPECT_EQ(catalogue.data + catalogue.dataFiller, ReadFile(directory / "SKELETON.DAT"));
+}
+
 TEST(CommandLineEndToEnd, QuickStartInAnotherDirectoryAndChoice3AgainstTheBasExport) {
   KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
   TempDirectory files, elsewhere;
