@@ -15,6 +15,7 @@
 
 #include "console/cp437.h"
 #include "console/utf8.h"
+#include "convert/foreign_files.h"
 #include "convert/skeleton_image.h"
 #include "convert/utf8_text.h"
 #include "field/field_tables.h"
@@ -510,6 +511,10 @@ std::optional<int> ReadImportSource(const CommandRun& run, std::optional<ImportF
   if (file.empty()) {
     return FileProblem(FileError{source.shownName, "cannot import", "the file is empty"});
   }
+  // A picture or an archive named .ans would come in as junk over the design.
+  if (std::optional<std::string> cause = ForeignFileCause(file)) {
+    return FileProblem(FileError{source.shownName, "cannot import", *cause});
+  }
   if (!format) {
     DetectedFormat detected = DetectImportFormat(file, path);
     if (detected.unread) {
@@ -585,11 +590,14 @@ int ImportLocked(const CommandRun& run, int number, const ImportSource& source,
   const ImportedSkeleton& imported = source.imported;
   for (const std::string& note : imported.notes) Say(source.shownName + ": " + note);
   store.rows = imported.rows;
-  // A record whose colours read the same is kept as it is written (" 70000" stays).
+  // A record whose colours read the same is kept as it is written (" 70000" stays); 0 on 0 is
+  // a skeleton never coloured, whose record is blank.
   if (imported.hasColours &&
       (imported.foreground != store.foreground || imported.background != store.background)) {
-    store.colourRecord.replace(0, 4, TwoCharacters(imported.foreground) +
-                                         TwoCharacters(imported.background));
+    bool neverColoured = imported.foreground == 0 && imported.background == 0;
+    store.colourRecord.replace(0, 4, neverColoured ? std::string(4, ' ')
+                                                   : TwoCharacters(imported.foreground) +
+                                                         TwoCharacters(imported.background));
   }
   // Both files are known to be writable before either is written, so that a refusal changes
   // nothing; a write that fails even so is told with what it left.
