@@ -199,6 +199,25 @@ void PrintTextAsGlyphs(Console& console, std::string_view text) {
   for (char c : text) PutGlyph(console, static_cast<uint8_t>(c));
 }
 
+bool PrintsNothingNew(const Console& console, int row, int column, std::string_view text) {
+  int room = kScreenColumns - column + 1;
+  // A new line first, as PrintTextAsGlyphs starts one; row 25 stays row 25.
+  auto newLine = [&] {
+    if (row == kBottomScrollRow) return false;
+    if (row < kBottomScrollRow) ++row;
+    column = 1;
+    return true;
+  };
+  if (column != 1 && static_cast<int>(text.size()) > room && !newLine()) return false;
+  for (char c : text) {
+    if (CellAt(console.screen, row, column) != Cell{static_cast<uint8_t>(c), CurrentAttribute(console)}) {
+      return false;
+    }
+    if (++column > kScreenColumns && !newLine()) return false;
+  }
+  return true;
+}
+
 void PrintScreenRows(Console& console, std::span<const std::string> rows, RowStart start,
                      int pauseMilliseconds) {
   assert(rows.size() <= kScreenRows - 1);
@@ -262,6 +281,14 @@ KeyWait ReadKeyWithin(Console& console, int passes) {
 }
 
 std::optional<Key> ReadKey(Console& console) { return ReadKeyWithin(console, 1).key; }
+
+Key WaitForWholeKey(Console& console) {
+  std::optional<Key> key;
+  while (!(key = ReadKeyWithin(console, MayWaitLong(console) ? -1 : 1).key)) {
+  }
+  console.pendingKeyText.clear();
+  return *key;
+}
 
 bool MayWaitLong(const Console& console) {
   return console.pendingKeyText.empty() && MayWaitLong(console.terminal);

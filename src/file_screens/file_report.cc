@@ -1,4 +1,4 @@
-#include "store/file_report.h"
+#include "file_screens/file_report.h"
 
 #include <string>
 #include <vector>
@@ -46,10 +46,7 @@ void ShowFileErrorUntilKey(Console& console, const FileError& error) {
     PrintGlyphs(console, text);
   }
   SetColor(console, foreground, background);
-  while (!ReadKey(console)) {
-  }
-  // The key only ends the wait: the rest of a function key's string is not typed on.
-  console.pendingKeyText.clear();
+  WaitForWholeKey(console);
 }
 
 }  // namespace keyform

@@ -1,6 +1,9 @@
-#include "store/file_report.h"
+#include "file_screens/file_report.h"
 
 #include <gtest/gtest.h>
+
+#include "field/field_tables.h"
+#include "testing/test_support.h"
 
 namespace keyform {
 namespace {
@@ -33,6 +36,30 @@ TEST(FileReport, TheRowsFitTheReportAndKeepItsCause) {
       EXPECT_EQ(expected, rows[k]);
     }
   }
+}
+
+// Where the real terminal sleeps across polls, a report waiting for its key wakes no more often
+// than a message waiting for one; the headless backend counts the wake-ups. Both take the whole
+// key, so the rest of a function key's string is not typed on.
+TEST(FileReport, WaitsForItsKeyAsAFieldDoes) {
+  auto waitsFor = [](bool report) {
+    auto program = testing::MakeProgram({}, "<idle*40><f1>");
+    program->console.terminal.headless.waitsSpanPolls = true;
+    SetFunctionKey(program->console, 1, "AB");
+    LoadFieldTables(program->field.tables);
+    if (report) {
+      ShowFileErrorUntilKey(program->console, {"SKELETON.DAT", "cannot write", "Disk full"});
+    } else {
+      RunField(*program, "24050101OwBP");
+    }
+    EXPECT_EQ(40, program->console.terminal.headless.idlePolls) << "the wait did not span the polls";
+    EXPECT_TRUE(program->console.terminal.headless.script.empty());
+    EXPECT_EQ("", program->console.pendingKeyText);
+    return program->console.terminal.headless.waits;
+  };
+  int fieldWaits = waitsFor(false);
+  EXPECT_LE(waitsFor(true), fieldWaits);
+  EXPECT_LT(fieldWaits, 40);
 }
 
 }  // namespace
