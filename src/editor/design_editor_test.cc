@@ -286,10 +286,10 @@ TEST(DesignEditorTest, TheCursorOverAStoredControlByteChangesOnlyItsOwnCell) {
     for (auto [row, column, byte] : c.bytes) skeleton.rows[row - 1][column - 1] = byte;
     auto program = testing::LoadedSkeleton(directory.path(), "<enter><snap>" + c.keys, skeleton);
     EXPECT_FALSE(Edit(*program)) << c.what;
-    const auto& snapshots = program->console.terminal.snapshots;
+    const auto& snapshots = program->console.terminal.headless.snapshots;
     const Screen& entry = snapshots.front();
     int bellsAtEntry = c.bytes.size() > 1 ? 1 : 0;  // the redraw rings the stored bell once
-    EXPECT_EQ(bellsAtEntry, program->console.terminal.bells) << c.what;
+    EXPECT_EQ(bellsAtEntry, program->console.terminal.headless.bells) << c.what;
     std::string shownAtCursor;
     for (size_t k = 1; k < snapshots.size(); ++k) {
       int changed = 0;
@@ -332,7 +332,7 @@ TEST(DesignEditorTest, ATabNearTheLastCellNeverScrollsTheScreen) {
         testing::LoadedSkeleton(directory.path(), std::string("<enter>") + c.keys + "<snap><esc>", skeleton);
     EXPECT_TRUE(Edit(*program)) << c.keys;
     ASSERT_EQ('\t', program->store.rows[c.row - 1][c.column - 1]) << c.keys;
-    const Screen typed = program->console.terminal.snapshots.back();
+    const Screen typed = program->console.terminal.headless.snapshots.back();
     QueueKeys(program->console.terminal, "<enter>");
     EnterDesignEditor(*program);
     for (const Screen& screen : {typed, program->console.screen}) {
