@@ -26,10 +26,11 @@ using testing::KeyformSessionCommand;
 using testing::TmuxSession;
 using testing::WaitForExit;
 
-// tmux does not answer a mode request, so the Alt modes are saved and restored around the run.
+// tmux does not answer a mode request, so every mode keyform changes is saved and restored
+// around the run, and the paste and focus modes are reset as well, for tmux keeps no saved modes.
 constexpr const char* kModesOn[] = {"\033[?2004h", "\033[?1004h", "\033[?1036h", "\033[?1039h"};
-constexpr const char* kModesOff[] = {"\033[?2004l", "\033[?1004l", "\033[?1036;1039r"};
-constexpr const char* kAltModesSaved = "\033[?1036;1039s";
+constexpr const char* kModesOff[] = {"\033[?2004l", "\033[?1004l", "\033[?1;66;12;2004;1004;1036;1039r"};
+constexpr const char* kAltModesSaved = "\033[?1;66;12;2004;1004;1036;1039s";
 
 // A session whose shell waits for ENTER before it runs `command`, so that pipe-pane records
 // everything the command sends into `log`.
