@@ -60,6 +60,9 @@ int WriteOut(std::string_view bytes);
 int FileProblem(const FileError& error);
 /// "a, b or c" from the words a, b and c.
 std::string Alternatives(const std::vector<std::string_view>& names);
+/// A value name as the tables hold it: "UTF-8", "utf-8" and "Utf8" are "utf8", "CP437" is
+/// "cp437" (case and the hyphens and underscores of common spellings do not count).
+std::string ValueName(std::string_view text);
 /// The export formats' names as alternatives.
 std::string ExportFormatList();
 

@@ -118,9 +118,11 @@ int RunScreens(const FileDirectory& directory, bool quick, Palette palette) {
   try {
     program.console.terminal.tty = StartTty(program.console.terminal.palette);
   } catch (const ProgramEnd& end) {
+    ReleaseSkeletonDirectory(lock);
+    // Ended while it waited in the background for the terminal: by that signal.
+    if (end.signal != 0) RaiseWithDefaultAction(end.signal);
     // Where keyform is started (not on a terminal, a terminal it cannot drive) is a wrong use.
     PrintReport(end.report);
-    ReleaseSkeletonDirectory(lock);
     return 2;
   }
   ProgramEnd end = RunProgram(program);

@@ -15,6 +15,7 @@
 
 #include "console/cp437.h"
 #include "console/utf8.h"
+#include "convert/foreign_files.h"
 #include "convert/skeleton_image.h"
 #include "convert/utf8_text.h"
 #include "field/field_tables.h"
@@ -46,6 +47,8 @@ int FileProblemOf(const CommandRun& run, std::string_view name, FileError error)
 
 // A whole decimal number from `low` to `high`; nothing for anything else.
 std::optional<long> WholeNumber(std::string_view text, long low, long high) {
+  // Leading zeros do not count, however many: 0000000003 is 3, as 03 is.
+  while (text.size() > 1 && text[0] == '0') text.remove_prefix(1);
   if (text.empty() || text.size() > 9) return std::nullopt;
   long value = 0;
   for (char c : text) {
@@ -76,6 +79,16 @@ std::optional<int> CheckPresent(const CommandRun& run, std::string_view fileName
   OpenedFile opened = OpenRegularFile(run.directory, fileName);
   if (opened.fd >= 0) ::close(opened.fd);
   if (!opened.missing) return std::nullopt;
+  struct stat link {};
+  if (::fstatat(AtFd(run.directory), AtName(run.directory, fileName).c_str(), &link,
+                AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISLNK(link.st_mode)) {
+    int error = 0;
+    std::filesystem::path target = FollowLinks(run.directory, fileName, error);
+    return FileProblem(FileError{ShownName(run.directory, fileName), std::string(kCannotRead),
+                                 "a dangling link: " + ShownName(run.directory, target) +
+                                     " does not exist"});
+  }
   Say("no " + std::string(fileName) + " in " + run.directoryName + "; starting keyform in " +
       (run.directoryName == "the current directory" ? "it" : run.directoryName) +
       " creates the skeleton files");
@@ -305,7 +318,7 @@ int RunExport(const CommandRun& run) {
   WarnOfRecovery(run);
   int number = 0;
   if (auto status = SkeletonNumber(run, number)) return *status;
-  const ExportFormatEntry* format = FindExportFormat(run.line.operands[1]);
+  const ExportFormatEntry* format = FindExportFormat(ValueName(run.line.operands[1]));
   if (!format) {
     return UsageError("the format is " + ExportFormatList() + ", not '" + run.line.operands[1] +
                       "'");
@@ -428,11 +441,11 @@ std::string UnreadCause(const UnreadFormatEntry& entry) {
 std::optional<int> ReadFormatOption(const CommandRun& run, std::optional<ImportFormat>& format) {
   const std::string* name = Option(run, "format");
   if (!name) return std::nullopt;
-  if (const ImportFormatEntry* entry = FindImportFormat(*name)) {
+  if (const ImportFormatEntry* entry = FindImportFormat(ValueName(*name))) {
     format = entry->format;
     return std::nullopt;
   }
-  if (const UnreadFormatEntry* unread = FindUnreadFormat(*name)) {
+  if (const UnreadFormatEntry* unread = FindUnreadFormat(ValueName(*name))) {
     return UsageError("--format " + *name + ": " + UnreadCause(*unread) + "; --format is " +
                       ReadFormatList());
   }
@@ -497,6 +510,10 @@ std::optional<int> ReadImportSource(const CommandRun& run, std::optional<ImportF
   // the fill blanks a skeleton on purpose.
   if (file.empty()) {
     return FileProblem(FileError{source.shownName, "cannot import", "the file is empty"});
+  }
+  // A picture or an archive named .ans would come in as junk over the design.
+  if (std::optional<std::string> cause = ForeignFileCause(file)) {
+    return FileProblem(FileError{source.shownName, "cannot import", *cause});
   }
   if (!format) {
     DetectedFormat detected = DetectImportFormat(file, path);
@@ -573,11 +590,14 @@ int ImportLocked(const CommandRun& run, int number, const ImportSource& source,
   const ImportedSkeleton& imported = source.imported;
   for (const std::string& note : imported.notes) Say(source.shownName + ": " + note);
   store.rows = imported.rows;
-  // A record whose colours read the same is kept as it is written (" 70000" stays).
+  // A record whose colours read the same is kept as it is written (" 70000" stays); 0 on 0 is
+  // a skeleton never coloured, whose record is blank.
   if (imported.hasColours &&
       (imported.foreground != store.foreground || imported.background != store.background)) {
-    store.colourRecord.replace(0, 4, TwoCharacters(imported.foreground) +
-                                         TwoCharacters(imported.background));
+    bool neverColoured = imported.foreground == 0 && imported.background == 0;
+    store.colourRecord.replace(0, 4, neverColoured ? std::string(4, ' ')
+                                                   : TwoCharacters(imported.foreground) +
+                                                         TwoCharacters(imported.background));
   }
   // Both files are known to be writable before either is written, so that a refusal changes
   // nothing; a write that fails even so is told with what it left.

@@ -1,5 +1,6 @@
 #include "shell/start_up.h"
 
+#include <array>
 #include <string>
 
 #include "console/console.h"
@@ -15,6 +16,33 @@
 namespace keyform {
 namespace {
 
+#ifndef KEYFORM_VERSION
+#error "KEYFORM_VERSION comes from the project's version in CMakeLists.txt"
+#endif
+
+// The credit screen's version line, the one version --version, the man page and the package
+// show: centred inside the frame.
+constexpr std::string_view kVersionLine = "Version " KEYFORM_VERSION;
+constexpr std::string_view kFrameSide = "║";
+constexpr size_t kInsideFrame = 78;
+static_assert(kVersionLine.size() <= kInsideFrame);
+
+consteval std::array<char, 2 * kFrameSide.size() + kInsideFrame> VersionRow() {
+  std::array<char, 2 * kFrameSide.size() + kInsideFrame> row{};
+  size_t at = 0;
+  auto put = [&](std::string_view text) {
+    for (char c : text) row[at++] = c;
+  };
+  size_t left = (kInsideFrame - kVersionLine.size()) / 2;
+  put(kFrameSide);
+  for (size_t i = 0; i < left; ++i) put(" ");
+  put(kVersionLine);
+  for (size_t i = left + kVersionLine.size(); i < kInsideFrame; ++i) put(" ");
+  put(kFrameSide);
+  return row;
+}
+constexpr auto kVersionRow = VersionRow();
+
 // clang-format off
 constexpr std::string_view kCreditRows[] = {
     "╔══════════════════════════════════════════════════════════════════════════════╗",
@@ -27,7 +55,7 @@ constexpr std::string_view kCreditRows[] = {
     "║                                                                              ║",
     "║  ▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀  ║",
     "║               KEYFORM  -  Screen Skeleton Generator for BASIC                ║",
-    "║                                 Version 1.0                                  ║",
+    std::string_view(kVersionRow.data(), kVersionRow.size()),
     "║                      Written by the keyform developers                       ║",
     "║                     Copyright (c) the keyform developers                     ║",
     "║                      Free to copy, to use and to share                       ║",

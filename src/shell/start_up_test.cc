@@ -44,6 +44,8 @@ TEST(StartUpTest, BannerLayouts) {
     return Cp437(utf8Row).substr(column - 1, length);
   };
   auto credit = CreditScreenRows();
+  // The version that --version, the man page and the package give.
+  EXPECT_NE(std::string_view::npos, credit[10].find(" Version " KEYFORM_VERSION " ")) << credit[10];
   EXPECT_EQ(Cp437("╔"), at(credit[0], 1, 1));
   EXPECT_EQ(Cp437("╗"), at(credit[0], 80, 1));
   EXPECT_EQ(Cp437("╚"), at(credit[22], 1, 1));

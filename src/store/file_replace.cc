@@ -119,6 +119,12 @@ std::optional<FileError> OpenFileDirectory(FileDirectory& directory) {
   int fd = ::open(directory.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   // A directory that may be searched but not listed still gives its files.
   if (fd < 0 && errno == EACCES) fd = ::open(directory.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 && errno == EACCES) {
+    // Then a directory on the way may not be searched: that one is named.
+    FileError error = AccessFailure(FileDirectory{}, directory.path / ".", kCannotOpenDirectory, EACCES);
+    if (error.action == kCannotOpenDirectory) error.fileName = DirectoryName(directory);
+    return error;
+  }
   if (fd < 0) return FileErrorFromErrno(DirectoryName(directory), kCannotOpenDirectory, errno);
   directory.fd = fd;
   return std::nullopt;
