@@ -707,9 +707,9 @@ TEST(CommandLineEndToEnd, TheBasExportRefusesALineBasicCannotLoad) {
   catalogue.data.replace(6 * 80, 80, quotes);  // skeleton 1, row 7
   catalogue.WriteTo(directory);
   std::array<std::string, kSkeletonRows> rows = catalogue.Rows(1);
-  std::optional<OverlongRow> overlong = FindOverlongRow(rows, 10000);
-  ASSERT_TRUE(overlong);
-  ASSERT_EQ(7, overlong->row);
+  std::vector<OverlongRow> overlong = FindOverlongRows(rows, 10000);
+  ASSERT_EQ(1u, overlong.size());
+  ASSERT_EQ(7, overlong[0].row);
   struct Case {
     std::vector<std::string> arguments;
     std::string target;
@@ -720,7 +720,8 @@ TEST(CommandLineEndToEnd, TheBasExportRefusesALineBasicCannotLoad) {
   for (const Case& c : cases) {
     CommandResult result = RunKeyform(c.arguments, directory.path());
     EXPECT_EQ(1, result.status) << c.target;
-    EXPECT_EQ("keyform: " + c.target + ": cannot write: " + OverlongRowCause(*overlong) + "\n",
+    EXPECT_EQ("keyform: " + c.target + ": not written: row 7 needs a line longer than BASIC's "
+              "limit of 255 characters: each ▲ ▼ ♂ costs a POKE, each \" and byte 0 or 26 a CHR$\n",
               result.err);
     EXPECT_EQ("", result.out);
     EXPECT_FALSE(std::filesystem::exists(directory / "form.bas"));
