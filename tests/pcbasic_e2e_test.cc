@@ -117,7 +117,7 @@ void ExpectEachPaintsTheEditorScreen(const std::vector<ByteSkeleton>& skeletons,
     for (size_t j = 0; j < count; ++j) {
       const ByteSkeleton& skeleton = skeletons[first + j];
       long start = 1000 + 100 * static_cast<long>(j);
-      ASSERT_FALSE(FindOverlongRow(skeleton.rows, start)) << skeleton.what;
+      ASSERT_TRUE(FindOverlongRows(skeleton.rows, start).empty()) << skeleton.what;
       runs.push_back({FormatBasicProgram(skeleton.rows, colourRecord, start), start, caller});
     }
     std::vector<testing::PcBasicScreen> painted = testing::PaintInPcBasic(dir.path(), runs);

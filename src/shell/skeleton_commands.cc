@@ -353,8 +353,10 @@ int ExportTo(const CommandRun& run, int number, const ExportFormatEntry& formatE
   }
   // The same refusal as the function menu's: BASIC would not load such a line.
   if (format->format == ExportFormat::kBasic) {
-    if (std::optional<OverlongRow> overlong = FindOverlongRow(store.rows, settings.start)) {
-      return FileProblem(FileError{target.shown, std::string(kCannotWrite), OverlongRowCause(*overlong)});
+    if (std::vector<OverlongRow> overlong = FindOverlongRows(store.rows, settings.start);
+        !overlong.empty()) {
+      return FileProblem(FileError{target.shown, std::string(kNotWritten),
+                                   Utf8FromCp437(OverlongRowsCause(overlong))});
     }
   }
   BitmapFont font;
