@@ -106,6 +106,17 @@ std::string TermName() {
   return term ? term : "(TERM unset)";
 }
 
+// Why the terminal's type gives no description, and what to do about it.
+std::string UnknownTermReport() {
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') {
+    return "TERM is not set: set it to your terminal's type, e.g. TERM=xterm-256color";
+  }
+  return "no terminfo entry for TERM=" + std::string(term) +
+         ": set TERM to your terminal's type, or install its entry (the package ncurses-term "
+         "holds most)";
+}
+
 std::string Capability(const char* name) {
   const char* text = tigetstr(name);
   if (text == reinterpret_cast<const char*>(-1)) return "";
@@ -470,9 +481,7 @@ TtyOwner StartTty(Palette palette) {
   StartGuard guard{new TtyTerminal};
   TtyTerminal* tty = guard.tty;
   int error = 0;
-  if (setupterm(nullptr, tty->out, &error) != 0) {
-    throw ProgramEnd::Failure("cannot use the terminal type " + TermName());
-  }
+  if (setupterm(nullptr, tty->out, &error) != 0) throw ProgramEnd::Failure(UnknownTermReport());
   // A full-screen program cannot work where the cursor cannot be placed (TERM=dumb and the
   // like); such a terminal is asked nothing.
   if (Capability("cup").empty()) {
