@@ -106,6 +106,17 @@ std::string TermName() {
   return term ? term : "(TERM unset)";
 }
 
+// Why the terminal's type gives no description, and what to do about it.
+std::string UnknownTermReport() {
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') {
+    return "TERM is not set: set it to your terminal's type, e.g. TERM=xterm-256color";
+  }
+  return "no terminfo entry for TERM=" + std::string(term) +
+         ": set TERM to your terminal's type, or install its entry (the package ncurses-term "
+         "holds most)";
+}
+
 std::string Capability(const char* name) {
   const char* text = tigetstr(name);
   if (text == reinterpret_cast<const char*>(-1)) return "";
@@ -234,6 +245,12 @@ bool InForeground(const TtyTerminal& tty) {
   return group == -1 || group == getpgrp();
 }
 
+// The fault path gives the terminal back from a text written in advance: written again once
+// the answers have changed what it holds.
+void ArmFaultPath(const TtyTerminal& tty) {
+  if (tty.haveModes) ArmFaultRestore(tty.out, tty.shellModes, EndText(tty));
+}
+
 // The shell's modes, screen and cursor, as at the end of the run.
 void GiveTerminalBack(TtyTerminal& tty) {
   WriteAll(tty.out, EndText(tty));
@@ -245,6 +262,7 @@ void GiveTerminalBack(TtyTerminal& tty) {
 void ResumeTerminal(TtyTerminal& tty, const Screen& screen) {
   if (tty.haveModes) tcsetattr(tty.out, TCSADRAIN, &tty.rawModes);
   WriteAll(tty.out, tty.startText);
+  ArmFaultPath(tty);
   ReadSize(tty);
   tty.frame.valid = false;
   TtyPresent(tty, screen);
@@ -255,7 +273,11 @@ void ResumeTerminal(TtyTerminal& tty, const Screen& screen) {
 // touches neither the terminal nor its input and stops again as a job that wants the terminal;
 // a job that cannot stop (its group orphaned) waits for a signal instead.
 void StopOutside(TtyTerminal& tty, int signal) {
-  if (!tty.givenBack) GiveTerminalBack(tty);
+  // A fault while the terminal is the shell's must leave it alone.
+  if (!tty.givenBack) {
+    DisarmFaultRestore();
+    GiveTerminalBack(tty);
+  }
   tty.givenBack = true;
   StopWithDefaultAction(signal);
   while (!InForeground(tty) && !ReceivedStopSignal()) {
@@ -319,12 +341,6 @@ void Finish(TtyTerminal& tty) {
   std::vector<Key> keys;
   FinishInput(tty.decoder, tty.keyTable, keys);
   tty.keys.insert(tty.keys.end(), keys.begin(), keys.end());
-}
-
-// The fault path gives the terminal back from a text written in advance: written again once
-// the answers have changed what it holds.
-void ArmFaultPath(const TtyTerminal& tty) {
-  if (tty.haveModes) ArmFaultRestore(tty.out, tty.shellModes, EndText(tty));
 }
 
 // Reads what is waiting in one read and decodes it. The end of the input is only a read that
@@ -470,22 +486,13 @@ TtyOwner StartTty(Palette palette) {
   StartGuard guard{new TtyTerminal};
   TtyTerminal* tty = guard.tty;
   int error = 0;
-  if (setupterm(nullptr, tty->out, &error) != 0) {
-    throw ProgramEnd::Failure("cannot use the terminal type " + TermName());
-  }
+  if (setupterm(nullptr, tty->out, &error) != 0) throw ProgramEnd::Failure(UnknownTermReport());
   // A full-screen program cannot work where the cursor cannot be placed (TERM=dumb and the
   // like); such a terminal is asked nothing.
   if (Capability("cup").empty()) {
     throw ProgramEnd::Failure("the terminal type " + TermName() +
                               " cannot place the cursor; keyform needs a full-screen terminal");
   }
-  tty->capabilities = LoadCapabilities(palette);
-  tty->keyTable = LoadKeyTable();
-  tty->bellText = Capability("bel");
-  if (tty->bellText.empty()) tty->bellText = "\a";
-  std::string reset = tty->capabilities.resetAttributes.empty() ? "\033[m" : tty->capabilities.resetAttributes;
-  tty->endStrings = reset + tty->capabilities.clearScreen + Capability("cnorm") + Capability("rmkx");
-  tty->leaveScreen = Capability("rmcup");
   BlockHandledSignals(*tty);
   guard.handlers = true;
   WaitForForeground(*tty);
@@ -503,10 +510,19 @@ TtyOwner StartTty(Palette palette) {
   // the bytes as other characters is refused.
   std::string screen = Capability("smcup") + Capability("civis");
   bool ask = isatty(tty->in) == 1;
-  WriteAll(tty->out, screen + CursorTo(*tty, 0, 0) + (ask ? TerminalQuestions(kAskedModes) : ""));
+  std::string home = tiparm(Capability("cup").c_str(), 0, 0);
+  WriteAll(tty->out, screen + home + (ask ? TerminalQuestions(kAskedModes) : ""));
   guard.taken = true;
   tty->decoder.answersDue = ask;
   tty->questionsAsked = Clock::now();
+  // The rest of the description is read while the terminal answers.
+  tty->capabilities = LoadCapabilities(palette);
+  tty->keyTable = LoadKeyTable();
+  tty->bellText = Capability("bel");
+  if (tty->bellText.empty()) tty->bellText = "\a";
+  std::string reset = tty->capabilities.resetAttributes.empty() ? "\033[m" : tty->capabilities.resetAttributes;
+  tty->endStrings = reset + tty->capabilities.clearScreen + Capability("cnorm") + Capability("rmkx");
+  tty->leaveScreen = Capability("rmcup");
   tty->lastInput = Clock::now();
   ArmFaultPath(*tty);
   AwaitCursorReports(*tty);
