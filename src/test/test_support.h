@@ -16,7 +16,7 @@
 #include "store/skeleton_files.h"
 #include "store/store.h"
 
-namespace keyform::testing {
+namespace keyform::test {
 
 /// A fresh empty directory, removed with everything in it when the object goes.
 class TempDirectory {
@@ -122,4 +122,4 @@ inline constexpr ColourReading kColourReadings[] = {
     {"1  2 3", 1, 2, 3},
 };
 
-}  // namespace keyform::testing
+}  // namespace keyform::test
