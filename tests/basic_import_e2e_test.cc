@@ -1,10 +1,10 @@
 // A screen read back from BASIC source must be the one PC-BASIC paints: each program runs in
 // pcbasic as a subroutine after COLOR 7,0,0 and CLS, and the two screens are compared cell by
 // cell, character and colours.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "convert/basic_import.h"
 #include "testing/need_tool.h"
@@ -54,7 +54,8 @@ void ExpectSameScreen(const BasicScreen& read, const testing::PcBasicScreen& pai
       }
     }
   }
-  EXPECT_EQ(0, wrong) << "BASIC painted\n" << ScreenDump(expected) << "and the import read\n"
+  EXPECT_EQ(0, wrong) << "BASIC painted\n"
+                      << ScreenDump(expected) << "and the import read\n"
                       << ScreenDump(seen);
 }
 

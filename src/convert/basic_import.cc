@@ -10,11 +10,11 @@ namespace {
 
 constexpr int kRows = kSkeletonRows;
 constexpr int kColumns = kRecordLength;
-constexpr size_t kLongestLine = 255;     // what BASIC reads of one line
+constexpr size_t kLongestLine = 255;  // what BASIC reads of one line
 constexpr size_t kLongestString = 255;
 constexpr long kLastLineNumber = 65529;
 constexpr long kTextSegment = 0xB800;
-constexpr long kDataSegment = -1;        // DEF SEG without a value: BASIC's own data
+constexpr long kDataSegment = -1;                       // DEF SEG without a value: BASIC's own data
 constexpr long kSkeletonBytes = 2L * kRows * kColumns;  // POKE offsets of rows 1 to 24
 constexpr int kZoneWidth = 14;
 constexpr int kTabStop = 8;
@@ -124,8 +124,7 @@ void PutCell(Machine& m, int row, int column, Cell cell) {
 
 void ScrollUp(Machine& m) {
   std::copy(m.screen.cells.begin() + kColumns, m.screen.cells.end(), m.screen.cells.begin());
-  std::copy(m.screen.painted.begin() + kColumns, m.screen.painted.end(),
-            m.screen.painted.begin());
+  std::copy(m.screen.painted.begin() + kColumns, m.screen.painted.end(), m.screen.painted.begin());
   for (int row = 1; row < kRows; ++row) m.wraps[row] = m.wraps[row + 1];
   m.wraps[kRows] = false;
   for (int column = 1; column <= kColumns; ++column) {
@@ -246,8 +245,10 @@ void ScreenWrite(Machine& m, std::string_view text, bool mayBreak) {
       holdsNewLine = true;
       break;
     }
-    if (code == 8) --width;
-    else if (code >= ' ') ++width;
+    if (code == 8)
+      --width;
+    else if (code >= ' ')
+      ++width;
   }
   if (mayBreak && m.column != 1 && m.column - 1 + width > kColumns && !holdsNewLine) {
     ScreenNewLine(m);
@@ -290,22 +291,28 @@ void PrintTab(Machine& m, long column) {
 // of letters that is one, unless more letters or digits follow (SPC( and TAB( always count).
 
 constexpr std::string_view kKeywords[] = {
-    "ABS", "AND", "ASC", "ATN", "AUTO", "BEEP", "BLOAD", "BSAVE", "CALL", "CDBL", "CHAIN",
-    "CHDIR", "CHR$", "CINT", "CIRCLE", "CLEAR", "CLOSE", "CLS", "COLOR", "COM", "COMMON", "CONT",
-    "COS", "CSNG", "CSRLIN", "CVD", "CVI", "CVS", "DATA", "DATE$", "DEF", "DEFDBL", "DEFINT",
-    "DEFSNG", "DEFSTR", "DELETE", "DIM", "DRAW", "EDIT", "ELSE", "END", "ENVIRON", "ENVIRON$",
-    "EOF", "EQV", "ERASE", "ERDEV", "ERL", "ERR", "ERROR", "EXP", "FIELD", "FILES", "FIX", "FN",
-    "FOR", "FRE", "GET", "GOSUB", "GOTO", "HEX$", "IF", "IMP", "INKEY$", "INP", "INPUT",
-    "INPUT$", "INSTR", "INT", "IOCTL", "KEY", "KILL", "LEFT$", "LEN", "LET", "LINE", "LIST",
-    "LLIST", "LOAD", "LOC", "LOCATE", "LOF", "LOG", "LPOS", "LPRINT", "LSET", "MERGE", "MID$",
-    "MKDIR", "MKD$", "MKI$", "MKS$", "MOD", "MOTOR", "NAME", "NEW", "NEXT", "NOT", "OCT$", "OFF",
-    "ON", "OPEN", "OPTION", "OR", "OUT", "PAINT", "PALETTE", "PCOPY", "PEEK", "PEN", "PLAY",
-    "PMAP", "POINT", "POKE", "POS", "PRESET", "PRINT", "PSET", "PUT", "RANDOMIZE", "READ", "REM",
-    "RENUM", "RESET", "RESTORE", "RESUME", "RETURN", "RIGHT$", "RMDIR", "RND", "RSET", "RUN",
-    "SAVE", "SCREEN", "SEG", "SGN", "SHELL", "SIN", "SOUND", "SPACE$", "SPC(", "SQR", "STEP",
-    "STICK", "STOP", "STR$", "STRIG", "STRING$", "SWAP", "SYSTEM", "TAB(", "TAN", "THEN",
-    "TIME$", "TIMER", "TO", "TROFF", "TRON", "USING", "USR", "VAL", "VARPTR", "VARPTR$", "VIEW",
-    "WAIT", "WEND", "WHILE", "WIDTH", "WINDOW", "WRITE", "XOR"};
+    "ABS",    "AND",     "ASC",      "ATN",     "AUTO",    "BEEP",   "BLOAD",  "BSAVE",
+    "CALL",   "CDBL",    "CHAIN",    "CHDIR",   "CHR$",    "CINT",   "CIRCLE", "CLEAR",
+    "CLOSE",  "CLS",     "COLOR",    "COM",     "COMMON",  "CONT",   "COS",    "CSNG",
+    "CSRLIN", "CVD",     "CVI",      "CVS",     "DATA",    "DATE$",  "DEF",    "DEFDBL",
+    "DEFINT", "DEFSNG",  "DEFSTR",   "DELETE",  "DIM",     "DRAW",   "EDIT",   "ELSE",
+    "END",    "ENVIRON", "ENVIRON$", "EOF",     "EQV",     "ERASE",  "ERDEV",  "ERL",
+    "ERR",    "ERROR",   "EXP",      "FIELD",   "FILES",   "FIX",    "FN",     "FOR",
+    "FRE",    "GET",     "GOSUB",    "GOTO",    "HEX$",    "IF",     "IMP",    "INKEY$",
+    "INP",    "INPUT",   "INPUT$",   "INSTR",   "INT",     "IOCTL",  "KEY",    "KILL",
+    "LEFT$",  "LEN",     "LET",      "LINE",    "LIST",    "LLIST",  "LOAD",   "LOC",
+    "LOCATE", "LOF",     "LOG",      "LPOS",    "LPRINT",  "LSET",   "MERGE",  "MID$",
+    "MKDIR",  "MKD$",    "MKI$",     "MKS$",    "MOD",     "MOTOR",  "NAME",   "NEW",
+    "NEXT",   "NOT",     "OCT$",     "OFF",     "ON",      "OPEN",   "OPTION", "OR",
+    "OUT",    "PAINT",   "PALETTE",  "PCOPY",   "PEEK",    "PEN",    "PLAY",   "PMAP",
+    "POINT",  "POKE",    "POS",      "PRESET",  "PRINT",   "PSET",   "PUT",    "RANDOMIZE",
+    "READ",   "REM",     "RENUM",    "RESET",   "RESTORE", "RESUME", "RETURN", "RIGHT$",
+    "RMDIR",  "RND",     "RSET",     "RUN",     "SAVE",    "SCREEN", "SEG",    "SGN",
+    "SHELL",  "SIN",     "SOUND",    "SPACE$",  "SPC(",    "SQR",    "STEP",   "STICK",
+    "STOP",   "STR$",    "STRIG",    "STRING$", "SWAP",    "SYSTEM", "TAB(",   "TAN",
+    "THEN",   "TIME$",   "TIMER",    "TO",      "TROFF",   "TRON",   "USING",  "USR",
+    "VAL",    "VARPTR",  "VARPTR$",  "VIEW",    "WAIT",    "WEND",   "WHILE",  "WIDTH",
+    "WINDOW", "WRITE",   "XOR"};
 
 bool IsKeyword(std::string_view word) {
   return std::find(std::begin(kKeywords), std::end(kKeywords), word) != std::end(kKeywords);
@@ -350,8 +357,8 @@ Word ReadWord(Scanner& s) {
     word.text += Upper(c);
     ++s.at;
     if (IsKeyword(word.text)) {
-      bool joins = word.text == "FN" || word.text == "SPC(" || word.text == "TAB(" ||
-                   word.text == "USR";
+      bool joins =
+          word.text == "FN" || word.text == "SPC(" || word.text == "TAB(" || word.text == "USR";
       if (joins || s.at >= s.text.size() || !IsNameCharacter(s.text[s.at])) {
         word.keyword = true;
         return word;
@@ -430,7 +437,9 @@ bool ReadNumberLiteral(Machine& m, Scanner& s, Value& value) {
       int digit = IsDigit(c) ? c - '0' : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : 99;
       if (digit >= base) break;
       number = number * base + digit;
-      if (number > kHighestUnsigned) return Fail(m, "the number " + std::string(s.text.substr(first, s.at + 1 - first)) + " is too large");
+      if (number > kHighestUnsigned)
+        return Fail(m, "the number " + std::string(s.text.substr(first, s.at + 1 - first)) +
+                           " is too large");
       ++s.at;
     }
     if (s.at == digitsAt) return Fail(m, "'&' stands without digits");
@@ -504,8 +513,8 @@ bool ReadFunction(Machine& m, Scanner& s, const Word& word, Value& value) {
     c = fill.text[0];
   } else {
     if (fill.number < 0 || fill.number > 255) {
-      return Fail(m, "STRING$'s character code is " + std::to_string(fill.number) +
-                         ", not 0 to 255");
+      return Fail(m,
+                  "STRING$'s character code is " + std::to_string(fill.number) + ", not 0 to 255");
     }
     c = static_cast<char>(fill.number);
   }
@@ -537,8 +546,9 @@ bool ReadPrimary(Machine& m, Scanner& s, Value& value) {
     if (!word.keyword) {
       return Fail(m, "the variable " + word.text + ": keyform evaluates no variables");
     }
-    return Fail(m, word.text + " in an expression: keyform evaluates literals, CHR$, STRING$ "
-                               "and SPACE$ only");
+    return Fail(m, word.text +
+                       " in an expression: keyform evaluates literals, CHR$, STRING$ "
+                       "and SPACE$ only");
   }
   return Fail(m, "cannot evaluate " + Shown(s));
 }
@@ -590,8 +600,10 @@ bool ReadLevel(Machine& m, Scanner& s, Value& value, int level) {
     if (level == 2 && IsLetter(c) && PeekWord(s).text == "MOD") op = 'M';
     if (level == 3 && (c == '+' || c == '-')) op = c;
     if (op == 0) return true;
-    if (op == 'M') ReadWord(s);
-    else ++s.at;
+    if (op == 'M')
+      ReadWord(s);
+    else
+      ++s.at;
     Value right;
     if (!next(right) || !Combine(m, op, value, right)) return false;
   }
@@ -627,8 +639,10 @@ bool RunPrint(Machine& m, Scanner& s) {
           !Expect(m, s, ')', word.text.substr(0, 3) + "'s number")) {
         return false;
       }
-      if (word.text == "SPC(") PrintSpc(m, number);
-      else PrintTab(m, number);
+      if (word.text == "SPC(")
+        PrintSpc(m, number);
+      else
+        PrintTab(m, number);
       newLine = false;
       continue;
     }
@@ -657,8 +671,7 @@ bool ReadArguments(Machine& m, Scanner& s, std::string_view statement, size_t mo
     }
     arguments.push_back(argument);
     if (arguments.size() > most) {
-      return Fail(m, std::string(statement) + " takes at most " + std::to_string(most) +
-                         " values");
+      return Fail(m, std::string(statement) + " takes at most " + std::to_string(most) + " values");
     }
     if (Peek(s) != ',') return true;
     ++s.at;
@@ -682,9 +695,11 @@ bool RunColor(Machine& m, Scanner& s) {
       !CheckRange(m, a[2], 0, 15, "COLOR's border")) {
     return false;
   }
-  int foreground = a[0] ? static_cast<int>(*a[0]) : (m.attribute & 15) | (m.attribute & 0x80 ? 16 : 0);
+  int foreground =
+      a[0] ? static_cast<int>(*a[0]) : (m.attribute & 15) | (m.attribute & 0x80 ? 16 : 0);
   int background = a[1] ? static_cast<int>(*a[1]) & 7 : (m.attribute >> 4) & 7;
-  m.attribute = static_cast<uint8_t>((foreground & 16 ? 0x80 : 0) | background << 4 | (foreground & 15));
+  m.attribute =
+      static_cast<uint8_t>((foreground & 16 ? 0x80 : 0) | background << 4 | (foreground & 15));
   if (a[2]) m.border = static_cast<int>(*a[2]);
   if (!m.screen.coloured) {
     m.screen.coloured = true;
@@ -759,8 +774,10 @@ bool RunPoke(Machine& m, Scanner& s) {
                        std::to_string(kSkeletonBytes - 1) + ")");
   }
   Cell& cell = m.screen.cells[static_cast<size_t>(offset / 2)];
-  if (offset % 2 == 0) cell.code = static_cast<uint8_t>(value);
-  else cell.attribute = static_cast<uint8_t>(value);
+  if (offset % 2 == 0)
+    cell.code = static_cast<uint8_t>(value);
+  else
+    cell.attribute = static_cast<uint8_t>(value);
   m.screen.painted[static_cast<size_t>(offset / 2)] = true;
   return true;
 }
@@ -780,13 +797,20 @@ Outcome RunStatement(Machine& m, Scanner& s) {
   Word word = ReadWord(s);
   const std::string& w = word.text;
   bool done = true;
-  if (w == "PRINT") done = RunPrint(m, s);
-  else if (w == "COLOR") done = RunColor(m, s);
-  else if (w == "CLS") done = RunCls(m, s);
-  else if (w == "LOCATE") done = RunLocate(m, s);
-  else if (w == "DEF") done = RunDef(m, s);
-  else if (w == "POKE") done = RunPoke(m, s);
-  else if (w == "REM") s.at = s.text.size();
+  if (w == "PRINT")
+    done = RunPrint(m, s);
+  else if (w == "COLOR")
+    done = RunColor(m, s);
+  else if (w == "CLS")
+    done = RunCls(m, s);
+  else if (w == "LOCATE")
+    done = RunLocate(m, s);
+  else if (w == "DEF")
+    done = RunDef(m, s);
+  else if (w == "POKE")
+    done = RunPoke(m, s);
+  else if (w == "REM")
+    s.at = s.text.size();
   else if (w == "RETURN" || w == "END" || w == "STOP") {
     if (!AtStatementEnd(s)) {
       Fail(m, w + " followed by " + Shown(s));
@@ -875,9 +899,9 @@ std::optional<std::string> ReadBasicProgram(std::string_view file, ImportedSkele
     others += screen.painted[i] && LooksOtherwise(screen.cells[i], foreground, background);
   }
   if (others > 0) {
-    out.notes.push_back(std::to_string(others) + " cells in other colours than foreground " +
-                        std::to_string(foreground) + " on background " +
-                        std::to_string(background) +
+    out.notes.push_back(std::to_string(others) + (others == 1 ? " cell" : " cells") +
+                        " in other colours than foreground " + std::to_string(foreground) +
+                        " on background " + std::to_string(background) +
                         ", which the skeleton takes for all its cells");
   }
   if (screen.scrolls > 0) {
