@@ -259,7 +259,7 @@ std::string RunWithFileSizeLimit(const std::filesystem::path& directory, std::st
     ::setrlimit(RLIMIT_FSIZE, &fileSize);
     testing::Run run = RunScript(directory, AfterBanners(keys));
     std::string outcome = std::to_string(run.end.status) + " " + run.end.report;
-    for (const Screen& screen : run.program->console.terminal.snapshots) {
+    for (const Screen& screen : run.program->console.terminal.headless.snapshots) {
       std::string row = RowText(screen, 24);
       outcome += "|" + row.substr(0, row.find_last_not_of(' ') + 1);
     }

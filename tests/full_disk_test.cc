@@ -54,7 +54,7 @@ std::string SessionOnAFullTmpfs(const std::filesystem::path& directory, const st
     ::close(filler);
     testing::Run run = RunScript(directory, AfterBanners(keys));
     std::string text = std::to_string(run.end.status) + " " + run.end.report;
-    for (const Screen& screen : run.program->console.terminal.snapshots) {
+    for (const Screen& screen : run.program->console.terminal.headless.snapshots) {
       std::string row = RowText(screen, 24);
       text += "|" + row.substr(0, row.find_last_not_of(' ') + 1);
     }

@@ -85,7 +85,7 @@ TEST(RunProgramTest, AnyKeyPassesTheBannersAndIsNotPassedOn) {
   TempDirectory directory;
   testing::Run run = RunScript(directory.path(), "<f1><up>3<enter>");
   EXPECT_FALSE(run.end.inputEnded);
-  EXPECT_EQ(0, run.program->console.terminal.bells);
+  EXPECT_EQ(0, run.program->console.terminal.headless.bells);
   EXPECT_EQ("Skeleton Generator Program Ended", RowText(run.screen(), 1).substr(0, 32));
 }
 
@@ -127,7 +127,7 @@ TEST(RunProgramTest, WriteProtectionIsReportedAndTheWorkKept) {
                        "2<enter>3<enter>6<enter>3<enter><enter><snap><enter>8<enter>3<enter>"));
       ::chmod(directory.path().c_str(), 0755);
       std::string text = std::to_string(run.end.status) + run.end.report + "|";
-      for (const Screen& screen : run.program->console.terminal.snapshots) {
+      for (const Screen& screen : run.program->console.terminal.headless.snapshots) {
         std::string row = RowText(screen, 24);
         text += row.substr(0, row.find_last_not_of(' ') + 1) + "|";
       }

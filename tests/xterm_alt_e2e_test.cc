@@ -228,7 +228,11 @@ TEST(XtermEndToEnd, AnXtermNotInUtf8ModeIsRefused) {
       EXPECT_EQ("2\n", ReadFile(directory / "status"));
       std::string report = ReadFile(directory / "report");
       EXPECT_EQ(0u, report.find("keyform: the terminal is not in UTF-8 mode")) << report;
-      EXPECT_EQ(std::string::npos, ReadFile(log).find("\033[?1049h")) << "the screen was taken";
+      // Asked on keyform's own screen, which is given up again before anything is drawn there.
+      std::string sent = ReadFile(log);
+      EXPECT_EQ(std::string::npos, sent.find("Written by the keyform")) << "a screen was drawn";
+      EXPECT_LT(sent.find("\033[?1049h"), sent.find("\033[6n")) << "asked on the shell's screen";
+      EXPECT_LT(sent.rfind("\033[6n"), sent.rfind("\033[?1049l")) << "the shell's screen not back";
     } else {
       EXPECT_TRUE(WaitUntil([&] { return ReadFile(log).find("\033[?1049h") != std::string::npos; }))
           << "keyform did not take the screen: " << ReadFile(directory / "report");

@@ -47,12 +47,19 @@ void SetCursorShape(Console& console, int startLine, int stopLine);
 /// Writes `text` (CP437) at the cursor in the current colours, with the wrap, scroll and
 /// control-code rules of the PC screen.
 void PrintText(Console& console, std::string_view text);
+/// PrintText that never scrolls: it stops, and prints nothing more of `text`, where it would
+/// write row 24, column 80 or go below row 24 (a tab there ends at column 79).
+void PrintTextInPlace(Console& console, std::string_view text);
 /// Whether PrintText acts on byte `code` (bell, tab, line feed, form feed, return, cursor
 /// right and left) instead of drawing its glyph.
 bool PrintActsOn(uint8_t code);
 /// PrintText with every byte drawn as its glyph, control codes included: the same placing,
 /// wrap and scroll. For a field's text, which may come from a names file written elsewhere.
 void PrintTextAsGlyphs(Console& console, std::string_view text);
+/// Whether PrintTextAsGlyphs of `text` at row, column would leave the screen as it is: every
+/// cell it writes holds that glyph in the current colours already, and nothing scrolls. A wait
+/// counts with it the blink steps that would change nothing, without drawing them.
+bool PrintsNothingNew(const Console& console, int row, int column, std::string_view text);
 /// PrintText, then a new line.
 void PrintLine(Console& console, std::string_view text);
 /// How PrintScreenRows starts each row after the first.
@@ -62,13 +69,17 @@ enum class RowStart {
 };
 /// Prints up to 24 rows of CP437 text (each with PrintText) from the cursor on: rows 1 to 23
 /// filled with blanks or cut to 80 characters, row 24 to 79, so that the cell at row 24, column
-/// 80 is never written and the screen never scrolls. Missing rows print as blanks. With
+/// 80 is never written and the screen never scrolls; located rows (PrintTextInPlace) keep to
+/// that whatever control codes they hold. Missing rows print as blanks. With
 /// `pauseMilliseconds`, each row is shown as soon as it is printed and followed by that pause.
 void PrintScreenRows(Console& console, std::span<const std::string> rows, RowStart start,
                      int pauseMilliseconds = 0);
 /// A skeleton's rows as the design editor shows them: the screen cleared, then the rows with
 /// PrintScreenRows, rows 1 to 23 each from its own first column.
 void DrawSkeletonRows(Console& console, std::span<const std::string> rows);
+/// The screen that DrawSkeletonRows leaves, drawn on a console of its own (its bells ring
+/// nowhere): which cell shows what, in the colours 7 on 0.
+Screen DrawnSkeleton(std::span<const std::string> rows);
 /// A fixed screen: its rows in UTF-8 as they appear, printed with PrintScreenRows one after the
 /// other.
 void PrintPanel(Console& console, std::span<const std::string_view> utf8Rows,
@@ -85,6 +96,9 @@ std::optional<Key> ReadKey(Console& console);
 /// whole polls passed without one. The program runs the key-less passes it missed, then the
 /// key; the headless backend returns after at most one poll, as ReadKey.
 KeyWait ReadKeyWithin(Console& console, int passes);
+/// Waits as long as it takes for one key and takes it whole: the rest of a function key's
+/// string is not typed on. On the real terminal it sleeps in one wait until the key comes.
+Key WaitForWholeKey(Console& console);
 /// Whether a wait may last longer than one poll (the real terminal, no key or function-key
 /// text waiting): only then is it worth counting the polls that would change nothing.
 bool MayWaitLong(const Console& console);

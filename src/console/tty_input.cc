@@ -238,7 +238,47 @@ bool TakeSs3(Pass& pass) {
   return true;
 }
 
+enum class Answer { kNone, kIncomplete, kTaken };
+
+// While answers are due: ESC [ row ; column R (a cursor report, which a modified F3 resembles),
+// ESC [ ? mode ; state $ y (a mode report) and ESC [ ? parameters c (the device attributes,
+// which come after every other answer and so end them).
+Answer TakeAnswer(Pass& pass) {
+  std::string_view rest = pass.Rest();
+  if (!pass.decoder.answersDue || rest.size() < 2 || rest[1] != '[') return Answer::kNone;
+  size_t end = 2;
+  bool privateForm = end < rest.size() && rest[end] == '?';
+  if (privateForm) ++end;
+  while (end < rest.size() && ((rest[end] >= '0' && rest[end] <= '9') || rest[end] == ';')) ++end;
+  if (end == rest.size()) return pass.final ? Answer::kNone : Answer::kIncomplete;
+  bool last = false;
+  if (!privateForm && rest[end] == 'R') {
+    ++end;
+  } else if (privateForm && rest[end] == 'c') {
+    ++end;
+    last = true;
+  } else if (privateForm && rest[end] == '$') {
+    if (end + 1 == rest.size()) return pass.final ? Answer::kNone : Answer::kIncomplete;
+    if (rest[end + 1] != 'y') return Answer::kNone;
+    end += 2;
+  } else {
+    return Answer::kNone;
+  }
+  pass.decoder.answers.append(rest.substr(0, end));
+  if (last) pass.decoder.answersDue = false;
+  pass.at += end;
+  return Answer::kTaken;
+}
+
 bool TakeEscape(Pass& pass) {
+  switch (TakeAnswer(pass)) {
+    case Answer::kNone:
+      break;
+    case Answer::kIncomplete:
+      return false;
+    case Answer::kTaken:
+      return true;
+  }
   std::string_view rest = pass.Rest();
   if (rest.size() == 1) {
     if (!pass.final) return false;
@@ -393,6 +433,10 @@ InputWait PendingInput(const InputDecoder& decoder) {
   // the paste: a slow link that splits the end must not type it into the skeleton.
   if (decoder.inPaste) return InputWait::kPaste;
   if (decoder.pending.empty()) return InputWait::kNone;
+  // An answer a slow link splits must not turn into keys after the short wait of an ESC.
+  if (decoder.answersDue && decoder.pending.size() >= 2 && decoder.pending.compare(0, 2, "\033[") == 0) {
+    return InputWait::kCharacter;
+  }
   return decoder.pending[0] == kEscapeByte ? InputWait::kEscape : InputWait::kCharacter;
 }
 

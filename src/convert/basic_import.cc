@@ -16,6 +16,7 @@ constexpr long kLastLineNumber = 65529;
 constexpr long kTextSegment = 0xB800;
 constexpr long kDataSegment = -1;                       // DEF SEG without a value: BASIC's own data
 constexpr long kSkeletonBytes = 2L * kRows * kColumns;  // POKE offsets of rows 1 to 24
+constexpr long kTextPageBytes = 4096;  // the first text page, row 25 and its spare bytes too
 constexpr int kZoneWidth = 14;
 constexpr int kTabStop = 8;
 constexpr int kFirstByteTokenised = 0xFF;
@@ -766,19 +767,22 @@ bool RunPoke(Machine& m, Scanner& s) {
       !ReadByteArgument(m, s, value, "POKE's value")) {
     return false;
   }
-  if (m.segment != kTextSegment) {
+  // The text screen starts at &HB8000 whatever segment and offset name it.
+  long address = (m.segment == kDataSegment ? -1 : m.segment * 16 + offset) - kTextSegment * 16;
+  if (address < 0 || address >= kTextPageBytes) {
     return Fail(m, "POKE outside the text screen (DEF SEG=&HB800 comes first)");
   }
-  if (offset >= kSkeletonBytes) {
+  if (address >= kSkeletonBytes) {
     return Fail(m, "POKE " + std::to_string(offset) + " is outside rows 1 to 24 (0 to " +
-                       std::to_string(kSkeletonBytes - 1) + ")");
+                       std::to_string(kSkeletonBytes - 1) + " from &HB800)");
   }
-  Cell& cell = m.screen.cells[static_cast<size_t>(offset / 2)];
-  if (offset % 2 == 0)
-    cell.code = static_cast<uint8_t>(value);
-  else
-    cell.attribute = static_cast<uint8_t>(value);
-  m.screen.painted[static_cast<size_t>(offset / 2)] = true;
+  size_t index = static_cast<size_t>(address / 2);
+  if (address % 2 == 0) {
+    m.screen.cells[index].code = static_cast<uint8_t>(value);
+  } else {
+    m.screen.cells[index].attribute = static_cast<uint8_t>(value);
+  }
+  m.screen.painted[index] = true;
   return true;
 }
 

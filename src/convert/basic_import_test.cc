@@ -65,7 +65,7 @@ TEST(BasicImportTest, KeyformsOwnFileComesBackAsTheEditorShowsIt) {
   cases.push_back(mixed);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_FALSE(FindOverlongRow(c.rows, c.start));
+    ASSERT_TRUE(FindOverlongRows(c.rows, c.start).empty());
     std::string file = FormatBasicProgram(c.rows, c.colourRecord, c.start);
     ImportedSkeleton read;
     ImportSettings settings;
@@ -256,7 +256,9 @@ TEST(BasicImportTest, WhatItDoesNotFollowIsRefusedNamingTheLine) {
       {"10 COLOR 1,2,3,4\n", "line 10: COLOR takes at most 3 values"},
       {"10 POKE 0,65\n", "line 10: POKE outside the text screen (DEF SEG=&HB800 comes first)"},
       {"10 DEF SEG=&HB800:POKE 3840,65\n",
-       "line 10: POKE 3840 is outside rows 1 to 24 (0 to 3839)"},
+       "line 10: POKE 3840 is outside rows 1 to 24 (0 to 3839 from &HB800)"},
+      {"10 DEF SEG=&HB80A:POKE 0,65:DEF SEG=&HB000:POKE 32760,65\n",
+       "line 10: POKE outside the text screen (DEF SEG=&HB800 comes first)"},
       {"10 DEF SEG=&HB800:POKE 0,256\n", "line 10: POKE's value is 256, not 0 to 255"},
       {"10 DEF FN A(X)=X\n", "line 10: DEF FN is not followed (DEF SEG is)"},
       {"10 CLS 3\n", "line 10: CLS's value is 3, not 0 to 2 (BASIC says Illegal function call)"},

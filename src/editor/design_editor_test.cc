@@ -100,7 +100,7 @@ TEST(DesignEditorTest, EntryShowsHelpThenPauseThenTheSkeletonWithTheKeyLine) {
   SetFunctionKey(program->console, 1, Cp437FromUtf8("╔"));
   SetFunctionKey(program->console, 10, "xyz");  // its whole string ends the pause
   EXPECT_FALSE(Edit(*program));
-  const auto& snapshots = program->console.terminal.snapshots;
+  const auto& snapshots = program->console.terminal.headless.snapshots;
   ASSERT_EQ(2u, snapshots.size());
   const Screen& help = snapshots[0];
   EXPECT_EQ("╔═════════╗  1.  Use CURSOR", Shown(help, 2, 1, "╔═════════╗  1.  Use CURSOR")) << ScreenDump(help);
@@ -125,7 +125,7 @@ TEST(DesignEditorTest, IdlePassesBlinkTheCursorCellAndNeverStoreTheGlyph) {
   program->store.rows[0][0] = 'M';
   EXPECT_FALSE(Edit(*program));
   std::string shown;
-  for (const Screen& screen : program->console.terminal.snapshots) {
+  for (const Screen& screen : program->console.terminal.headless.snapshots) {
     char code = static_cast<char>(CellAt(screen, 1, 1).code);
     shown += code == kCursorGlyph ? '#' : code;
   }
@@ -134,8 +134,8 @@ TEST(DesignEditorTest, IdlePassesBlinkTheCursorCellAndNeverStoreTheGlyph) {
   EXPECT_EQ("M" + kBlanks.substr(1), program->store.rows[0]);
   for (int i = 1; i < 24; ++i) EXPECT_EQ(kBlanks, program->store.rows[i]);
   // Only the cursor cell differs between two idle frames.
-  Screen first = program->console.terminal.snapshots[1];
-  Screen second = program->console.terminal.snapshots[2];
+  Screen first = program->console.terminal.headless.snapshots[1];
+  Screen second = program->console.terminal.headless.snapshots[2];
   CellAt(first, 1, 1) = CellAt(second, 1, 1);
   EXPECT_EQ(first, second);
 }
@@ -154,7 +154,7 @@ TEST(DesignEditorTest, BlinkStateCarriesOverAndTypingDoesNotAdvanceIt) {
   EXPECT_FALSE(Edit(*program));
   EXPECT_EQ(3, program->editor.blinkCount);
   EXPECT_EQ('z', program->store.rows[0][0]);
-  const Screen& screen = program->console.terminal.snapshots.back();
+  const Screen& screen = program->console.terminal.headless.snapshots.back();
   EXPECT_EQ("zM", RowText(screen, 1).substr(0, 2));
   EXPECT_EQ(' ', program->store.rows[0][1]);
 }
@@ -176,7 +176,7 @@ TEST(DesignEditorTest, StatusLineShowsPositionAndTheNameCutOrPaddedTo21) {
     SetFunctionKey(program->console, 1, "A");
     EXPECT_FALSE(Edit(*program));
     EXPECT_EQ(c.expected, StatusLineText(program->editor, program->store).append(4, ' ')) << c.name;
-    const Screen& screen = program->console.terminal.snapshots.back();
+    const Screen& screen = program->console.terminal.headless.snapshots.back();
     EXPECT_EQ(c.expected, RowText(screen, 25)) << ScreenDump(screen);
     EXPECT_EQ(MakeAttribute(7, 1), CellAt(screen, 25, 1).attribute);
     EXPECT_FALSE(program->console.keyLineOn);
@@ -188,7 +188,7 @@ TEST(DesignEditorTest, EscLeavesKeyLineOffWhiteOnBlackAndTheSkeletonBorder) {
   auto program = testing::LoadedSkeleton(directory.path(), "<enter>Hi<snap><esc>", kSkeleton3);
   SetFunctionKey(program->console, 1, "A");
   EXPECT_TRUE(Edit(*program));
-  EXPECT_EQ('1', CellAt(program->console.terminal.snapshots.at(0), 25, 1).code);
+  EXPECT_EQ('1', CellAt(program->console.terminal.headless.snapshots.at(0), 25, 1).code);
   const Console& console = program->console;
   EXPECT_FALSE(console.keyLineOn);
   EXPECT_EQ(kBlanks, RowText(console.screen, 25));
@@ -213,7 +213,7 @@ TEST(DesignEditorTest, LineOperationsKeepTheCursorAndTheBlink) {
         directory.path(), std::string("<enter><down><down>abcdefg<left><left><idle*2><snap>") + c.keys + "<snap>",
         kSkeleton3);
     EXPECT_FALSE(Edit(*program)) << c.keys;
-    const auto& snapshots = program->console.terminal.snapshots;
+    const auto& snapshots = program->console.terminal.headless.snapshots;
     ASSERT_EQ(2u, snapshots.size());
     EXPECT_EQ(c.redraws, snapshots[0] != snapshots[1]) << c.keys;
     EXPECT_EQ(c.row3, program->store.rows[2].substr(0, std::string_view(c.row3).size())) << c.keys;
@@ -235,19 +235,121 @@ TEST(DesignEditorTest, APastedScreenIsStoredWithoutWaitsInTheLoop) {
   auto program = testing::LoadedSkeleton(directory.path(), "<enter><snap>", kSkeleton3);
   program->editor.cursorPositionDisplay = true;
   EXPECT_FALSE(Edit(*program));
-  long pausedAtEntry = program->console.terminal.pausedMilliseconds;
+  long pausedAtEntry = program->console.terminal.headless.pausedMilliseconds;
   QueueKeys(program->console.terminal, "<enter>" + pasted + "<snap>");
   EXPECT_FALSE(Edit(*program));
-  EXPECT_EQ(pausedAtEntry * 2, program->console.terminal.pausedMilliseconds);
+  EXPECT_EQ(pausedAtEntry * 2, program->console.terminal.headless.pausedMilliseconds);
   EXPECT_EQ(pasted, StoredText(program->store).substr(0, pasted.size()));
   EXPECT_EQ(' ', program->store.rows[23][79]);
-  const Screen& screen = program->console.terminal.snapshots.back();
+  const Screen& screen = program->console.terminal.headless.snapshots.back();
   for (int row = 1; row <= 23; ++row) {
     EXPECT_EQ(pasted.substr((row - 1) * 80, 80), RowText(screen, row)) << ScreenDump(screen);
   }
   EXPECT_EQ(pasted.substr(23 * 80, 78), RowText(screen, 24).substr(0, 78));
   EXPECT_EQ(24, program->editor.cursorRow);
   EXPECT_EQ(79, program->editor.cursorColumn);
+}
+
+// A framed form: row 1 its top line, so a screen that scrolled or cleared shows at once.
+std::array<std::string, kSkeletonRows> FramedRows() {
+  std::array<std::string, kSkeletonRows> rows;
+  rows[0] = Cp437FromUtf8("╔") + std::string(78, '\xCD') + Cp437FromUtf8("╗");
+  for (int r = 1; r < kSkeletonRows; ++r) {
+    for (int c = 0; c < kRecordLength; ++c) rows[r] += static_cast<char>('A' + (r * 7 + c) % 26);
+  }
+  return rows;
+}
+
+// The screen right after entry is what the redraw shows; the cursor blinking over any stored
+// byte, or leaving it, changes only its own cell, to the cursor glyph or to what the redraw
+// showed there: a stored byte acts in the redraw and nowhere else.
+TEST(DesignEditorTest, TheCursorOverAStoredControlByteChangesOnlyItsOwnCell) {
+  struct Case {
+    const char* what;
+    std::vector<std::tuple<int, int, char>> bytes;  // row, column, byte
+    std::string keys;                              // after the entry's snapshot
+  } cases[] = {
+      {"a form feed at row 1, column 1, two blink cycles", {{1, 1, '\x0c'}}, "<idle><snap>"},
+      {"a bell, a tab, a line feed, a form feed and a return passed over on row 5",
+       {{5, 3, '\x07'}, {5, 6, '\t'}, {5, 9, '\n'}, {5, 12, '\x0c'}, {5, 15, '\r'}},
+       "<down*4><snap>"},
+  };
+  for (Case& c : cases) {
+    if (c.keys == "<idle><snap>") {
+      for (int i = 1; i < 22; ++i) c.keys += "<idle><snap>";
+    } else {
+      for (int column = 1; column < 17; ++column) c.keys += "<right><snap><idle><snap><idle*3><snap>";
+    }
+    testing::TempDirectory directory;
+    testing::SkeletonSetup skeleton = kSkeleton3;
+    skeleton.rows = FramedRows();
+    for (auto [row, column, byte] : c.bytes) skeleton.rows[row - 1][column - 1] = byte;
+    auto program = testing::LoadedSkeleton(directory.path(), "<enter><snap>" + c.keys, skeleton);
+    EXPECT_FALSE(Edit(*program)) << c.what;
+    const auto& snapshots = program->console.terminal.headless.snapshots;
+    const Screen& entry = snapshots.front();
+    int bellsAtEntry = c.bytes.size() > 1 ? 1 : 0;  // the redraw rings the stored bell once
+    EXPECT_EQ(bellsAtEntry, program->console.terminal.headless.bells) << c.what;
+    std::string shownAtCursor;
+    for (size_t k = 1; k < snapshots.size(); ++k) {
+      int changed = 0;
+      for (int row = 1; row <= 24; ++row) {
+        for (int column = 1; column <= 80; ++column) {
+          const Cell& now = CellAt(snapshots[k], row, column);
+          const Cell& drawn = CellAt(entry, row, column);
+          if (now == drawn) continue;
+          ++changed;
+          EXPECT_EQ(kCursorGlyph, static_cast<char>(now.code))
+              << c.what << ", step " << k << ", row " << row << ", column " << column << "\n"
+              << ScreenDump(snapshots[k]);
+        }
+      }
+      EXPECT_LE(changed, 1) << c.what << ", step " << k << "\n" << ScreenDump(snapshots[k]);
+      if (c.bytes.size() == 1) shownAtCursor += CellAt(snapshots[k], 1, 1).code == '\x08' ? '#' : '-';
+    }
+    if (c.bytes.size() == 1) {
+      EXPECT_EQ("##----#####" "##----#####", shownAtCursor) << c.what;
+    }
+  }
+}
+
+// A tab typed on row 24, or one near the end of row 23 that reaches into it, blanks up to
+// column 79 at most: the screen never scrolls, now or at the next entry, and row 1 stays.
+TEST(DesignEditorTest, ATabNearTheLastCellNeverScrollsTheScreen) {
+  struct Case {
+    const char* keys;  // after the key that ends the help screen's pause
+    int row, column;   // where the tab is stored
+  } cases[] = {
+      {"<left*5><tab>", 24, 75},
+      {"<left><left><tab>", 24, 78},
+      {"<up><left><left><tab>", 23, 79},
+  };
+  for (const Case& c : cases) {
+    testing::TempDirectory directory;
+    testing::SkeletonSetup skeleton = kSkeleton3;
+    skeleton.rows = FramedRows();
+    auto program =
+        testing::LoadedSkeleton(directory.path(), std::string("<enter>") + c.keys + "<snap><esc>", skeleton);
+    EXPECT_TRUE(Edit(*program)) << c.keys;
+    ASSERT_EQ('\t', program->store.rows[c.row - 1][c.column - 1]) << c.keys;
+    const Screen typed = program->console.terminal.headless.snapshots.back();
+    QueueKeys(program->console.terminal, "<enter>");
+    EnterDesignEditor(*program);
+    for (const Screen& screen : {typed, program->console.screen}) {
+      EXPECT_EQ(skeleton.rows[0], RowText(screen, 1)) << c.keys << "\n" << ScreenDump(screen);
+      EXPECT_EQ(' ', CellAt(screen, 24, 80).code) << c.keys << "\n" << ScreenDump(screen);
+    }
+    const Screen& entered = program->console.screen;
+    for (int column = c.column; column <= 79 && c.row == 24; ++column) {
+      EXPECT_EQ(' ', CellAt(entered, 24, column).code) << c.keys << ", column " << column << "\n"
+                                                        << ScreenDump(entered);
+    }
+    // The next entry shows what the writer paints.
+    Screen drawn = DrawnSkeleton(program->store.rows);
+    for (int row = 1; row <= 24; ++row) {
+      EXPECT_EQ(RowText(drawn, row), RowText(program->console.screen, row)) << c.keys << ", row " << row;
+    }
+  }
 }
 
 }  // namespace

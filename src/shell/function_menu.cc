@@ -5,9 +5,10 @@
 #include "editor/design_editor.h"
 #include "editor/fill.h"
 #include "field/field.h"
+#include "file_screens/file_report.h"
+#include "file_screens/skeleton_screens.h"
 #include "keys/special_keys.h"
 #include "program.h"
-#include "store/file_report.h"
 #include "store/skeleton_files.h"
 #include "writer/basic_writer.h"
 

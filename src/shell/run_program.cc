@@ -118,13 +118,17 @@ int RunScreens(const FileDirectory& directory, bool quick, Palette palette) {
   try {
     program.console.terminal.tty = StartTty(program.console.terminal.palette);
   } catch (const ProgramEnd& end) {
+    ReleaseSkeletonDirectory(lock);
+    // Ended while it waited in the background for the terminal: by that signal.
+    if (end.signal != 0) RaiseWithDefaultAction(end.signal);
     // Where keyform is started (not on a terminal, a terminal it cannot drive) is a wrong use.
     PrintReport(end.report);
-    ReleaseSkeletonDirectory(lock);
     return 2;
   }
   ProgramEnd end = RunProgram(program);
-  StopTty(program.console.terminal.tty);
+  // Given back before the report is printed and the directory let go; the program's end would
+  // give it back too, but only after them.
+  program.console.terminal.tty.reset();
   ReleaseSkeletonDirectory(lock);
   if (!end.report.empty()) PrintReport(end.report);
   // Ended by a signal, as the shell and any other parent should see it, not as an exit.

@@ -113,6 +113,11 @@ std::string FormatRecoveryFile(const RecoveryContents& contents) {
   return bytes + "sum " + Hex(Checksum(bytes)) + "\n";
 }
 
+bool IsRecoveryFileStart(std::string_view bytes) {
+  // The header's last word is its version.
+  return bytes.starts_with(kHeader.substr(0, kHeader.rfind(' ') + 1));
+}
+
 std::optional<FileError> ParseRecoveryFile(std::string_view bytes, RecoveryContents& contents) {
   Reader reader{bytes};
   if (TakeLine(reader) != kHeader) return Refused("Not a recovery file of keyform");

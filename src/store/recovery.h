@@ -34,6 +34,8 @@ struct RecoveryContents {
 
 /// The file's bytes: a header line, the fields, and a checksum over all of them.
 std::string FormatRecoveryFile(const RecoveryContents& contents);
+/// Whether a file's first bytes are those of a recovery file, of this version or another.
+bool IsRecoveryFileStart(std::string_view bytes);
 /// Reads `bytes` back; a file keyform did not write, or one that is damaged, is an error naming
 /// the recovery file and what is wrong with it.
 std::optional<FileError> ParseRecoveryFile(std::string_view bytes, RecoveryContents& contents);
