@@ -73,7 +73,7 @@ void ExpectReadAsPcBasicPaints(const std::vector<Program>& programs) {
       std::string file = Renumbered(program.text, base);
       std::optional<std::string> cause = RunBasicScreen(file, program.start + base, read[j]);
       ASSERT_FALSE(cause) << program.what << ": " << *cause;
-      runs.push_back({file, program.start + base, "COLOR 7,0,0", false});
+      runs.push_back({file, program.start + base, "COLOR 7,0,0", "", false});
     }
     std::vector<testing::PcBasicScreen> painted = testing::PaintInPcBasic(dir.path(), runs);
     for (size_t j = 0; j < count; ++j) {
