@@ -33,11 +33,7 @@ namespace {
 constexpr long kFirstStart = 2;
 constexpr long kLastStart = 64400;
 constexpr long kDefaultStart = 10000;
-<<<<<<< HEAD
 constexpr long kLastLineNumber = 65529;  // BASIC's highest
-constexpr size_t kMaxNameLength = 20;
-=======
->>>>>>> main
 // ANSI art of 80 by 24 cells, however elaborate, is a few hundred kilobytes.
 constexpr size_t kImportReadLimit = 16 << 20;
 constexpr long kWidestImport = 4096;
