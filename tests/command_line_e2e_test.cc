@@ -1146,7 +1146,19 @@ TEST(CommandLineEndToEnd, InstallPutsTheProgramItsManPageAndCompletionUnderThePr
   EXPECT_EQ(ReadFile(source / "docs" / "keyform.1"), ReadFile(unpacked / "keyform.1"));
   EXPECT_EQ(ReadFile(source / "package" / "bash-completion"),
             ReadFile(prefix / "share/bash-completion/completions/keyform"));
-  EXPECT_EQ(ReadFile(source / "LICENSE"), ReadFile(prefix / "share/doc/keyform/copyright"));
+  EXPECT_EQ(ReadFile(source / "package" / "copyright"),
+            ReadFile(prefix / "share/doc/keyform/copyright"));
+  // Debian's machine-readable form of LICENSE: its text as the Expat licence's paragraph.
+  std::string licence = ReadFile(source / "LICENSE");
+  std::string expat;
+  std::istringstream lines(licence.substr(licence.find("\n\nPermission") + 2));
+  for (std::string line; std::getline(lines, line);) expat += line.empty() ? " .\n" : " " + line + "\n";
+  std::string copyright = ReadFile(source / "package" / "copyright");
+  EXPECT_TRUE(copyright.starts_with(
+      "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+      "Upstream-Name: keyform\nUpstream-Contact: keyform authors <" KEYFORM_BUG_ADDRESS ">\n"))
+      << copyright;
+  EXPECT_TRUE(copyright.ends_with("\nLicense: Expat\n" + expat)) << copyright;
   std::string version = "'" + installed.string() + "' --version";
   FILE* pipe = ::popen(version.c_str(), "r");
   char line[64] = {};

@@ -245,6 +245,12 @@ bool InForeground(const TtyTerminal& tty) {
   return group == -1 || group == getpgrp();
 }
 
+// The fault path gives the terminal back from a text written in advance: written again once
+// the answers have changed what it holds.
+void ArmFaultPath(const TtyTerminal& tty) {
+  if (tty.haveModes) ArmFaultRestore(tty.out, tty.shellModes, EndText(tty));
+}
+
 // The shell's modes, screen and cursor, as at the end of the run.
 void GiveTerminalBack(TtyTerminal& tty) {
   WriteAll(tty.out, EndText(tty));
@@ -256,6 +262,7 @@ void GiveTerminalBack(TtyTerminal& tty) {
 void ResumeTerminal(TtyTerminal& tty, const Screen& screen) {
   if (tty.haveModes) tcsetattr(tty.out, TCSADRAIN, &tty.rawModes);
   WriteAll(tty.out, tty.startText);
+  ArmFaultPath(tty);
   ReadSize(tty);
   tty.frame.valid = false;
   TtyPresent(tty, screen);
@@ -266,7 +273,11 @@ void ResumeTerminal(TtyTerminal& tty, const Screen& screen) {
 // touches neither the terminal nor its input and stops again as a job that wants the terminal;
 // a job that cannot stop (its group orphaned) waits for a signal instead.
 void StopOutside(TtyTerminal& tty, int signal) {
-  if (!tty.givenBack) GiveTerminalBack(tty);
+  // A fault while the terminal is the shell's must leave it alone.
+  if (!tty.givenBack) {
+    DisarmFaultRestore();
+    GiveTerminalBack(tty);
+  }
   tty.givenBack = true;
   StopWithDefaultAction(signal);
   while (!InForeground(tty) && !ReceivedStopSignal()) {
@@ -330,12 +341,6 @@ void Finish(TtyTerminal& tty) {
   std::vector<Key> keys;
   FinishInput(tty.decoder, tty.keyTable, keys);
   tty.keys.insert(tty.keys.end(), keys.begin(), keys.end());
-}
-
-// The fault path gives the terminal back from a text written in advance: written again once
-// the answers have changed what it holds.
-void ArmFaultPath(const TtyTerminal& tty) {
-  if (tty.haveModes) ArmFaultRestore(tty.out, tty.shellModes, EndText(tty));
 }
 
 // Reads what is waiting in one read and decodes it. The end of the input is only a read that
@@ -488,13 +493,6 @@ TtyOwner StartTty(Palette palette) {
     throw ProgramEnd::Failure("the terminal type " + TermName() +
                               " cannot place the cursor; keyform needs a full-screen terminal");
   }
-  tty->capabilities = LoadCapabilities(palette);
-  tty->keyTable = LoadKeyTable();
-  tty->bellText = Capability("bel");
-  if (tty->bellText.empty()) tty->bellText = "\a";
-  std::string reset = tty->capabilities.resetAttributes.empty() ? "\033[m" : tty->capabilities.resetAttributes;
-  tty->endStrings = reset + tty->capabilities.clearScreen + Capability("cnorm") + Capability("rmkx");
-  tty->leaveScreen = Capability("rmcup");
   BlockHandledSignals(*tty);
   guard.handlers = true;
   WaitForForeground(*tty);
@@ -512,10 +510,19 @@ TtyOwner StartTty(Palette palette) {
   // the bytes as other characters is refused.
   std::string screen = Capability("smcup") + Capability("civis");
   bool ask = isatty(tty->in) == 1;
-  WriteAll(tty->out, screen + CursorTo(*tty, 0, 0) + (ask ? TerminalQuestions(kAskedModes) : ""));
+  std::string home = tiparm(Capability("cup").c_str(), 0, 0);
+  WriteAll(tty->out, screen + home + (ask ? TerminalQuestions(kAskedModes) : ""));
   guard.taken = true;
   tty->decoder.answersDue = ask;
   tty->questionsAsked = Clock::now();
+  // The rest of the description is read while the terminal answers.
+  tty->capabilities = LoadCapabilities(palette);
+  tty->keyTable = LoadKeyTable();
+  tty->bellText = Capability("bel");
+  if (tty->bellText.empty()) tty->bellText = "\a";
+  std::string reset = tty->capabilities.resetAttributes.empty() ? "\033[m" : tty->capabilities.resetAttributes;
+  tty->endStrings = reset + tty->capabilities.clearScreen + Capability("cnorm") + Capability("rmkx");
+  tty->leaveScreen = Capability("rmcup");
   tty->lastInput = Clock::now();
   ArmFaultPath(*tty);
   AwaitCursorReports(*tty);
