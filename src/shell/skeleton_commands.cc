@@ -33,7 +33,6 @@ namespace {
 constexpr long kFirstStart = 2;
 constexpr long kLastStart = 64400;
 constexpr long kDefaultStart = 10000;
-constexpr size_t kMaxNameLength = 20;
 // ANSI art of 80 by 24 cells, however elaborate, is a few hundred kilobytes.
 constexpr size_t kImportReadLimit = 16 << 20;
 constexpr long kWidestImport = 4096;
@@ -405,8 +404,9 @@ std::optional<int> CheckName(const std::string& name, std::string& cp437) {
     cp437 += static_cast<char>(*code);
     ++count;
   }
-  if (count == 0 || count > kMaxNameLength) {
-    return UsageError("--name holds 1 to 20 characters, not " + std::to_string(count));
+  if (count == 0 || count > static_cast<size_t>(kNameLength)) {
+    return UsageError("--name holds 1 to " + std::to_string(kNameLength) + " characters, not " +
+                      std::to_string(count));
   }
   return std::nullopt;
 }
