@@ -317,22 +317,30 @@ TEST(PcBasicRoundTripEndToEnd, TheSubroutinePaintsTheEditorScreenInTheCallersPro
   poked.rows[11][39] = '\x0b';
   poked.rows[22][79] = '\x1e';
   poked.rows[23][78] = '\x1f';
+  // The sum of the numbers set before the GOSUB and FNA(1) is 24.5; anything else jumps to the
+  // driver's error line (an IF would take the rest of the line with it).
+  constexpr const char* kKeepsVariables =
+      "A$=\"k\":X=1.5:I%=7:R=2:C=3:Z(5)=9:DEF FNA(Q)=Q+1:GOSUB @:"
+      "ON 1+(A$+STR$(X+I%+R+C+Z(5)+FNA(1))=\"k 24.5\") GOTO 30900";
   // What the caller's own POKE leaves in row 24, column 80.
   constexpr int kCallersPoke = 'P';
   constexpr int kMarker = testing::kUntouchedMarker;
   struct Caller {
     const char* what;
-    const char* plainCall;  // % stands for the starting line number
+    const char* plainCall;  // @ stands for the starting line number
     const char* pokedCall;
     int plainLast;  // row 24, column 80 afterwards, without POKEs and with them
     int pokedLast;
   } callers[] = {
-      {"CLS and GOSUB", "GOSUB %", "GOSUB %", kMarker, kMarker},
+      {"CLS and GOSUB", "GOSUB @", "GOSUB @", kMarker, kMarker},
       // Text alone scrolls the marker away; the file with POKEs never scrolls.
-      {"GOSUB twice", "GOSUB %:GOSUB %", "GOSUB %:GOSUB %", ' ', kMarker},
-      {"LOCATE 12,40 and GOSUB", "LOCATE 12,40:GOSUB %", "LOCATE 12,40:GOSUB %", ' ', kMarker},
-      {"DEF SEG=&HB800, GOSUB, then POKE", "DEF SEG=&HB800:GOSUB %:POKE 3838,80",
-       "DEF SEG=&HB800:GOSUB %:DEF SEG=&HB800:POKE 3838,80", kCallersPoke, kCallersPoke},
+      {"GOSUB twice", "GOSUB @:GOSUB @", "GOSUB @:GOSUB @", ' ', kMarker},
+      {"LOCATE 12,40 and GOSUB", "LOCATE 12,40:GOSUB @", "LOCATE 12,40:GOSUB @", ' ', kMarker},
+      {"DEF SEG=&HB800, GOSUB, then POKE", "DEF SEG=&HB800:GOSUB @:POKE 3838,80",
+       "DEF SEG=&HB800:GOSUB @:DEF SEG=&HB800:POKE 3838,80", kCallersPoke, kCallersPoke},
+      // The caller's variables and function are as it left them (else the driver stops with an
+      // error and paints nothing).
+      {"variables of the caller's own", kKeepsVariables, kKeepsVariables, kMarker, kMarker},
   };
   TempDirectory dir;
   std::vector<testing::SubroutineRun> runs;
@@ -340,7 +348,7 @@ TEST(PcBasicRoundTripEndToEnd, TheSubroutinePaintsTheEditorScreenInTheCallersPro
   for (const Caller& caller : callers) {
     for (const ByteSkeleton* skeleton : {&plain, &poked}) {
       std::string call = skeleton == &plain ? caller.plainCall : caller.pokedCall;
-      for (size_t at; (at = call.find('%')) != std::string::npos;) {
+      for (size_t at; (at = call.find('@')) != std::string::npos;) {
         call.replace(at, 1, std::to_string(start));
       }
       runs.push_back({FormatBasicProgram(skeleton->rows, "14 1 0", start), start, "COLOR 2,4", call});
