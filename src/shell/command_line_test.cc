@@ -42,7 +42,7 @@ TEST(CommandLineTest, ParsingFindsTheCommandItsOperandsAndOptions) {
   };
   for (const Case& c : cases) {
     ParsedCommandLine parsed = ParseCommandLine(c.arguments);
-    std::string shown = ::testing::PrintToString(c.arguments);
+    std::string shown = testing::PrintToString(c.arguments);
     ASSERT_FALSE(parsed.mistake) << shown << ": " << *parsed.mistake;
     EXPECT_EQ(c.command, parsed.line.command) << shown;
     EXPECT_EQ(c.operands, parsed.line.operands) << shown;
@@ -67,14 +67,14 @@ TEST(CommandLineTest, ParsingNamesTheMistake) {
       {{"import", "1"}, "import needs N FILE"},
       {{"list", "1"}, "too many words after list: '1'"},
       {{"show", "1", "2"}, "too many words after show: '2'"},
-      {{"show", "1", "--start", "5"}, "--start belongs to export, not to show"},
+      {{"show", "1", "--start", "5"}, "--start belongs to export or import, not to show"},
       {{"list", "--name", "x"}, "--name belongs to import, not to list"},
       {{"--color=always"}, "--color belongs to show"},
       {{"show", "1", "--color", "blue"}, "--color is auto, always or never, not 'blue'"},
   };
   for (const Case& c : cases) {
     ParsedCommandLine parsed = ParseCommandLine(c.arguments);
-    ASSERT_TRUE(parsed.mistake) << ::testing::PrintToString(c.arguments);
+    ASSERT_TRUE(parsed.mistake) << testing::PrintToString(c.arguments);
     EXPECT_EQ(c.mistake, *parsed.mistake);
   }
 }
