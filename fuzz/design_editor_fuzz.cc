@@ -94,7 +94,7 @@ std::optional<Key> NextKey(const Program& program) {
   if (!console.pendingKeyText.empty()) {
     return TextKey(static_cast<uint8_t>(console.pendingKeyText.front()));
   }
-  const ScriptStep& step = console.terminal.script.front();
+  const ScriptStep& step = console.terminal.headless.script.front();
   if (step.kind != ScriptStep::kKey) return std::nullopt;
   const Key& key = step.key;
   if (key.extended && IsPlainF(key.code)) {
@@ -118,7 +118,7 @@ void CheckShape(const Program& program, const Model& model, size_t row24Length) 
 
 // One pass, checked against the model; false once the editor was left or the keys ran out.
 bool CheckedPass(Program& program, Model& model, size_t row24Length) {
-  if (program.console.terminal.script.empty() && program.console.pendingKeyText.empty()) return false;
+  if (program.console.terminal.headless.script.empty() && program.console.pendingKeyText.empty()) return false;
   std::optional<Key> key = NextKey(program);
   int row = program.editor.cursorRow, column = program.editor.cursorColumn;
   std::pair<int, int> expected{row, column};
@@ -173,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     SetFunctionKey(program.console, n, text);
   }
-  auto& script = program.console.terminal.script;
+  auto& script = program.console.terminal.headless.script;
   for (; position + 1 < size; position += 2) {
     uint8_t value = data[position + 1];
     switch (data[position] % 8) {
@@ -210,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       CheckShape(program, model, row24Length);
       while (CheckedPass(program, model, row24Length)) {
       }
-      if (program.console.terminal.script.empty()) break;
+      if (program.console.terminal.headless.script.empty()) break;
     }
   } catch (const ProgramEnd& end) {
     // Only the end of the keys may stop the editor.

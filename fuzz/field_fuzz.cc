@@ -30,9 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   position += defaultLength;
   for (; position + 1 < size; position += 2) {
     if (data[position] == 0xFF) {
-      console.terminal.script.push_back({ScriptStep::kIdle, {}});
+      console.terminal.headless.script.push_back({ScriptStep::kIdle, {}});
     } else {
-      console.terminal.script.push_back(
+      console.terminal.headless.script.push_back(
           {ScriptStep::kKey, Key{(data[position] & 1) != 0, data[position + 1]}});
     }
   }

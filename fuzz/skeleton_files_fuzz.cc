@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "field/field_tables.h"
+#include "file_screens/skeleton_screens.h"
 #include "fuzz_check.h"
 #include "program.h"
 #include "store/skeleton_files.h"

@@ -25,7 +25,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME keyform)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_PACKAGE_CONTACT "keyform authors <keyform@users.noreply.invalid>")
+set(CPACK_PACKAGE_CONTACT "keyform authors <${KEYFORM_BUG_ADDRESS}>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "design screen layouts for BASIC programs and turn them into BASIC lines")
 # Debian's control file takes lines of up to 79 characters after the leading blank.

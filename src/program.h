@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "editor/editor_state.h"
 #include "field/field.h"
+#include "store/editor_state.h"
 #include "store/recovery.h"
 #include "store/skeleton_files.h"
 #include "store/store.h"
@@ -38,26 +38,6 @@ inline std::optional<FileError> KeepRecovery(Program& program, bool promptly) {
   const Terminal& terminal = program.console.terminal;
   return KeepRecovery(program.recovery, program.store, program.directory, ClockNow(terminal),
                       WallClockNow(terminal), promptly);
-}
-
-/// PrepareSkeletonFiles in the program's directory.
-inline std::optional<FileError> PrepareSkeletonFiles(Program& program) {
-  return PrepareSkeletonFiles(program.console, program.field, program.directory);
-}
-
-/// ReadSkeletonNames into the program's store.
-inline std::optional<FileError> ReadSkeletonNames(Program& program) {
-  return ReadSkeletonNames(program.console, program.field, program.store, program.directory);
-}
-
-/// LoadSkeleton into the program's store.
-inline std::optional<FileError> LoadSkeleton(Program& program, int number) {
-  return LoadSkeleton(program.console, program.field, program.store, program.directory, number);
-}
-
-/// SaveSkeleton from the program's store.
-inline std::optional<FileError> SaveSkeleton(Program& program) {
-  return SaveSkeleton(program.console, program.field, program.store, program.directory);
 }
 
 }  // namespace keyform

@@ -12,6 +12,7 @@
 #include "convert/sauce.h"
 #include "shell/command_line.h"
 #include "store/directory_lock.h"
+#include "store/recovery.h"
 #include "store/skeleton_files.h"
 #include "tests/keyform_command.h"
 #include "tests/keyform_pane.h"
@@ -66,18 +67,27 @@ struct Catalogue {
   }
 };
 
-std::string Usage() {
-  return "usage: keyform [-q] [-C DIR] [list | show N | export N FORMAT | import N FILE]\n";
-}
+// What ends every usage error.
+std::string Usage() { return "Try 'keyform --help' for more information.\n"; }
 
 TEST(CommandLineEndToEnd, HelpAndVersionGoToStandardOutput) {
   TempDirectory directory;
   CommandResult help = RunKeyform({"--help"}, directory.path());
   EXPECT_EQ(0, help.status);
   EXPECT_EQ(HelpText(), help.out);
-  EXPECT_EQ(Usage(), help.out.substr(0, Usage().size()));
+  EXPECT_TRUE(help.out.starts_with(
+      "Usage: keyform [-q] [-C DIR] [list | show N | export N FORMAT | import N FILE]\n\n"))
+      << help.out;
+  EXPECT_TRUE(help.out.ends_with("\nReport bugs to: <" KEYFORM_BUG_ADDRESS ">\n")) << help.out;
   EXPECT_EQ("", help.err);
-  for (const char* option : {"-V", "--version"}) {
+  // Abbreviated as getopt_long takes them; the first of the two is answered.
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--he"}, {"--help", "--version"}, {"-h", "list", "--bogus"}}) {
+    CommandResult again = RunKeyform(arguments, directory.path());
+    EXPECT_EQ(0, again.status) << ::testing::PrintToString(arguments);
+    EXPECT_EQ(help.out, again.out) << ::testing::PrintToString(arguments);
+  }
+  for (const char* option : {"-V", "--version", "--vers"}) {
     CommandResult version = RunKeyform({option}, directory.path());
     EXPECT_EQ(0, version.status);
     EXPECT_EQ("keyform " KEYFORM_VERSION "\n"
@@ -99,6 +109,9 @@ TEST(CommandLineEndToEnd, UsageErrorsExitWith2AndTheUsageLine) {
   WriteFile(directory / "plain", "x");
   WriteFile(directory / "out.bas", "10 PRINT\r\n");
   WriteFile(directory / "art.TND", "x");
+  SauceRecord ascii;  // character, ASCII: the name still wins
+  ascii.dataType = 1;
+  WriteFile(directory / "scene.adf", "text\x1a" + FormatSauce(ascii));
   WriteFile(directory / "art.xb", "XBIN\x1a\x01\x00\x01\x00\x10\x00x\x07");
   struct Case {
     std::vector<std::string> arguments;
@@ -129,6 +142,8 @@ TEST(CommandLineEndToEnd, UsageErrorsExitWith2AndTheUsageLine) {
        "or utf8"},
       {{"import", "1", "art.TND"},
        "art.TND: keyform does not read TundraDraw (tnd); import reads ans, bin, xb or utf8"},
+      {{"import", "1", "scene.adf"},
+       "scene.adf: keyform does not read Artworx ADF (adf); import reads ans, bin, xb or utf8"},
       {{"import", "1", "-"}, "import from standard input (-) needs --format: ans, bin, xb or utf8"},
       {{"import", "1", "plain", "--format", "utf8", "--encoding", "cp437"},
        "--encoding applies to ans only"},
@@ -151,9 +166,12 @@ TEST(CommandLineEndToEnd, UsageErrorsExitWith2AndTheUsageLine) {
       {{"import", "1", "plain", "--name", "a\xed\xa0\x80"}, "--name is not UTF-8 text"},
       {{"import", "1", "plain", "--name", "ab\xe2\x94"}, "--name is not UTF-8 text"},
       {{"list", "extra"}, "too many words after list: 'extra'"},
+      {{"--s", "export", "1", "png"}, "option --s is ambiguous: --start or --scale"},
+      {{"export", "1", "GIF"}, "the format is bas, utf8, bin, ans, xb or png, not 'GIF'"},
+      {{"show", "1", "--color=Sometimes"}, "--color is auto, always or never, not 'Sometimes'"},
       {{"export", "1", "bin", "-o", "SKELETON.DAT"}, "-o SKELETON.DAT is SKELETON.DAT, which holds the skeletons"},
       {{"export", "1", "utf8", "-o", "./SKELETON.MNU"},
-       "-o ./SKELETON.MNU is SKELETON.MNU, which holds the skeletons"},
+       "-o ./SKELETON.MNU is SKELETON.MNU, which holds the skeletons' names"},
   };
   for (const Case& c : cases) {
     CommandResult result = RunKeyform(c.arguments, directory.path());
@@ -165,6 +183,165 @@ TEST(CommandLineEndToEnd, UsageErrorsExitWith2AndTheUsageLine) {
   EXPECT_EQ(catalogue.data + catalogue.dataFiller, ReadFile(directory / "SKELETON.DAT"));
 }
 
+// Catalogues in a directory and in one inside it, a recovery file in a third, and names of every
+// kind that lead to them: the commands, run in the inner one, change none of them unless asked
+// to, while a keyform has the outer one open on its screens.
+TEST(CommandLineEndToEnd, NoCommandReplacesAKeptFileByAnyName) {
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
+  TempDirectory top;
+  Catalogue outer, inner;
+  inner.names = DefaultNames();
+  inner.names[0] = "SUB ONE";
+  // More than 4,096 bytes of names: a file-size limit lets the rows through but not the names.
+  for (int n = 1; n < kSkeletons; ++n) inner.names[n] = std::string(250, static_cast<char>('a' + n));
+  inner.data = testing::NumberedRecords("0123456789");
+  outer.WriteTo(top);
+  inner.WriteTo(top / "sub");
+  RecoveryContents work;
+  work.number = 3;
+  work.records = std::string(2000, 'w');
+  work.pid = 1;
+  work.time = 1700000000;
+  std::filesystem::create_directories(top / "rec");
+  std::filesystem::create_directories(top / "other");
+  WriteFile(top / "rec" / "SKELETON.keyform-recover", FormatRecoveryFile(work));
+  WriteFile(top / "other" / "copied-work", FormatRecoveryFile(work));
+  WriteFile(top / "sub" / "art.txt", "imported\n");
+  std::string bas = FormatBasicProgram(outer.Rows(3), "14 1 2", 10000);
+  WriteFile(top / "other" / "old.bas", bas);
+  std::filesystem::create_hard_link(top / "other" / "old.bas", top / "other" / "old-too.bas");
+  std::filesystem::create_symlink("../SKELETON.DAT", top / "sub" / "data-link");
+  std::filesystem::create_symlink(top / "SKELETON.MNU", top / "sub" / "absolute-link");
+  std::filesystem::create_symlink("../gone/SKELETON.DAT", top / "sub" / "dangling");
+  std::filesystem::create_hard_link(top / "SKELETON.DAT", top / "other" / "hard.dat");
+  std::filesystem::create_hard_link(top / "SKELETON.MNU", top / "other" / "hard.mnu");
+  std::filesystem::create_hard_link(top / "rec" / "SKELETON.keyform-recover",
+                                    top / "other" / "work");
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(top.path())) {
+    if (entry.is_symlink()) continue;
+    std::filesystem::permissions(entry.path(), entry.is_directory() ? std::filesystem::perms::all
+                                                                     : std::filesystem::perms(0666));
+  }
+  std::filesystem::permissions(top.path(), std::filesystem::perms::all);
+  const std::map<std::string, std::string> kept = {
+      {"SKELETON.MNU", FormatNamesFile(outer.names) + outer.namesFiller},
+      {"SKELETON.DAT", outer.data + outer.dataFiller},
+      {"sub/SKELETON.MNU", FormatNamesFile(inner.names) + inner.namesFiller},
+      {"sub/SKELETON.DAT", inner.data + inner.dataFiller},
+      {"rec/SKELETON.keyform-recover", FormatRecoveryFile(work)},
+      {"other/copied-work", FormatRecoveryFile(work)},
+  };
+  // What the half-done import leaves: skeleton 1 of the inner catalogue is the text's rows.
+  std::string imported = inner.data;
+  imported.replace(0, 24 * 80, "imported" + std::string(24 * 80 - 8, ' '));
+
+  TmuxSession pane(testing::KeyformSessionCommand(top.path(), {}, {"-q"}));
+  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(Has(pane.WaitForAll({"Menu of SKELETONS", "3-Exit"}), "3-Exit")) << pane.Capture();
+
+  const std::string refused = "export 1 utf8 -o ";
+  struct Case {
+    std::string what;
+    std::string words;  // after "keyform -C sub", for the shell
+    std::string shell;  // before it: limits; after it: redirections
+    bool ordinaryUser;
+    int status;
+    std::string err;
+    std::string innerData;  // sub/SKELETON.DAT afterwards; "" when unchanged
+  } cases[] = {
+      {"the other catalogue", refused + "../SKELETON.DAT", "", false, 2,
+       "-o sub/../SKELETON.DAT is SKELETON.DAT, which holds the skeletons", ""},
+      {"its names", refused + "../SKELETON.MNU", "", false, 2,
+       "-o sub/../SKELETON.MNU is SKELETON.MNU, which holds the skeletons' names", ""},
+      {"its own, by a way round", refused + "../sub/./SKELETON.DAT", "", false, 2,
+       "-o sub/../sub/./SKELETON.DAT is SKELETON.DAT, which holds the skeletons", ""},
+      {"a symbolic link", refused + "data-link", "", false, 2,
+       "-o sub/data-link is SKELETON.DAT, which holds the skeletons", ""},
+      {"an absolute name", refused + (top / "SKELETON.DAT").string(), "", false, 2,
+       "-o " + (top / "SKELETON.DAT").string() + " is SKELETON.DAT, which holds the skeletons", ""},
+      {"an absolute link", refused + "absolute-link", "", false, 2,
+       "-o sub/absolute-link is SKELETON.MNU, which holds the skeletons' names", ""},
+      {"a link to where none is yet", refused + "dangling", "", false, 2,
+       "-o sub/dangling is SKELETON.DAT, which holds the skeletons", ""},
+      {"another case", refused + "skeleton.dat", "", false, 2,
+       "-o sub/skeleton.dat is SKELETON.DAT, which holds the skeletons", ""},
+      {"a hard link to the data", refused + "../other/hard.dat", "", false, 2,
+       "-o sub/../other/hard.dat is another name of a SKELETON.DAT, which holds the skeletons", ""},
+      {"a hard link to names", refused + "../other/hard.mnu", "", false, 2,
+       "-o sub/../other/hard.mnu is another name of a SKELETON.MNU, which holds the skeletons' "
+       "names", ""},
+      {"the recovery file", refused + "../rec/SKELETON.keyform-recover", "", false, 2,
+       "-o sub/../rec/SKELETON.keyform-recover is SKELETON.keyform-recover, which holds unsaved "
+       "changes", ""},
+      {"its hard link", refused + "../other/work", "", false, 2,
+       "-o sub/../other/work is another name of a SKELETON.keyform-recover, which holds unsaved "
+       "changes", ""},
+      {"a copy of it, by its header", refused + "../other/copied-work", "", false, 2,
+       "-o sub/../other/copied-work is another name of a SKELETON.keyform-recover, which holds "
+       "unsaved changes", ""},
+      {"with standard error closed", refused + "../SKELETON.DAT", " 2>&-", false, 2, "", ""},
+      {"names read-only", "import 1 art.txt --name 'New name'",
+       "chmod 444 sub/SKELETON.MNU;", true, 1,
+       "sub/SKELETON.MNU: cannot write: Permission denied", ""},
+      {"data read-only", "import 1 art.txt --name 'New name'",
+       "chmod 666 sub/SKELETON.MNU; chmod 444 sub/SKELETON.DAT;", true, 1,
+       "sub/SKELETON.DAT: cannot write: Permission denied", ""},
+      {"the names fail after the rows", "import 1 art.txt --name 'New name'",
+       "chmod 666 sub/SKELETON.DAT; ulimit -f 4;", false, 1,
+       "sub/SKELETON.MNU: cannot write: the file would exceed the size limit\n"
+       "keyform: skeleton 1 is imported into sub/SKELETON.DAT, but sub/SKELETON.MNU still names "
+       "it 'SUB ONE'",
+       imported},
+      // The import above has changed the inner catalogue's skeleton 1.
+      {"standard input closed", "import 1 - --format utf8", " <&-", false, 1,
+       "standard input: cannot read: Bad file descriptor (it is closed)", imported},
+      {"standard output closed", "show 1", " >&-", false, 1,
+       "standard output: cannot write: Bad file descriptor (it is closed)", imported},
+  };
+  for (const Case& c : cases) {
+    TempDirectory outputs;
+    std::string user = c.ordinaryUser && ::geteuid() == 0
+                           ? "setpriv --reuid=nobody --regid=nogroup --clear-groups "
+                           : "";
+    size_t split = c.shell.find(';') == std::string::npos ? 0 : c.shell.rfind(';') + 1;
+    std::string command = "cd " + testing::ShellQuote(top.path().string()) + " && " +
+                          c.shell.substr(0, split) + " " + user +
+                          testing::KeyformCommand({"", "", ""}, {"-C", "sub"}) + " " + c.words +
+                          " >" + testing::ShellQuote((outputs / "out").string()) + " 2>" +
+                          testing::ShellQuote((outputs / "err").string()) + c.shell.substr(split);
+    int status = std::system(("sh -c " + testing::ShellQuote(command)).c_str());
+    EXPECT_EQ(c.status, WIFEXITED(status) ? WEXITSTATUS(status) : -1) << c.what;
+    EXPECT_EQ(c.err.empty() ? "" : "keyform: " + c.err + "\n" +
+                                       (c.status == 2 ? Usage() : std::string()),
+              ReadFile(outputs / "err"))
+        << c.what;
+    for (const auto& [name, bytes] : kept) {
+      std::string expected = name == "sub/SKELETON.DAT" && !c.innerData.empty()
+                                 ? c.innerData + inner.dataFiller
+                                 : bytes;
+      EXPECT_EQ(expected, ReadFile(top / name)) << c.what << ": " << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(top / "gone")) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(top / "sub" / "skeleton.dat")) << c.what;
+  }
+  // What is no kept file is written: a BASIC file with two names is no catalogue's.
+  CommandResult written = RunKeyform(
+      {"-C", "sub", "export", "3", "bas", "-o", "../other/old.bas"}, top.path());
+  EXPECT_EQ(0, written.status) << written.err;
+  EXPECT_EQ(ReadFile(top / "other" / "old.bas"), ReadFile(top / "other" / "old-too.bas"));
+  EXPECT_NE(bas, ReadFile(top / "other" / "old.bas"));
+
+  // The keyform on the screens still loads and saves its skeletons, and ends well.
+  ASSERT_TRUE(Has(testing::SelectSkeleton(pane, 3), "Type your selection")) << pane.Capture();
+  pane.SendKeys("8 Enter");
+  pane.WaitForAll({"Menu of SKELETONS", "3-Exit"});
+  pane.SendKeys("3 Enter");
+  ASSERT_TRUE(WaitForExit(pane)) << pane.Capture();
+  EXPECT_TRUE(Has(pane.Capture(), "EXIT=0")) << pane.Capture();
+  EXPECT_EQ(kept.at("SKELETON.DAT"), ReadFile(top / "SKELETON.DAT"));
+  EXPECT_EQ(kept.at("SKELETON.MNU"), ReadFile(top / "SKELETON.MNU"));
+}
+
 // A directory that is missing, is none or may not be searched is a file problem; one that
 // merely may not be listed still gives its files.
 TEST(CommandLineEndToEnd, ADirectoryThatCannotBeUsedIsOneLineAndStatus1) {
@@ -173,6 +350,9 @@ TEST(CommandLineEndToEnd, ADirectoryThatCannotBeUsedIsOneLineAndStatus1) {
   for (const char* name : {"closed", "unlisted"}) {
     Catalogue().WriteTo(directory / name);
   }
+  Catalogue().WriteTo(directory / "closed" / "inner");
+  std::filesystem::create_directory(directory / "read-only");
+  std::filesystem::permissions(directory / "read-only", std::filesystem::perms(0555));
   using std::filesystem::perms;
   std::filesystem::permissions(directory / "closed", perms::owner_read | perms::others_read);
   std::filesystem::permissions(directory / "unlisted", perms::owner_exec | perms::others_exec);
@@ -185,6 +365,12 @@ TEST(CommandLineEndToEnd, ADirectoryThatCannotBeUsedIsOneLineAndStatus1) {
       {{"--directory=plain", "list"}, 1, "keyform: plain: cannot open the directory: Not a directory\n"},
       {{"-C", "missing"}, 1, "keyform: missing: cannot open the directory: No such file or directory\n"},  // the screens
       {{"-C", "closed", "list"}, 1, "keyform: closed: cannot search: Permission denied\n"},
+      {{"-C", "closed/inner", "list"}, 1, "keyform: closed: cannot search: Permission denied\n"},
+      {{"-C", "closed/inner"}, 1, "keyform: closed: cannot search: Permission denied\n"},
+      // Before the banners: the skeleton files could not be made.
+      {{"-q", "-C", "read-only"}, 1,
+       "keyform: read-only: cannot write: Permission denied; start keyform in a directory you "
+       "may write, or name one with -C DIR\n"},
       {{"-C", "closed", "import", "1", "../plain"}, 1,
        "keyform: closed: cannot search: Permission denied\n"},
       {{"-C", "unlisted", "show", "1", "--color=never"}, 0, ""},
@@ -240,6 +426,8 @@ TEST(CommandLineEndToEnd, FileProblemsExitWith1AndNameTheFileAndTheCause) {
       {"import file empty, by its format", {"import", "1", "empty.txt", "--format", "bin"},
        FormatNamesFile(DefaultNames()), std::string(40000, 'k'),
        "empty.txt: cannot import: the file is empty"},
+      {"a dangling link", {"show", "1"}, FormatNamesFile(DefaultNames()), "->gone/SKELETON.DAT",
+       "SKELETON.DAT: cannot read: a dangling link: gone/SKELETON.DAT does not exist"},
       {"export into a missing directory", {"export", "1", "bas", "-o", "no/such.bas"},
        FormatNamesFile(DefaultNames()), std::string(40000, ' '),
        "no/such.bas: cannot write: No such file or directory"},
@@ -247,7 +435,11 @@ TEST(CommandLineEndToEnd, FileProblemsExitWith1AndNameTheFileAndTheCause) {
   for (const Case& c : cases) {
     TempDirectory directory;
     if (c.names != "-") WriteFile(directory / "SKELETON.MNU", c.names);
-    if (c.data != "-") WriteFile(directory / "SKELETON.DAT", c.data);
+    if (c.data.starts_with("->")) {
+      std::filesystem::create_symlink(c.data.substr(2), directory / "SKELETON.DAT");
+    } else if (c.data != "-") {
+      WriteFile(directory / "SKELETON.DAT", c.data);
+    }
     WriteFile(directory / "art.txt", "art that would import\n");
     WriteFile(directory / "empty.txt", "");
     CommandResult result = RunKeyform(c.arguments, directory.path());
@@ -255,8 +447,10 @@ TEST(CommandLineEndToEnd, FileProblemsExitWith1AndNameTheFileAndTheCause) {
     EXPECT_EQ("keyform: " + c.message + "\n", result.err) << c.what;
     EXPECT_EQ("", result.out) << c.what;
     EXPECT_EQ(c.names == "-", !std::filesystem::exists(directory / "SKELETON.MNU")) << c.what;
-    EXPECT_EQ(c.data == "-", !std::filesystem::exists(directory / "SKELETON.DAT")) << c.what;
-    if (c.data != "-") {
+    EXPECT_EQ(c.data == "-" || c.data.starts_with("->"),
+              !std::filesystem::exists(directory / "SKELETON.DAT"))
+        << c.what;
+    if (c.data != "-" && !c.data.starts_with("->")) {
       EXPECT_EQ(c.data, ReadFile(directory / "SKELETON.DAT")) << c.what;
     }
   }
@@ -344,6 +538,9 @@ TEST(CommandLineEndToEnd, ShowPrintsTheRowsPlainOrInColour) {
   } cases[] = {
       {{"show", "3"}, plain},
       {{"show", "03", "--color=never"}, plain},
+      {{"show", "0000000003"}, plain},
+      {{"--dir=.", "show", "3", "--col=ALWAYS"}, coloured},
+      {{"export", "3", "UTF-8"}, plain},
       {{"show", "3", "--color=auto"}, plain},
       {{"show", "3", "--color=always"}, coloured},
       {{"export", "3", "utf8"}, plain},
@@ -436,15 +633,19 @@ TEST(CommandLineEndToEnd, ExportWritesTheFileWholeAndChangesNoSkeletonFile) {
   ASSERT_TRUE(split.sauce);
   EXPECT_EQ(std::string(catalogue.names[2]) + std::string(35 - catalogue.names[2].size(), ' '),
             split.sauce->title);
-  // The five bytes an ANSI file cannot carry are named, row 1 holding 9, 10, 13, 26 and 27.
-  EXPECT_EQ("keyform: row 1, column 10: byte 9 written as a blank (an ANSI file cannot show it)\n"
-            "keyform: row 1, column 11: byte 10 written as a blank (an ANSI file cannot show it)\n"
-            "keyform: row 1, column 14: byte 13 written as a blank (an ANSI file cannot show it)\n"
-            "keyform: row 1, column 27: byte 26 written as a blank (an ANSI file cannot show it)\n"
-            "keyform: row 1, column 28: byte 27 written as a blank (an ANSI file cannot show it)\n"
-            "keyform: row 4, column 26: byte 9 written as a blank (an ANSI file cannot show it)\n"
-            "keyform: row 4, column 27: byte 10 written as a blank (an ANSI file cannot show it)\n",
-            ans.err.substr(0, ans.err.find('\n', ans.err.find("row 4, column 27")) + 1));
+  // The five bytes an ANSI file cannot carry are named once each, with their count and where
+  // the first is (the rows hold every byte 0 to 255 seven or eight times).
+  EXPECT_EQ("keyform: byte 9: 8 cells written as blanks (an ANSI file cannot show it), the first "
+            "at row 1, column 10\n"
+            "keyform: byte 10: 8 cells written as blanks (an ANSI file cannot show it), the first "
+            "at row 1, column 11\n"
+            "keyform: byte 13: 8 cells written as blanks (an ANSI file cannot show it), the first "
+            "at row 1, column 14\n"
+            "keyform: byte 26: 8 cells written as blanks (an ANSI file cannot show it), the first "
+            "at row 1, column 27\n"
+            "keyform: byte 27: 8 cells written as blanks (an ANSI file cannot show it), the first "
+            "at row 1, column 28\n",
+            ans.err);
 }
 
 // -o naming a device or a pipe writes to it directly: no copy can be renamed over it. -o ""
@@ -601,11 +802,39 @@ TEST(CommandLineEndToEnd, ImportAfterExportGivesBackTheSameRecords) {
   }
 }
 
+// A skeleton never coloured (its colour record blank, black on black) comes back as it was, not
+// in colours of its own.
+TEST(CommandLineEndToEnd, ANeverColouredSkeletonRoundTripsBlank) {
+  Catalogue catalogue;
+  catalogue.data.replace(74 * 80, 80, std::string(80, ' '));
+  catalogue.data.replace(24 * 80, 6, "14 1 2");
+  for (const char* format : {"bin", "xb", "ans"}) {
+    TempDirectory directory;
+    catalogue.WriteTo(directory);
+    std::string file = std::string("art.") + format;
+    ASSERT_EQ(0, RunKeyform({"export", "3", format, "-o", file}, directory.path()).status);
+    CommandResult result = RunKeyform({"import", "3", file}, directory.path());
+    EXPECT_EQ(0, result.status) << format << ": " << result.err;
+    std::string data = ReadFile(directory / "SKELETON.DAT");
+    EXPECT_EQ(std::string(80, ' '), data.substr(74 * 80, 80)) << format;
+    for (int cell = 0; cell < kSkeletonRows * kRecordLength; ++cell) {
+      char byte = catalogue.data[50 * 80 + cell];
+      bool lost = std::string_view(format) == "ans" &&
+                  (byte == 9 || byte == 10 || byte == 13 || byte == 26 || byte == 27);
+      ASSERT_EQ(lost ? ' ' : byte, data[50 * 80 + cell]) << format << " cell " << cell;
+    }
+    // Into a coloured skeleton it brings its blank colours along, border and the rest kept.
+    ASSERT_EQ(0, RunKeyform({"import", "1", file}, directory.path()).status);
+    EXPECT_EQ("     2", ReadFile(directory / "SKELETON.DAT").substr(24 * 80, 6)) << format;
+  }
+}
+
 TEST(CommandLineEndToEnd, ImportReplacesOneSkeletonAsASaveDoes) {
   TempDirectory directory;
   Catalogue catalogue;
   catalogue.WriteTo(directory);
-  // Light green on red, most cells; 82 cells otherwise; one row too many.
+  // Light green on red; the cells never written are black, and more: 307 cells otherwise; one
+  // row too many.
   std::string art = "\x1b[0;1;32;41mHELLO\x1b[0m??\r\n" + std::string(80, '=');  // wraps
   for (int r = 3; r <= 25; ++r) art += "\x1b[1;32;41m" + std::string(10, 'x') + "\r\n";
   WriteFile(directory / "art.ans", art);
@@ -614,8 +843,8 @@ TEST(CommandLineEndToEnd, ImportReplacesOneSkeletonAsASaveDoes) {
   EXPECT_EQ(0, result.status) << result.err;
   EXPECT_EQ("", result.out);
   EXPECT_EQ("keyform: art.ans: row 25 cut: a skeleton has 24 rows\n"
-            "keyform: art.ans: 82 cells in other colours than foreground 10 on background 4, "
-            "which the skeleton takes for all its cells\n",
+            "keyform: art.ans: 307 cells in other colours than foreground 10 (light green) on "
+            "background 0 (black), which the skeleton takes for all its cells\n",
             result.err);
   std::string data = ReadFile(directory / "SKELETON.DAT");
   ASSERT_EQ(catalogue.data.size() + catalogue.dataFiller.size(), data.size());
@@ -625,7 +854,7 @@ TEST(CommandLineEndToEnd, ImportReplacesOneSkeletonAsASaveDoes) {
   EXPECT_EQ(std::string(80, '='), data.substr(51 * 80, 80));
   EXPECT_EQ(std::string(10, 'x') + std::string(70, ' '), data.substr(73 * 80, 80));
   // The colour record: foreground and background replaced, border and the rest kept.
-  EXPECT_EQ("10 4 2" + std::string(63, ' ') + "colour tail", data.substr(74 * 80, 80));
+  EXPECT_EQ("10 0 2" + std::string(63, ' ') + "colour tail", data.substr(74 * 80, 80));
   std::array<std::string, kSkeletons> names = catalogue.names;
   names[2] = "Order form 2";
   EXPECT_EQ(FormatNamesFile(names), ReadFile(directory / "SKELETON.MNU"));
@@ -638,6 +867,16 @@ TEST(CommandLineEndToEnd, AFileThatCannotBeReadChangesNothing) {
   WriteFile(directory / "bad.txt", "good line\nbad \xff byte\n");
   WriteFile(directory / "short.xb", "XBIN\x1a\x50");
   WriteFile(directory / "huge.txt", std::string((16 << 20) + 1, 'x'));
+  // Files of a kind keyform does not read, named as art: by their first bytes.
+  WriteFile(directory / "picture.ans", "\x89PNG\r\n\x1a\n" + std::string(40, '\0'));
+  WriteFile(directory / "art.ans.gz.ans", std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10));
+  WriteFile(directory / "pack.bin", std::string("PK\x03\x04\x14\0\0\0", 8));
+  WriteFile(directory / "manual.xb", "%PDF-1.4\n");
+  WriteFile(directory / "tool.txt", std::string("\x7f" "ELF\x02\x01\x01\0", 8));
+  SauceRecord binary;
+  binary.dataType = 5;
+  binary.fileType = 40;
+  WriteFile(directory / "empty.bin", "\x1a" + FormatSauce(binary));
   ino_t before = Inode(directory / "SKELETON.DAT");
   struct Case {
     std::vector<std::string> arguments;
@@ -648,6 +887,18 @@ TEST(CommandLineEndToEnd, AFileThatCannotBeReadChangesNothing) {
       {{"import", "3", "short.xb"}, "short.xb: cannot import: the XBin header is cut short"},
       {{"import", "3", "huge.txt"},
        "huge.txt: cannot import: Too large for a skeleton (more than 16 MiB)"},
+      {{"import", "3", "picture.ans"},
+       "picture.ans: cannot import: it is a PNG picture, which keyform does not read"},
+      {{"import", "3", "art.ans.gz.ans", "--format", "ans"},
+       "art.ans.gz.ans: cannot import: it is gzip-compressed: decompress it first"},
+      {{"import", "3", "pack.bin"},
+       "pack.bin: cannot import: it is a zip archive, which keyform does not read"},
+      {{"import", "3", "manual.xb"},
+       "manual.xb: cannot import: it is a PDF document, which keyform does not read"},
+      {{"import", "3", "tool.txt", "--name", "NEW"},
+       "tool.txt: cannot import: it is an ELF program, which keyform does not read"},
+      {{"import", "3", "empty.bin"},
+       "empty.bin: cannot import: the file holds a SAUCE record and no cells"},
   };
   for (const Case& c : cases) {
     CommandResult result = RunKeyform(c.arguments, directory.path());
@@ -672,6 +923,13 @@ TEST(CommandLineEndToEnd, AnImportNeverLosesADesignSilently) {
   for (int r = 0; r < 3; ++r) {
     for (int c = 0; c < 160; ++c) wideBin += std::string{c < 80 ? 'L' : 'R', '\x1e'};
   }
+  std::string screen(kSkeletonRows * kRecordLength, ' ');
+  std::string blackXBin = std::string("XBIN\x1a\x50\0\x18\0\x10\0", 11);
+  for (int cell = 0; cell < kSkeletonRows * kRecordLength; ++cell) blackXBin += std::string("A\0", 2);
+  std::string paletteXBin = std::string("XBIN\x1a\x02\0\x01\0\x10\x01", 11) +
+                            std::string(48, '\x3f') + "a\x07" "b\x07";
+  std::string tall;
+  for (int r = 0; r < 12000; ++r) tall += "x\r\n";
   struct Case {
     const char* what;
     const char* file;
@@ -683,12 +941,42 @@ TEST(CommandLineEndToEnd, AnImportNeverLosesADesignSilently) {
     std::vector<std::string> notes;
   } cases[] = {
       {"blanks on grey do not make the text grey", "grey.ans",
-       "\x1b[47m" + std::string(400, ' ') + "\x1b[30mHELLO WORLD\x1b[0m\r\n", {}, 6,
-       "HELLO WORLD ", " 0 7", {}},
+       "\x1b[47m" + screen + "\x1b[H\x1b[30mHELLO WORLD\x1b[0m\r\n", {}, 1, "HELLO WORLD ",
+       " 0 7", {}},
+      {"cells never written are blanks in 7 on 0", "r.ans", "\x1b[1;37;44m MENU \x1b[0m\r\n", {}, 1,
+       " MENU  ", "15 0",
+       {"6 cells in other colours than foreground 15 (highlighted white) on background 0 "
+        "(black), which the skeleton takes for all its cells"}},
+      {"ink hidden in its own background is a blank", "hidden.ans",
+       "\x1b[30;40m\xdb\xb2\x1b[37mOK", {"--encoding", "cp437"}, 1, "  OK ", " 7 0",
+       {"2 cells draw their character in the colour of their background, which shows nothing: "
+        "kept as blanks"}},
+      {"never coloured: 0 on 0 everywhere", "black.xb", blackXBin, {}, 24, std::string(80, 'A'),
+       "    ", {}},
+      {"an XBin palette is named", "pale.xb", paletteXBin, {}, 1, "ab ", " 7 0",
+       {"the file's palette gives colours 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13 and 14 "
+        "(15 of 16) other shades than a PC's, which the skeleton shows"}},
+      {"UTF-8 art wraps as a terminal", "wrap.ans",
+       "\xc3\xa9" + std::string(79, 'a') + "\r\nrow two", {}, 2, "row two ", " 7 0",
+       {"read as UTF-8: there is no SAUCE record and the bytes are UTF-8 (--encoding cp437 "
+        "reads them as CP437)"}},
+      {"CP437 art wraps as DOS", "dos.ans", std::string(80, 'a') + "\r\nrow three", {}, 3,
+       "row three ", " 7 0", {}},
+      {"text with escape sequences suggests ans", "esc.txt", "\x1b[31mred\n", {}, 1,
+       "\x1b[31mred ", "14 1",
+       {"1 ANSI escape sequence read as characters: --format ans reads the file as ANSI art"}},
+      {"rounded corners", "round.txt", "\xe2\x95\xad\xe2\x94\x80\xe2\x95\xae\n", {}, 1,
+       "\xda\xc4\xbf ", "14 1",
+       {"2 characters have no CP437 form and are approximated by the nearest one, the first "
+        "U+256D at line 1, column 1"}},
+      {"the true count of rows cut", "tall.ans", tall, {}, 24, "x ", " 7 0",
+       {"rows 25 to 12000 cut: a skeleton has 24 rows"}},
       {"iCE colours", "ice.ans",
-       "\x1b[5;33;44mbright\x1b[0m\x1a" + FormatSauce(ice), {}, 1, "bright ", " 6 1",
+       "\x1b[5;33;44mbright\x1b[0m\x1a" + FormatSauce(ice), {}, 1, "bright ", " 6 0",
        {"6 cells with a bright background take its dark shade (the SAUCE record's iCE flag "
-        "makes blinking a bright background)"}},
+        "makes blinking a bright background)",
+        "6 cells in other colours than foreground 6 (brown) on background 0 (black), which the "
+        "skeleton takes for all its cells"}},
       {"a tab moves on", "tab.ans", "a\tb", {}, 1, "a       b ", " 7 0", {}},
       {"a hyperlink is no text", "link.ans", "AB\x1b]8;;http://x.example/\aLINK\x1b]8;;\aCD", {},
        1, "ABLINKCD ", " 7 0", {"2 escape sequences that do not apply to a skeleton ignored"}},
@@ -698,12 +986,23 @@ TEST(CommandLineEndToEnd, AnImportNeverLosesADesignSilently) {
         "reads them as CP437)"}},
       {"UTF-8 ANSI read as CP437", "box.ans", "\xe2\x94\x8c", {"--encoding", "cp437"}, 1,
        "\xe2\x94\x8c ", " 7 0", {}},
-      {"a wide bin", "wide.bin", wideBin, {"--width", "160"}, 2, std::string(80, 'L'), "14 1",
-       {"columns 81 to 160 cut: a skeleton has 80 columns"}},
+      {"a wide bin", "wide.bin", wideBin, {"--width", "160"}, 2, std::string(80, 'L'), "14 0",
+       {"columns 81 to 160 cut: a skeleton has 80 columns",
+        "240 cells in other colours than foreground 14 (yellow) on background 0 (black), which "
+        "the skeleton takes for all its cells"}},
+      {"a bin without SAUCE is 160 wide", "wide.bin", wideBin, {}, 2, std::string(80, 'L'),
+       "14 0",
+       {"no SAUCE record gives the width: read as 160 columns, as BIN art is drawn (--width "
+        "sets it)",
+        "columns 81 to 160 cut: a skeleton has 80 columns",
+        "240 cells in other colours than foreground 14 (yellow) on background 0 (black), which "
+        "the skeleton takes for all its cells"}},
       {"an nfo is ANSI art", "group.NFO", "\x1b[1;36mNFO\xdb", {}, 1, "NFO\xdb ", "11 0", {}},
       {"bytes the redraw acts on", "bell.bin", std::string("a\x07\x0c\x07" "b\x07x", 7), {}, 1,
        "a\x0c" "b ", " 7 0",
        {"the last byte is half a cell and is left out",
+        "no SAUCE record gives the width: read as 160 columns, as BIN art is drawn (--width "
+        "sets it)",
         "1 cell holds a byte that the editor's redraw and BASIC's PRINT act on (7, 9, 10, 12, "
         "13, 28, 29), at row 1, column 2 (byte 12)"}},
   };
@@ -783,6 +1082,9 @@ TEST(CommandLineEndToEnd, TheManPageListsTheCommandsAndOptionsOfTheHelp) {
   std::string man = ReadFile(std::filesystem::path(KEYFORM_SOURCE_DIR) / "docs" / "keyform.1");
   ASSERT_FALSE(man.empty());
   EXPECT_NE(std::string::npos, man.find("\"keyform " KEYFORM_VERSION "\"")) << "the version";
+  std::string changelog =
+      ReadFile(std::filesystem::path(KEYFORM_SOURCE_DIR) / "package" / "changelog");
+  EXPECT_TRUE(changelog.starts_with("keyform (" KEYFORM_VERSION ") ")) << "the package's version";
   auto manItems = [&](std::string_view section) {
     std::vector<std::string> items;
     size_t at = man.find(".SH " + std::string(section) + "\n");

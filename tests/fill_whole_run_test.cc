@@ -22,7 +22,7 @@ TEST(FillWithBlanksTest, AFillThenChoice8WritesTheBlankSkeletonAndItsRecordOnlyF
       directory.path(),
       std::string(testing::kPastBanners) + "2<enter>07<enter>6<enter>2<enter><enter><snap><esc>8<enter>");
   ASSERT_TRUE(run.end.inputEnded) << run.end.report;
-  ASSERT_EQ(1u, run.program->console.terminal.snapshots.size());
+  ASSERT_EQ(1u, run.program->console.terminal.headless.snapshots.size());
 
   std::string expected = data;
   expected.replace(6 * 25 * 80, 24 * 80, std::string(24 * 80, ' '));
@@ -30,7 +30,7 @@ TEST(FillWithBlanksTest, AFillThenChoice8WritesTheBlankSkeletonAndItsRecordOnlyF
   EXPECT_EQ(expected, testing::ReadFile(directory / "SKELETON.DAT"));
   EXPECT_EQ(79u, run.program->store.rows[23].size());
 
-  const Screen& editor = run.program->console.terminal.snapshots[0];
+  const Screen& editor = run.program->console.terminal.headless.snapshots[0];
   for (int row = 1; row <= 24; ++row) {
     EXPECT_EQ(std::string(80, ' '), RowText(editor, row)) << ScreenDump(editor);
     EXPECT_EQ(MakeAttribute(7, 0), CellAt(editor, row, 40).attribute) << "row " << row;

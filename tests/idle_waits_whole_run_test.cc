@@ -23,13 +23,13 @@ struct Outcome {
 Outcome RunWith(const std::string& script, bool waitsSpanPolls) {
   testing::TempDirectory directory;
   auto program = testing::MakeProgram(directory.path(), script);
-  program->console.terminal.waitsSpanPolls = waitsSpanPolls;
+  program->console.terminal.headless.waitsSpanPolls = waitsSpanPolls;
   ProgramEnd end = RunProgram(*program);
   EXPECT_TRUE(end.report.empty()) << end.report;
   Outcome outcome;
-  outcome.snapshots = program->console.terminal.snapshots;
+  outcome.snapshots = program->console.terminal.headless.snapshots;
   outcome.screen = program->console.screen;
-  outcome.idlePolls = program->console.terminal.idlePolls;
+  outcome.idlePolls = program->console.terminal.headless.idlePolls;
   outcome.fieldBlink = program->field.blinkCounter;
   outcome.editorBlink = program->editor.blinkCount;
   outcome.cursorText = program->editor.cursorText;

@@ -78,7 +78,7 @@ TEST(PcBasicRoundTripEndToEnd, TheGeneratedSubroutinePaintsTheSkeleton) {
     auto program = testing::LoadedSkeleton(dir.path(), std::string(c.colourKeys) + c.startKeys, skeleton);
     if (*c.colourKeys) RunColourScreen(*program);
     ASSERT_FALSE(RunBasicWriter(*program));
-    ASSERT_TRUE(program->console.terminal.script.empty());
+    ASSERT_TRUE(program->console.terminal.headless.script.empty());
 
     testing::ExpectPaintedSkeleton(testing::RunSkeletonInPcBasic(dir.path(), c.start),
                                    SampleRows(), c.foreground, c.background);
@@ -172,7 +172,7 @@ TEST(PcBasicRoundTripEndToEnd, ATabTypedInTheEditorPaintsAsTheEditorShowsIt) {
   ASSERT_EQ('\t', program->store.rows[2][5]);
   ASSERT_FALSE(RunBasicWriter(*program));
   EnterDesignEditor(*program);
-  ASSERT_TRUE(program->console.terminal.script.empty());
+  ASSERT_TRUE(program->console.terminal.headless.script.empty());
   ASSERT_EQ("NAME:   VALUE", RowText(program->console.screen, 3).substr(0, 13));
   std::vector<testing::PcBasicScreen> painted = testing::PaintInPcBasic(
       dir.path(), {{ReadFile(dir / "SKELETON.BAS"), 10000, "COLOR 10,5,0"}});

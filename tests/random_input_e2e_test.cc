@@ -158,7 +158,7 @@ testing::Run RunHeadless(const std::filesystem::path& directory, const std::vect
   testing::Run run;
   run.program = testing::MakeProgram(directory, "");
   run.program->quick = true;
-  std::deque<ScriptStep>& script = run.program->console.terminal.script;
+  std::deque<ScriptStep>& script = run.program->console.terminal.headless.script;
   for (const Key& key : path) script.push_back({ScriptStep::kKey, key});
   script.push_back({ScriptStep::kSnapshot, {}});
   for (const Key& key : stream) script.push_back({ScriptStep::kKey, key});
@@ -244,7 +244,7 @@ TEST(RandomInputEndToEnd, RandomBytesAtEveryScreenLeaveTheFilesAsTheirKeysDo) {
     RandomInput input = MakeRandomInput(screen, *table);
     testing::TempDirectory real, headless, fifoDirectory;
     testing::Run run = RunHeadless(headless.path(), Decode(*table, screen.path), input.keys);
-    ASSERT_EQ(1u, run.program->console.terminal.snapshots.size());
+    ASSERT_EQ(1u, run.program->console.terminal.headless.snapshots.size());
     ASSERT_TRUE(run.end.inputEnded) << "the headless run ended before its input: " << run.end.report;
 
     std::filesystem::path fifo = fifoDirectory / "keys";
@@ -254,7 +254,7 @@ TEST(RandomInputEndToEnd, RandomBytesAtEveryScreenLeaveTheFilesAsTheirKeysDo) {
     int keys = OpenKeyWriter(fifo, input.bytes.size());
     ASSERT_GE(keys, 0) << "keyform's input could not be opened with room for the stream";
     ASSERT_TRUE(WriteWhole(keys, screen.path));
-    ASSERT_TRUE(WaitForScreen(pane, run.program->console.terminal.snapshots[0], std::chrono::seconds(20)));
+    ASSERT_TRUE(WaitForScreen(pane, run.program->console.terminal.headless.snapshots[0], std::chrono::seconds(20)));
     ASSERT_TRUE(WriteWhole(keys, input.bytes));
     EXPECT_TRUE(WaitForScreen(pane, run.screen(), std::chrono::seconds(120)));
     std::string capture = pane.Capture();

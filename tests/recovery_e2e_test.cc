@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "file_screens/file_report.h"
 #include "store/recovery.h"
 #include "store/skeleton_files.h"
 #include "tests/keyform_command.h"
@@ -267,8 +268,9 @@ TEST(RecoveryEndToEnd, SomethingPutAtTheRecoveryNameIsNeverWrittenThrough) {
     EXPECT_EQ("my notes\n", ReadFile(notes)) << c.what;
     EXPECT_FALSE(std::filesystem::exists(mine / "new")) << c.what;
     EXPECT_EQ(c.kind == "A symbolic link", std::filesystem::is_symlink(file)) << c.what;
+    // Back in the function menu the warning comes again; the key after it is the choice.
     pane.SendKeys("Escape");
-    pane.WaitFor("Type your selection");
+    pane.WaitForAll({"Menu of Functions", "No crash copy now"});
     pane.SendKeys("8 Enter");
     capture = pane.WaitFor("cannot remove");
     EXPECT_TRUE(Has(capture, "SKELETON.keyform-recover: cannot remove: " + c.kind + " is there; left alone"))
@@ -276,6 +278,62 @@ TEST(RecoveryEndToEnd, SomethingPutAtTheRecoveryNameIsNeverWrittenThrough) {
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(file))) << c.what;
     EXPECT_EQ("my notes\n", ReadFile(notes)) << c.what;
   }
+}
+
+// In a directory the user may not write, saves go in place but no recovery file can be made:
+// every try says so, naming it, and the key that ends the warning is typed like any other.
+TEST(RecoveryEndToEnd, AFailingRecoveryWriteDropsNoKeyAndKeepsWarning) {
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
+  KEYFORM_NEED(::geteuid() == 0, "a directory its user may not write needs root to set up");
+  TempDirectory top;
+  std::filesystem::path catalogue = top / "catalogue";
+  std::filesystem::create_directories(catalogue);
+  WriteCatalogue(catalogue);
+  ASSERT_EQ(0, ::chmod(top.path().c_str(), 0755));
+  for (const auto& path : {catalogue, catalogue / "SKELETON.DAT", catalogue / "SKELETON.MNU"}) {
+    ASSERT_EQ(0, ::chown(path.c_str(), 65534, 65534));
+  }
+  ASSERT_EQ(0, ::chmod(catalogue.c_str(), 0555));
+  TmuxSession pane(KeyformSessionCommand(
+      catalogue, {"tmux-256color", "", "setpriv --reuid=65534 --regid=65534 --clear-groups"}, {"-q"}));
+  ASSERT_TRUE(pane.started());
+  pane.WaitFor("3-Exit");
+  EnterEditor(pane);
+  const std::string report = "SKELETON.keyform-recover: cannot write: Permission denied";
+  auto warned = [&](const std::string& capture) {
+    return testing::PaneRow(capture, 23) == report &&
+           testing::PaneRow(capture, 24) == std::string(kNoCrashCopyRow);
+  };
+  // Row 1 as typed, the cursor glyph after it or not (it blinks).
+  auto row1 = [&](const std::string& text) {
+    return [text](const std::string& capture) {
+      std::string row = testing::PaneRow(capture, 1);
+      return row == text || row == text + "◘";
+    };
+  };
+  pane.Type("T");
+  std::string capture = pane.WaitFor(warned);
+  EXPECT_TRUE(warned(capture)) << capture;
+  pane.Type("wo hours");
+  capture = pane.WaitFor(row1("Two hours"));
+  EXPECT_TRUE(row1("Two hours")(capture)) << "a key was lost\n" << capture;
+  EXPECT_FALSE(warned(capture)) << "the key after the warning did not end it";
+  // A second later the next try fails again and says so again.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  pane.Type("!");
+  capture = pane.WaitFor([&](const std::string& c) { return warned(c) && row1("Two hours!")(c); });
+  EXPECT_TRUE(warned(capture)) << "the warning did not come back\n" << capture;
+  pane.Type(".");
+  pane.WaitFor(row1("Two hours!."));
+  pane.SendKeys("Escape");
+  capture = pane.WaitForAll({"Menu of Functions", std::string(kNoCrashCopyRow)});
+  EXPECT_TRUE(warned(capture)) << "leaving the editor did not warn\n" << capture;
+  pane.SendKeys("8 Enter");
+  pane.WaitFor("3-Exit");
+  pane.SendKeys("3 Enter");
+  ASSERT_TRUE(testing::WaitForExit(pane));
+  EXPECT_TRUE(Has(pane.Capture(), "EXIT=0"));
+  EXPECT_EQ("Two hours!.", ReadFile(catalogue / "SKELETON.DAT").substr(2000, 11));
 }
 
 TEST(RecoveryEndToEnd, TheCommandLineWarnsAndImportWaitsForTheOffer) {

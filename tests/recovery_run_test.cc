@@ -96,6 +96,9 @@ TEST(RecoveryRunTest, TheNextStartOffersTheWorkBack) {
     bool restored;
   } cases[] = {
       {"R", 0, true}, {"r", 0, true}, {"D", 0, false}, {"x<f1><enter><esc>d", 4, false},
+      // A paste is no answer, its first line as little as its rest; one bell for it.
+      {"<paste>R<paste>e<paste-rest><enter><paste-rest>D<paste>d<paste>D<paste>r<paste>Rd", 1, false},
+      {"<paste>D<paste>e<paste>a<paste>r<paste-rest><enter>R", 1, true},
   };
   for (const Case& c : cases) {
     TempDirectory directory;
@@ -103,7 +106,7 @@ TEST(RecoveryRunTest, TheNextStartOffersTheWorkBack) {
     testing::Run run = testing::RunScript(
         directory.path(), std::string("<snap>") + c.keys + testing::AfterBanners("3<enter>"));
     EXPECT_EQ(0, run.end.status) << c.keys << ": " << run.end.report;
-    EXPECT_EQ(c.bells, run.program->console.terminal.bells) << c.keys;
+    EXPECT_EQ(c.bells, run.program->console.terminal.headless.bells) << c.keys;
     EXPECT_EQ(c.restored ? restoredData : leftover.data, ReadFile(directory / "SKELETON.DAT"))
         << c.keys;
     EXPECT_EQ(c.restored ? FormatNamesFile(restoredNames) : leftover.names,
@@ -114,8 +117,8 @@ TEST(RecoveryRunTest, TheNextStartOffersTheWorkBack) {
 
     // The offer, before any banner screen: the skeleton by number and name, when and by whom,
     // the names, and what R and D do.
-    ASSERT_EQ(1u, run.program->console.terminal.snapshots.size());
-    const Screen& offer = run.program->console.terminal.snapshots[0];
+    ASSERT_EQ(1u, run.program->console.terminal.headless.snapshots.size());
+    const Screen& offer = run.program->console.terminal.headless.snapshots[0];
     // Inside the frame, without the blanks at the end.
     auto row = [&](int n) {
       std::string text = RowText(offer, n).substr(n == 24 ? 0 : 1, n == 24 ? 80 : 78);

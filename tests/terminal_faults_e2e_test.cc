@@ -563,7 +563,7 @@ Grid HeadlessScreen(const std::string& names, const std::string& data, const std
   WriteFile(directory / "SKELETON.MNU", names);
   WriteFile(directory / "SKELETON.DAT", data);
   testing::Run run = testing::RunScript(directory.path(), testing::AfterBanners(keys + "<snap>"));
-  const std::vector<Screen>& snapshots = run.program->console.terminal.snapshots;
+  const std::vector<Screen>& snapshots = run.program->console.terminal.headless.snapshots;
   return snapshots.empty() ? Grid{} : ModelGrid(snapshots.back());
 }
 

@@ -32,7 +32,7 @@ TEST(ColourScreen, DrawsItsRowsInWhiteOnBlackWithTheCurrentColoursAsDefaults) {
   auto program = LoadedSkeleton(dir.path(), "<snap><esc>", Lettered("15 1 4"));
   program->console.screen.border = 5;
   RunColourScreen(*program);
-  const Screen& screen = program->console.terminal.snapshots.at(0);
+  const Screen& screen = program->console.terminal.headless.snapshots.at(0);
   const std::string dump = ScreenDump(screen);
   EXPECT_EQ("╔══════════════════════════╗  ╔═════════════════════╗  ╔═══════════════════════╗",
             RowUnicode(screen, 1)) << dump;
@@ -80,9 +80,9 @@ TEST(ColourScreen, StoresTheAnswersPreviewsAndComesBack) {
   EXPECT_EQ(14, store.foreground);
   EXPECT_EQ(1, store.background);
   EXPECT_EQ(0, store.border);
-  EXPECT_TRUE(program->console.terminal.script.empty());
+  EXPECT_TRUE(program->console.terminal.headless.script.empty());
 
-  const Screen& preview = program->console.terminal.snapshots.at(0);
+  const Screen& preview = program->console.terminal.headless.snapshots.at(0);
   const std::string dump = ScreenDump(preview);
   for (int row = 1; row <= 23; ++row) {
     EXPECT_EQ(std::string(80, 'A' + row - 1), RowText(preview, row)) << dump;
@@ -99,7 +99,7 @@ TEST(ColourScreen, StoresTheAnswersPreviewsAndComesBack) {
   EXPECT_EQ(MakeAttribute(7 + 16, 0), CellAt(preview, 25, 1).attribute);
   EXPECT_EQ('X', store.rows[23][79]) << "the preview must not cut the row";
 
-  const Screen& again = program->console.terminal.snapshots.at(1);
+  const Screen& again = program->console.terminal.headless.snapshots.at(1);
   EXPECT_EQ("Select Foreground:", RowText(again, 14).substr(30, 18)) << ScreenDump(again);
   EXPECT_EQ("15|  |  ", Defaults(again));
   EXPECT_EQ(MakeAttribute(7, 0), CellAt(again, 1, 1).attribute);
@@ -111,7 +111,7 @@ TEST(ColourScreen, RefusesABackgroundEqualToTheForeground) {
   auto program =
       LoadedSkeleton(dir.path(), "<enter><enter><snap>3<del><enter><snap><esc>", Lettered("      "));
   RunColourScreen(*program);
-  const Screen& refused = program->console.terminal.snapshots.at(0);
+  const Screen& refused = program->console.terminal.headless.snapshots.at(0);
   const std::string dump = ScreenDump(refused);
   EXPECT_EQ("Foreground and Background Colors can not be the SAME!",
             RowText(refused, 24).substr(0, 53)) << dump;
@@ -121,7 +121,7 @@ TEST(ColourScreen, RefusesABackgroundEqualToTheForeground) {
   EXPECT_EQ("Select Foreground:", RowText(refused, 14).substr(30, 18));
 
   // The answer 3 went to the foreground; the refused background stays current and is offered.
-  const Screen& next = program->console.terminal.snapshots.at(1);
+  const Screen& next = program->console.terminal.headless.snapshots.at(1);
   EXPECT_EQ("3 | 1|  ", Defaults(next)) << ScreenDump(next);
   const Store& store = program->store;
   EXPECT_EQ(2, store.foreground);
@@ -141,8 +141,8 @@ TEST(ColourScreen, TypingOverTheDefaultReplacesItFromTheFirstCharacter) {
     auto program = LoadedSkeleton(dir.path(), c.keys, Lettered(" 7 0 0"));
     RunColourScreen(*program);
     EXPECT_EQ(c.foreground, program->store.foreground) << c.keys;
-    EXPECT_TRUE(program->console.terminal.script.empty()) << c.keys;
-    for (const Screen& screen : program->console.terminal.snapshots) {
+    EXPECT_TRUE(program->console.terminal.headless.script.empty()) << c.keys;
+    for (const Screen& screen : program->console.terminal.headless.snapshots) {
       EXPECT_EQ(" 8", RowText(screen, 14).substr(49, 2)) << c.keys << ScreenDump(screen);
     }
   }
@@ -155,7 +155,7 @@ TEST(ColourScreen, EscapeKeepsTheAnswersGivenAsTheNextDefaults) {
   EXPECT_EQ(" 7 0 0", program->store.colourRecord.substr(0, 6));
   QueueKeys(program->console.terminal, "<enter><enter><snap><esc>");
   RunColourScreen(*program);
-  EXPECT_EQ("15| 2| 1", Defaults(program->console.terminal.snapshots.at(0)));
+  EXPECT_EQ("15| 2| 1", Defaults(program->console.terminal.headless.snapshots.at(0)));
   EXPECT_EQ(" 7 0 0", program->store.colourRecord.substr(0, 6));
 }
 
@@ -165,7 +165,7 @@ TEST(ColourScreen, OffersTheCurrentColoursNotTheRecordAfterAFill) {
   FillWithBlanks(*program);
   ASSERT_EQ(" 70000", program->store.colourRecord.substr(0, 6));
   RunColourScreen(*program);
-  EXPECT_EQ("15| 2| 1", Defaults(program->console.terminal.snapshots.at(0)));
+  EXPECT_EQ("15| 2| 1", Defaults(program->console.terminal.headless.snapshots.at(0)));
 }
 
 }  // namespace

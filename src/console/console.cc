@@ -178,6 +178,25 @@ void PrintTextAsGlyphs(Console& console, std::string_view text) {
   for (char c : text) PutGlyph(console, static_cast<uint8_t>(c));
 }
 
+bool PrintsNothingNew(const Console& console, int row, int column, std::string_view text) {
+  int room = kScreenColumns - column + 1;
+  // A new line first, as PrintTextAsGlyphs starts one; row 25 stays row 25.
+  auto newLine = [&] {
+    if (row == kBottomScrollRow) return false;
+    if (row < kBottomScrollRow) ++row;
+    column = 1;
+    return true;
+  };
+  if (column != 1 && static_cast<int>(text.size()) > room && !newLine()) return false;
+  for (char c : text) {
+    if (CellAt(console.screen, row, column) != Cell{static_cast<uint8_t>(c), CurrentAttribute(console)}) {
+      return false;
+    }
+    if (++column > kScreenColumns && !newLine()) return false;
+  }
+  return true;
+}
+
 void PrintScreenRows(Console& console, std::span<const std::string> rows, RowStart start,
                      int pauseMilliseconds) {
   assert(rows.size() <= kScreenRows - 1);
@@ -213,6 +232,11 @@ void PrintGlyphs(Console& console, std::string_view text) {
 
 KeyWait ReadKeyWithin(Console& console, int passes) {
   KeyWait wait;
+  if (console.keptKey) {
+    wait.key = console.keptKey;
+    console.keptKey.reset();
+    return wait;
+  }
   if (console.pendingKeyText.empty()) {
     wait = WaitForKey(console.terminal, console.screen, passes, kPollMilliseconds);
     const std::optional<Key>& key = wait.key;
@@ -230,8 +254,26 @@ KeyWait ReadKeyWithin(Console& console, int passes) {
 
 std::optional<Key> ReadKey(Console& console) { return ReadKeyWithin(console, 1).key; }
 
+namespace {
+// However long it takes: the real terminal sleeps in one wait until the key comes.
+Key WaitForAnyKey(Console& console) {
+  std::optional<Key> key;
+  while (!(key = ReadKeyWithin(console, MayWaitLong(console) ? -1 : 1).key)) {
+  }
+  return *key;
+}
+}  // namespace
+
+Key WaitForWholeKey(Console& console) {
+  Key key = WaitForAnyKey(console);
+  console.pendingKeyText.clear();
+  return key;
+}
+
+void WaitForKeyLeavingIt(Console& console) { console.keptKey = WaitForAnyKey(console); }
+
 bool MayWaitLong(const Console& console) {
-  return console.pendingKeyText.empty() && MayWaitLong(console.terminal);
+  return console.pendingKeyText.empty() && !console.keptKey && MayWaitLong(console.terminal);
 }
 
 bool FocusOut(const Console& console) { return FocusOut(console.terminal); }

@@ -20,6 +20,8 @@ struct Console {
   std::array<std::string, 10> functionKeys;  ///< F1 to F10, at most 15 characters each
   bool keyLineOn = false;
   std::string pendingKeyText;  ///< characters a function key is still delivering
+  /// A key that ended a wait for a message without being used: the next read takes it first.
+  std::optional<Key> keptKey;
   int cursorStartLine = 6;
   int cursorStopLine = 7;
   Terminal terminal;
@@ -53,6 +55,10 @@ bool PrintActsOn(uint8_t code);
 /// PrintText with every byte drawn as its glyph, control codes included: the same placing,
 /// wrap and scroll. For a field's text, which may come from a names file written elsewhere.
 void PrintTextAsGlyphs(Console& console, std::string_view text);
+/// Whether PrintTextAsGlyphs of `text` at row, column would leave the screen as it is: every
+/// cell it writes holds that glyph in the current colours already, and nothing scrolls. A wait
+/// counts with it the blink steps that would change nothing, without drawing them.
+bool PrintsNothingNew(const Console& console, int row, int column, std::string_view text);
 /// PrintText, then a new line.
 void PrintLine(Console& console, std::string_view text);
 /// How PrintScreenRows starts each row after the first.
@@ -85,6 +91,12 @@ std::optional<Key> ReadKey(Console& console);
 /// whole polls passed without one. The program runs the key-less passes it missed, then the
 /// key; the headless backend returns after at most one poll, as ReadKey.
 KeyWait ReadKeyWithin(Console& console, int passes);
+/// Waits as long as it takes for one key and takes it whole: the rest of a function key's
+/// string is not typed on. On the real terminal it sleeps in one wait until the key comes.
+Key WaitForWholeKey(Console& console);
+/// Waits as WaitForWholeKey does, but leaves the key (and the rest of a function key's string)
+/// for the next read: a message it ends costs the user nothing typed.
+void WaitForKeyLeavingIt(Console& console);
 /// Whether a wait may last longer than one poll (the real terminal, no key or function-key
 /// text waiting): only then is it worth counting the polls that would change nothing.
 bool MayWaitLong(const Console& console);

@@ -112,7 +112,7 @@ TEST(PrintText, FormFeedClearsAndBellRings) {
   PrintText(console, "junk\x0cX\x07");
   EXPECT_EQ('X', CellAt(console.screen, 1, 1).code);
   EXPECT_EQ(' ', CellAt(console.screen, 1, 2).code);
-  EXPECT_EQ(1, console.terminal.bells);
+  EXPECT_EQ(1, console.terminal.headless.bells);
 }
 
 TEST(PrintText, UsesCurrentColours) {
@@ -126,6 +126,38 @@ TEST(PrintText, UsesCurrentColours) {
   EXPECT_EQ(4, console.screen.border);
   SetColor(console, 7, 0);
   EXPECT_EQ(4, console.screen.border);  // an omitted border stays
+}
+
+TEST(PrintsNothingNew, SaysWhatPrintingThereWouldDo) {
+  // The oracle is the print itself, on a second console holding the same screen: at the edges
+  // of the rows that wrap, the row that scrolls and row 25, over cells that hold the text, that
+  // differ in one glyph, and that differ only in colour.
+  const int rows[] = {1, 23, 24, 25};
+  const int columns[] = {1, 2, 40, 79, 80};
+  const std::string texts[] = {"A", "AB", "AAAA", std::string(80, 'A')};
+  for (int differing = 0; differing < 3; ++differing) {
+    Console console;
+    ClearScreen(console);
+    for (int row = 1; row <= 25; ++row) {
+      Locate(console, row, 1);
+      PrintGlyphs(console, std::string(80, 'A'));
+    }
+    if (differing == 1) CellAt(console.screen, 24, 1).code = 'B';
+    if (differing == 2) CellAt(console.screen, 25, 80).attribute = 0x17;
+    for (int row : rows) {
+      for (int column : columns) {
+        for (const std::string& text : texts) {
+          Console printed;
+          printed.screen = console.screen;
+          Locate(printed, row, column);
+          PrintTextAsGlyphs(printed, text);
+          EXPECT_EQ(printed.screen == console.screen, PrintsNothingNew(console, row, column, text))
+              << "row " << row << ", column " << column << ", " << text.size()
+              << " characters, screen " << differing;
+        }
+      }
+    }
+  }
 }
 
 TEST(KeyLine, ShowsNumbersAndSixCharactersInReverse) {

@@ -120,7 +120,7 @@ std::string KeyName(const Key& key) {
 }
 
 void QueueKeys(Terminal& terminal, std::string_view script) {
-  for (const ScriptStep& step : ParseKeys(script)) terminal.script.push_back(step);
+  for (const ScriptStep& step : ParseKeys(script)) terminal.headless.script.push_back(step);
 }
 
 }  // namespace keyform

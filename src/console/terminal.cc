@@ -12,19 +12,19 @@ namespace {
 constexpr std::chrono::milliseconds kProgressInterval(4);
 
 void RecordPresented(Terminal& terminal, const Screen& screen) {
-  if (terminal.recordPresented) terminal.presented.push_back(screen);
+  if (terminal.headless.recordPresented) terminal.headless.presented.push_back(screen);
 }
 
 }  // namespace
 
 std::chrono::milliseconds ClockNow(const Terminal& terminal) {
-  if (!terminal.tty) return std::chrono::milliseconds(terminal.clockMilliseconds);
+  if (!terminal.tty) return std::chrono::milliseconds(terminal.headless.clockMilliseconds);
   return std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now().time_since_epoch());
 }
 
 std::time_t WallClockNow(const Terminal& terminal) {
-  if (!terminal.tty) return terminal.wallClockStart + terminal.clockMilliseconds / 1000;
+  if (!terminal.tty) return terminal.headless.wallClockStart + terminal.headless.clockMilliseconds / 1000;
   return std::time(nullptr);
 }
 
@@ -67,22 +67,23 @@ KeyWait WaitForKey(Terminal& terminal, const Screen& screen, int passes, int pol
     long whole = wait.elapsedMilliseconds / std::max(1, pollMilliseconds);
     return {wait.key, static_cast<int>(passes < 0 ? whole : std::min<long>(whole, passes))};
   }
+  ++terminal.headless.waits;
   int idle = 0;
-  while (!terminal.script.empty()) {
-    ScriptStep step = terminal.script.front();
+  while (!terminal.headless.script.empty()) {
+    ScriptStep step = terminal.headless.script.front();
     if (step.kind == ScriptStep::kSnapshot && idle > 0) return {std::nullopt, idle};
-    terminal.script.pop_front();
+    terminal.headless.script.pop_front();
     switch (step.kind) {
       case ScriptStep::kKey:
         return {step.key, idle};
       case ScriptStep::kIdle:
-        ++terminal.idlePolls;
-        terminal.clockMilliseconds += pollMilliseconds;
+        ++terminal.headless.idlePolls;
+        terminal.headless.clockMilliseconds += pollMilliseconds;
         ++idle;
-        if (!terminal.waitsSpanPolls || idle == passes) return {std::nullopt, idle};
+        if (!terminal.headless.waitsSpanPolls || idle == passes) return {std::nullopt, idle};
         break;
       case ScriptStep::kSnapshot:
-        terminal.snapshots.push_back(screen);
+        terminal.headless.snapshots.push_back(screen);
         break;
     }
   }
@@ -91,7 +92,7 @@ KeyWait WaitForKey(Terminal& terminal, const Screen& screen, int passes, int pol
 }
 
 bool MayWaitLong(const Terminal& terminal) {
-  if (!terminal.tty) return terminal.waitsSpanPolls;
+  if (!terminal.tty) return terminal.headless.waitsSpanPolls;
   return !TtyKeyWaiting(*terminal.tty);
 }
 
@@ -105,7 +106,7 @@ void RingBell(Terminal& terminal) {
   if (terminal.tty) {
     TtyBell(*terminal.tty);
   } else {
-    ++terminal.bells;
+    ++terminal.headless.bells;
   }
 }
 
@@ -114,8 +115,8 @@ void PauseFor(Terminal& terminal, const Screen& screen, int milliseconds) {
     TtyPause(*terminal.tty, screen, milliseconds);
   } else {
     RecordPresented(terminal, screen);
-    terminal.pausedMilliseconds += milliseconds;
-    terminal.clockMilliseconds += milliseconds;
+    terminal.headless.pausedMilliseconds += milliseconds;
+    terminal.headless.clockMilliseconds += milliseconds;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <ctime>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -12,6 +13,13 @@
 namespace keyform {
 
 struct TtyTerminal;  // the real terminal's state, terminal_tty.cc
+
+/// Gives the real terminal back as the shell left it (terminal_tty.cc).
+struct TtyStop {
+  void operator()(TtyTerminal* tty) const;
+};
+/// The real terminal's one owner: letting it go, on whatever path, gives the terminal back.
+using TtyOwner = std::unique_ptr<TtyTerminal, TtyStop>;
 
 /// The colours the cells are drawn in.
 enum class Palette {
@@ -29,24 +37,28 @@ struct ScriptStep {
   Key key;
 };
 
-struct Terminal {
-  TtyTerminal* tty = nullptr;  ///< the real terminal; null for the headless backend
-  Palette palette = Palette::kAuto;  ///< the colours the real terminal is started with
-  // Headless backend.
+/// The headless backend: the key script it plays and what the run showed and asked of it.
+struct HeadlessTerminal {
   std::deque<ScriptStep> script;  ///< keys still to come; when empty, input has ended
   std::vector<Screen> snapshots;  ///< screens recorded by <snap> steps
   int bells = 0;                  ///< RingBell calls
   long pausedMilliseconds = 0;    ///< time the program asked to wait (waits take no time here)
   int idlePolls = 0;              ///< polls that found no key
+  int waits = 0;                  ///< WaitForKey calls: each a wake-up on the real terminal
   long clockMilliseconds = 0;     ///< the headless clock: the polls and pauses the script let pass
   std::time_t wallClockStart = 1798200000;  ///< the headless wall clock at clockMilliseconds 0
   bool recordPresented = false;   ///< keep every presented screen in `presented`
   std::vector<Screen> presented;  ///< screens presented (PresentScreen, PresentProgress, PauseFor)
-  // Real terminal.
-  std::chrono::steady_clock::time_point lastProgress{};  ///< when PresentProgress last drew
   /// A wait takes as many <idle> steps in a row as it may, as the real terminal sleeps across
   /// the polls that would change nothing; off, each wait takes one step.
   bool waitsSpanPolls = false;
+};
+
+struct Terminal {
+  TtyOwner tty;  ///< the real terminal; null for the headless backend
+  Palette palette = Palette::kAuto;  ///< the colours the real terminal is started with
+  HeadlessTerminal headless;
+  std::chrono::steady_clock::time_point lastProgress{};  ///< when PresentProgress last drew
 };
 
 /// The time the program goes by between two moments of a run: the steady clock on the real

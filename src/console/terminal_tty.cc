@@ -426,7 +426,7 @@ void DrainOpenPaste(TtyTerminal& tty) {
 
 }  // namespace
 
-TtyTerminal* StartTty(Palette palette) {
+TtyOwner StartTty(Palette palette) {
   if (!isatty(STDOUT_FILENO)) throw ProgramEnd::Failure("the screen is not a terminal");
   ProbeInFlight probe;
   StartGuard guard{new TtyTerminal};
@@ -471,11 +471,10 @@ TtyTerminal* StartTty(Palette palette) {
   }
   WriteAll(tty->out, altModes.save + tty->startText);
   guard.tty = nullptr;
-  return tty;
+  return TtyOwner(tty);
 }
 
-void StopTty(TtyTerminal*& tty) {
-  if (!tty) return;
+void TtyStop::operator()(TtyTerminal* tty) const {
   DisarmFaultRestore();
   // Ended while a job in the background: the terminal, and what is typed there, are the shell's.
   if (!tty->givenBack) {
@@ -488,7 +487,6 @@ void StopTty(TtyTerminal*& tty) {
   UnblockHandledSignals(*tty);
   if (cur_term) del_curterm(cur_term);
   delete tty;
-  tty = nullptr;
 }
 
 std::optional<KeyTable> KeyTableOfTerminal(const std::string& term) {

@@ -11,15 +11,11 @@
 
 namespace keyform {
 
-struct TtyTerminal;
-
 /// Takes over the terminal (raw keys, alternate screen, hidden cursor, bracketed paste, ESC
-/// before Alt keys, signal handlers), drawing in `palette`'s colours. Throws ProgramEnd with a
-/// report when there is no usable terminal.
-TtyTerminal* StartTty(Palette palette = Palette::kAuto);
-/// Gives the terminal back as the shell left it and sets `tty` to null; does nothing when it is
-/// null already, so it is safe to call more than once.
-void StopTty(TtyTerminal*& tty);
+/// before Alt keys, signal handlers), drawing in `palette`'s colours; the terminal is given back
+/// when the owner returned lets it go. Throws ProgramEnd with a report when there is no usable
+/// terminal.
+TtyOwner StartTty(Palette palette = Palette::kAuto);
 
 /// The key table keyform decodes with on terminal type `term` (its terminfo key strings, then
 /// the sequences always known); nothing when there is no description of that type.

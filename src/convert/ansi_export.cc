@@ -1,5 +1,7 @@
 #include "convert/ansi_export.h"
 
+#include <array>
+
 #include "console/pc_colours.h"
 #include "convert/sauce.h"
 
@@ -14,11 +16,28 @@ bool IsControlInAnsi(unsigned char byte) {
   return byte == '\t' || byte == '\n' || byte == '\r' || byte == kEndOfFile || byte == 0x1B;
 }
 
+// The cells of one byte value written as blanks: how many, and the first.
+struct Blanked {
+  int count = 0;
+  int row = 0;
+  int column = 0;
+};
+
+std::string BlankedNote(int byte, const Blanked& blanked) {
+  std::string place = "row " + std::to_string(blanked.row) + ", column " +
+                      std::to_string(blanked.column);
+  std::string what = blanked.count == 1 ? "1 cell" : std::to_string(blanked.count) + " cells";
+  return "byte " + std::to_string(byte) + ": " + what + " written as " +
+         (blanked.count == 1 ? "a blank" : "blanks") + " (an ANSI file cannot show it), " +
+         (blanked.count == 1 ? "at " : "the first at ") + place;
+}
+
 }  // namespace
 
 AnsiArt FormatAnsiArt(const SkeletonImage& image, std::string_view date) {
   AnsiArt art;
   std::string& out = art.bytes;
+  std::array<Blanked, 256> blanked{};
   out += kResetSgr;
   out += ColourSgr(image.foreground, image.background);
   for (int r = 1; r <= kSkeletonRows; ++r) {
@@ -28,15 +47,16 @@ AnsiArt FormatAnsiArt(const SkeletonImage& image, std::string_view date) {
     for (int column = 1; column <= kRecordLength; ++column) {
       unsigned char byte = static_cast<unsigned char>(row[column - 1]);
       if (IsControlInAnsi(byte)) {
-        art.notes.push_back("row " + std::to_string(r) + ", column " + std::to_string(column) +
-                            ": byte " + std::to_string(byte) +
-                            " written as a blank (an ANSI file cannot show it)");
+        if (blanked[byte].count++ == 0) blanked[byte] = {1, r, column};
         byte = ' ';
       }
       out += static_cast<char>(byte);
     }
   }
   out += kResetSgr;
+  for (int byte = 0; byte < 256; ++byte) {
+    if (blanked[byte].count > 0) art.notes.push_back(BlankedNote(byte, blanked[byte]));
+  }
   SauceRecord sauce;
   sauce.title = image.name;
   sauce.date = std::string(date);

@@ -16,7 +16,7 @@ struct AnsiArt {
 /// ESC[0m, the colours as one SGR, each row placed with ESC[r;1H and its 80 bytes, ESC[0m,
 /// byte 26 and a SAUCE record dated `date` (CCYYMMDD; DataType 1, FileType 1, TInfo1 80,
 /// TInfo2 24). Bytes 9, 10, 13, 26 and 27 would act as controls: they are written as blanks and
-/// noted by row and column.
+/// noted, one line per byte value with its count and first place.
 AnsiArt FormatAnsiArt(const SkeletonImage& image, std::string_view date);
 
 }  // namespace keyform

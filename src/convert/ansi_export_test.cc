@@ -57,13 +57,17 @@ TEST(AnsiExportTest, BytesThatActAsControlsAreWrittenAsBlanksAndNamed) {
   AnsiArt art = FormatAnsiArt(image, "");
   size_t start = art.bytes.find("\x1b[1;1H") + 6;
   EXPECT_EQ(std::string("    \x01 \x7f\xff", 8), art.bytes.substr(start, 8));
+  // One line a kind of byte, however many cells hold it.
+  image.rows[5] = std::string(80, '\t');
+  art = FormatAnsiArt(image, "");
   std::vector<std::string> expected = {
-      "row 1, column 1: byte 10 written as a blank (an ANSI file cannot show it)",
-      "row 1, column 2: byte 13 written as a blank (an ANSI file cannot show it)",
-      "row 1, column 3: byte 26 written as a blank (an ANSI file cannot show it)",
-      "row 1, column 4: byte 27 written as a blank (an ANSI file cannot show it)",
-      "row 1, column 6: byte 9 written as a blank (an ANSI file cannot show it)",
-      "row 24, column 80: byte 27 written as a blank (an ANSI file cannot show it)",
+      "byte 9: 81 cells written as blanks (an ANSI file cannot show it), the first at row 1, "
+      "column 6",
+      "byte 10: 1 cell written as a blank (an ANSI file cannot show it), at row 1, column 1",
+      "byte 13: 1 cell written as a blank (an ANSI file cannot show it), at row 1, column 2",
+      "byte 26: 1 cell written as a blank (an ANSI file cannot show it), at row 1, column 3",
+      "byte 27: 2 cells written as blanks (an ANSI file cannot show it), the first at row 1, "
+      "column 4",
   };
   EXPECT_EQ(expected, art.notes);
 }

@@ -18,8 +18,10 @@ constexpr char kEscape = 0x1B;
 constexpr char kBell = 7;
 constexpr int kTabWidth = 8;
 constexpr char32_t kByteOrderMark = 0xFEFF;
-// Far enough for any picture; keeps a hostile "ESC[99999B" from running the counters away.
-constexpr int kFarthest = 10000;
+// Beyond any picture: where an erase ends when it runs to the end.
+constexpr int kFarthest = 1 << 20;
+// The parameters of one escape sequence that are read; SGR needs at most a handful at once.
+constexpr size_t kMaxParameters = 32;
 
 struct Pen {
   int foreground = 7;     // PC colour 0 to 15
@@ -35,8 +37,8 @@ struct Pen {
 struct Misfits {
   int count = 0;
   char32_t first = 0;
-  int row = 0;
-  int column = 0;
+  long long row = 0;
+  long long column = 0;
 };
 
 struct Reader {
@@ -45,17 +47,21 @@ struct Reader {
   bool iceColours = false;  // SAUCE's flag: blinking is a bright background
   bool utf8 = false;
   int width = kRecordLength;
-  int row = 0;
+  long long row = 0;  // no bound: a note says how far the picture reached
   int column = 0;
-  int savedRow = 0;
+  // UTF-8 text is a terminal's: after the last column the wrap waits for the next glyph.
+  bool wrapPending = false;
+  long long savedRow = 0;
   int savedColumn = 0;
   int ignored = 0;  // escape sequences and strings that mean nothing to a skeleton
+  long long ignoredParameters = 0;  // past the first kMaxParameters of a sequence
   std::optional<size_t> unendedString;  // where a string that runs to the end began
   // The cell a combining mark would join, and what it holds.
-  int glyphRow = -1;
+  long long glyphRow = -1;
   int glyphColumn = -1;
   char32_t glyph = 0;
   Misfits unmapped;    // characters without a CP437 form
+  Misfits approximated;  // characters without a CP437 form, drawn as the nearest
   Misfits uncomposed;  // combining marks without a CP437 letter
 };
 
@@ -83,7 +89,7 @@ ArtCell CellFromPen(const Reader& reader, uint8_t character) {
   return cell;
 }
 
-void NoteMisfit(Misfits& misfits, char32_t character, int row, int column) {
+void NoteMisfit(Misfits& misfits, char32_t character, long long row, long long column) {
   if (misfits.count++ == 0) {
     misfits.first = character;
     misfits.row = row;
@@ -91,14 +97,26 @@ void NoteMisfit(Misfits& misfits, char32_t character, int row, int column) {
   }
 }
 
+void NextLine(Reader& reader) {
+  reader.column = 0;
+  ++reader.row;
+}
+
+// DOS (and ansilove) wrap as soon as the last column is written; a terminal waits for the next
+// glyph, so that a full row and its CR LF take one row, not two.
 void PutGlyph(Reader& reader, uint8_t character, char32_t unicode) {
+  if (reader.wrapPending) NextLine(reader);
+  reader.wrapPending = false;
   PutCell(reader.grid, reader.row, reader.column, CellFromPen(reader, character));
   reader.glyphRow = reader.row;
   reader.glyphColumn = reader.column;
   reader.glyph = unicode;
-  if (++reader.column >= reader.width) {
-    reader.column = 0;
-    reader.row = std::min(reader.row + 1, kFarthest);
+  if (reader.column + 1 < reader.width) {
+    ++reader.column;
+  } else if (reader.utf8) {
+    reader.wrapPending = true;
+  } else {
+    NextLine(reader);
   }
 }
 
@@ -113,14 +131,18 @@ void PutCharacter(Reader& reader, char32_t character) {
       reader.grid.cells[static_cast<size_t>(reader.glyphRow) * kRecordLength + reader.glyphColumn]
           .character = *composed;
     } else if (!composed) {
-      NoteMisfit(reader.uncomposed, character, std::max(reader.glyphRow, 0),
+      NoteMisfit(reader.uncomposed, character, std::max(reader.glyphRow, 0LL),
                  std::max(reader.glyphColumn, 0));
     }
     reader.glyph = 0;
     return;
   }
   std::optional<uint8_t> code = UnicodeToCp437(character);
-  if (!code) NoteMisfit(reader.unmapped, character, reader.row, reader.column);
+  if (!code) {
+    code = ApproximateCp437(character);
+    NoteMisfit(code ? reader.approximated : reader.unmapped, character,
+               reader.row + (reader.wrapPending ? 1 : 0), reader.wrapPending ? 0 : reader.column);
+  }
   PutGlyph(reader, code.value_or(' '), character);
 }
 
@@ -204,8 +226,8 @@ void SelectGraphics(Reader& reader, std::vector<int> codes) {
   }
 }
 
-void Erase(Reader& reader, int fromRow, int fromColumn, int toRow, int toColumn) {
-  for (int row = fromRow; row <= std::min(toRow, kSkeletonRows - 1); ++row) {
+void Erase(Reader& reader, long long fromRow, int fromColumn, long long toRow, int toColumn) {
+  for (long long row = fromRow; row <= std::min<long long>(toRow, kSkeletonRows - 1); ++row) {
     int first = row == fromRow ? fromColumn : 0;
     int last = row == toRow ? toColumn : kRecordLength - 1;
     for (int column = first; column <= std::min(last, kRecordLength - 1); ++column) {
@@ -220,22 +242,24 @@ void SaveCursor(Reader& reader) {
 }
 
 void RestoreCursor(Reader& reader) {
+  reader.wrapPending = false;
   reader.row = reader.savedRow;
   reader.column = std::min(reader.width - 1, reader.savedColumn);
 }
 
 void RunControlSequence(Reader& reader, const std::vector<int>& codes, bool isPrivate, char final) {
   auto count = [&](size_t i, int otherwise) {
-    return i < codes.size() && codes[i] > 0 ? std::min(codes[i], kFarthest) : otherwise;
+    return i < codes.size() && codes[i] > 0 ? codes[i] : otherwise;
   };
   if (isPrivate) {
     ++reader.ignored;
     return;
   }
+  if (final != 'm') reader.wrapPending = false;
   int last = reader.width - 1;
   switch (final) {
-    case 'A': reader.row = std::max(0, reader.row - count(0, 1)); break;
-    case 'B': reader.row = std::min(kFarthest, reader.row + count(0, 1)); break;
+    case 'A': reader.row = std::max(0LL, reader.row - count(0, 1)); break;
+    case 'B': reader.row += count(0, 1); break;
     case 'C': reader.column = std::min(last, reader.column + count(0, 1)); break;
     case 'D': reader.column = std::max(0, reader.column - count(0, 1)); break;
     case 'H':
@@ -269,6 +293,15 @@ void RunControlSequence(Reader& reader, const std::vector<int>& codes, bool isPr
   }
 }
 
+// A parameter (-1 for an empty one, read as 0), unless the sequence holds enough already.
+void KeepParameter(Reader& reader, std::vector<int>& codes, int value) {
+  if (codes.size() < kMaxParameters) {
+    codes.push_back(value < 0 ? 0 : value);
+  } else {
+    ++reader.ignoredParameters;
+  }
+}
+
 // Reads "ESC [ parameters final" from `at` (just past the '['); returns where reading goes on.
 size_t ReadControlSequence(Reader& reader, std::string_view text, size_t at) {
   std::vector<int> codes;
@@ -280,14 +313,14 @@ size_t ReadControlSequence(Reader& reader, std::string_view text, size_t at) {
     if (byte >= '0' && byte <= '9') {
       value = std::min((value < 0 ? 0 : value) * 10 + (byte - '0'), 1 << 20);
     } else if (byte == ';' || byte == ':') {
-      codes.push_back(value < 0 ? 0 : value);
+      KeepParameter(reader, codes, value);
       value = -1;
     } else if (byte >= 0x3C && byte <= 0x3F) {
       isPrivate = true;
     } else if (byte >= 0x20 && byte <= 0x2F) {
       intermediate = true;
     } else if (byte >= 0x40 && byte <= 0x7E) {
-      if (value >= 0 || !codes.empty()) codes.push_back(value < 0 ? 0 : value);
+      if (value >= 0 || !codes.empty()) KeepParameter(reader, codes, value);
       if (intermediate) {
         ++reader.ignored;
       } else {
@@ -349,7 +382,7 @@ size_t ReadEscape(Reader& reader, std::string_view text, size_t at) {
   return end;
 }
 
-std::string Place(int row, int column) {
+std::string Place(long long row, long long column) {
   return "row " + std::to_string(row + 1) + ", column " + std::to_string(column + 1);
 }
 
@@ -418,11 +451,12 @@ std::optional<std::string> ReadAnsiArt(std::string_view file, ImportedSkeleton& 
       continue;
     }
     ++at;
+    // Controls end a pending wrap as a terminal's do; SGR keeps it (RunControlSequence).
+    if (byte == '\r' || byte == '\n' || byte == '\t') reader.wrapPending = false;
     if (byte == '\r') {
       reader.column = 0;
     } else if (byte == '\n') {
-      reader.column = 0;
-      reader.row = std::min(reader.row + 1, kFarthest);
+      NextLine(reader);
     } else if (byte == '\t') {
       reader.column = std::min(reader.width - 1, (reader.column / kTabWidth + 1) * kTabWidth);
     } else if (byte == kEscape) {
@@ -440,12 +474,19 @@ std::optional<std::string> ReadAnsiArt(std::string_view file, ImportedSkeleton& 
   }
   TakeCells(reader.grid, out);
   NoteMisfits(reader.unmapped, "characters have no CP437 form and are blanks", out);
+  NoteMisfits(reader.approximated,
+              "characters have no CP437 form and are approximated by the nearest one", out);
   NoteMisfits(reader.uncomposed,
               "combining marks have no CP437 form with the character before them and are left out",
               out);
   if (reader.ignored > 0) {
     out.notes.push_back(std::to_string(reader.ignored) +
                         " escape sequences that do not apply to a skeleton ignored");
+  }
+  if (reader.ignoredParameters > 0) {
+    out.notes.push_back(std::to_string(reader.ignoredParameters) +
+                        " parameters ignored: an escape sequence is read up to its first " +
+                        std::to_string(kMaxParameters));
   }
   if (reader.unendedString) {
     out.notes.push_back("the string that begins at byte " +

@@ -24,6 +24,12 @@ std::string WithSauce(std::string content, uint8_t flags = 0, uint16_t width = 8
   return content + "\x1a" + FormatSauce(sauce);
 }
 
+// Every cell of the screen in `pen`'s colours, blank, and the cursor back home: a cell a file
+// never writes is a blank in 7 on 0, as on a cleared screen, and votes so.
+std::string Fill(std::string_view pen) {
+  return std::string(pen) + std::string(kSkeletonRows * kRecordLength, ' ') + "\x1b[H";
+}
+
 TEST(AnsiImportTest, TextAndCursorMovesPlaceTheCharacters) {
   struct Case {
     const char* what;
@@ -95,7 +101,7 @@ TEST(AnsiImportTest, SgrColoursMapToPcColours) {
       {"\x1b[38;5m", 7, 0},  // incomplete: ignored
   };
   for (const Case& c : cases) {
-    ImportedSkeleton read = Read(std::string(c.sgr) + "x");
+    ImportedSkeleton read = Read(std::string(c.sgr) + std::string(kSkeletonRows * kRecordLength, 'x'));
     EXPECT_EQ("x", read.rows[0].substr(0, 1)) << ::testing::PrintToString(std::string(c.sgr));
     EXPECT_EQ(c.foreground, read.foreground) << ::testing::PrintToString(std::string(c.sgr));
     EXPECT_EQ(c.background, read.background) << ::testing::PrintToString(std::string(c.sgr));
@@ -126,6 +132,73 @@ TEST(AnsiImportTest, SauceGivesTheWidthAndWhatDoesNotFitIsNoted) {
 TEST(AnsiImportTest, HostileCountsStayBounded) {
   ImportedSkeleton read = Read("\x1b[999999999999B\x1b[99999999999Cx\x1b[1;1Hy");
   EXPECT_EQ("y", read.rows[0].substr(0, 1));
+  // Parameters past the cap are counted, not kept: the 41st, 31 (red), does not apply.
+  std::string many = "\x1b[";
+  for (int i = 0; i < 40; ++i) many += "1;";
+  ImportedSkeleton capped = Read(many + "31m" + std::string(kSkeletonRows * kRecordLength, 'x'));
+  EXPECT_EQ(15, capped.foreground);
+  EXPECT_EQ((std::vector<std::string>{
+                "9 parameters ignored: an escape sequence is read up to its first 32"}),
+            capped.notes);
+}
+
+// However far a picture reaches, the note says how far.
+TEST(AnsiImportTest, CountsInNotesAreTheTrueOnes) {
+  std::string lines;
+  for (int i = 0; i < 12000; ++i) lines += "x\r\n";
+  struct Case {
+    std::string file;
+    std::string note;
+  } cases[] = {
+      {lines, "rows 25 to 12000 cut: a skeleton has 24 rows"},
+      {"\x1b[50000Bx", "rows 25 to 50001 cut: a skeleton has 24 rows"},
+      {"\x1b[70000;1Hx\x1b[900000Bx", "rows 25 to 970000 cut: a skeleton has 24 rows"},
+  };
+  for (const Case& c : cases) {
+    ImportedSkeleton read = Read(c.file);
+    ASSERT_FALSE(read.notes.empty()) << c.note;
+    EXPECT_EQ(c.note, read.notes[0]);
+  }
+}
+
+// ansilove and DOS wrap as soon as the last column is written, a terminal (the home of UTF-8
+// art) at the next glyph: a full row and its CR LF are one row there.
+TEST(AnsiImportTest, Utf8WrapsAsATerminalAndCp437AsDos) {
+  std::string full = "\xc3\xa9" + std::string(79, 'a');  // é and 79 more: 80 columns
+  ImportSettings cp437;
+  cp437.encoding = TextEncoding::kCp437;
+  struct Case {
+    const char* what;
+    std::string file;
+    ImportSettings settings;
+    int row;  // from 1: where 'b' is
+    std::string rowStart;
+  } cases[] = {
+      {"UTF-8: the CR LF after a full row ends it", full + "\r\nb", {}, 2, "b "},
+      {"UTF-8: a colour change keeps the wrap waiting", full + "\x1b[31mb", {}, 2, "b "},
+      {"UTF-8: a cursor move ends the wait", full + "\x1b[1;1Hb", {}, 1, "ba"},
+      {"CP437: the wrap comes at once", std::string(80, 'a') + "\r\nb", cp437, 3, "b "},
+  };
+  for (const Case& c : cases) {
+    ImportedSkeleton read = Read(c.file, c.settings);
+    EXPECT_EQ(c.rowStart, read.rows[c.row - 1].substr(0, c.rowStart.size())) << c.what;
+    if (c.row == 2) {
+      EXPECT_EQ("\x82" + std::string(79, 'a'), read.rows[0]) << c.what;
+    }
+  }
+}
+
+TEST(AnsiImportTest, RoundedCornersAreApproximatedBySquareOnes) {
+  ImportedSkeleton read =
+      Read("\xe2\x95\xad\xe2\x94\x80\xe2\x95\xae\r\n\xe2\x95\xb0\xe2\x94\x80\xe2\x95\xaf");
+  EXPECT_EQ("\xda\xc4\xbf ", read.rows[0].substr(0, 4));
+  EXPECT_EQ("\xc0\xc4\xd9 ", read.rows[1].substr(0, 4));
+  EXPECT_EQ((std::vector<std::string>{
+                "read as UTF-8: there is no SAUCE record and the bytes are UTF-8 (--encoding "
+                "cp437 reads them as CP437)",
+                "4 characters have no CP437 form and are approximated by the nearest one, the "
+                "first U+256D at row 1, column 1"}),
+            read.notes);
 }
 
 // The foreground is what the characters show, never the background's own colour.
@@ -137,28 +210,34 @@ TEST(AnsiImportTest, TheForegroundIsVotedByTheCellsThatShowInk) {
     std::vector<std::string> notes;
   } cases[] = {
       {"blanks do not vote on the foreground",
-       "\x1b[47m" + std::string(400, ' ') + "\x1b[30mHELLO WORLD\x1b[0m\r\n", 0, 7, {}},
-      {"nor do characters in their background's colour",
-       "\x1b[34;44m" + std::string(300, 'x') + "\x1b[33;44mtext", 6, 1, {}},
+       Fill("\x1b[47m") + "\x1b[30mHELLO WORLD\x1b[0m\r\n", 0, 7, {}},
+      {"nor do characters in their background's colour, which are blanks",
+       Fill("\x1b[44m") + "\x1b[34;44m" + std::string(300, 'x') + "\x1b[33;44mtext", 6, 1,
+       {"300 cells draw their character in the colour of their background, which shows nothing: "
+        "kept as blanks"}},
       {"the background is voted by every cell",
-       "\x1b[37;40mab" + std::string(10, ' ') + "\x1b[41m" + std::string(20, ' '), 7, 4,
-       {"12 cells in other colours than foreground 7 on background 4, which the skeleton takes "
-        "for all its cells"}},
+       Fill("\x1b[41m") + "\x1b[37;40mab" + std::string(10, ' '), 7, 4,
+       {"12 cells in other colours than foreground 7 (normal white) on background 4 (red), which "
+        "the skeleton takes for all its cells"}},
+      {"cells never written vote as blanks in 7 on 0",
+       "\x1b[1;37;44m MENU \x1b[0m\r\n", 15, 0,
+       {"6 cells in other colours than foreground 15 (highlighted white) on background 0 "
+        "(black), which the skeleton takes for all its cells"}},
       {"the most common foreground is the background: the next is taken",
        "\x1b[30;47m" + std::string(30, '#') + "\x1b[32;40m" + std::string(10, '=') + "\x1b[30;40m" +
            std::string(40, ' '),
        2, 0,
-       {"foreground 0, which most characters have, is the background's colour: the skeleton "
-        "takes foreground 2, the next most common",
-        "30 cells in other colours than foreground 2 on background 0, which the skeleton takes "
-        "for all its cells"}},
+       {"foreground 0 (black), which most characters have, is the background's colour: the "
+        "skeleton takes foreground 2 (green), the next most common",
+        "30 cells in other colours than foreground 2 (green) on background 0 (black), which the "
+        "skeleton takes for all its cells"}},
       {"no other: the colour that stands out most",
        "\x1b[30;47mab\x1b[40m" + std::string(5, ' '), 15, 0,
-       {"foreground 0, which most characters have, is the background's colour: the skeleton "
-        "takes foreground 15, which stands out most against it",
-        "2 cells in other colours than foreground 15 on background 0, which the skeleton takes "
-        "for all its cells"}},
-      {"against grey, black stands out most", "\x1b[37;47m" + std::string(5, ' '), 0, 7, {}},
+       {"foreground 0 (black), which most characters have, is the background's colour: the "
+        "skeleton takes foreground 15 (highlighted white), which stands out most against it",
+        "2 cells in other colours than foreground 15 (highlighted white) on background 0 "
+        "(black), which the skeleton takes for all its cells"}},
+      {"against grey, black stands out most", Fill("\x1b[37;47m"), 0, 7, {}},
       {"a blinking foreground is voted as such", "\x1b[5;31mblink", 20, 0, {}},
   };
   for (const Case& c : cases) {
@@ -170,7 +249,8 @@ TEST(AnsiImportTest, TheForegroundIsVotedByTheCellsThatShowInk) {
 }
 
 TEST(AnsiImportTest, BrightBackgroundsTakeTheirDarkShadeAndAreCounted) {
-  std::string blinking = "\x1b[5;33;44mab\x1b[25mc";
+  std::string screen(kSkeletonRows * kRecordLength, 'x');
+  std::string blinking = "\x1b[5;33;44m" + screen;
   struct Case {
     const char* what;
     std::string file;
@@ -179,14 +259,14 @@ TEST(AnsiImportTest, BrightBackgroundsTakeTheirDarkShadeAndAreCounted) {
   } cases[] = {
       {"without the iCE flag, blinking", WithSauce(blinking), 22, 1, ""},
       {"with it, a bright background", WithSauce(blinking, kIceColours), 6, 1,
-       "2 cells with a bright background take its dark shade (the SAUCE record's iCE flag makes "
-       "blinking a bright background)"},
-      {"SGR 100 to 107", "\x1b[103;30mxyz", 0, 6,
-       "3 cells with a bright background take its dark shade"},
-      {"a 256-colour shade nearest a bright colour", "\x1b[48;5;231;30mxy", 0, 7,
-       "2 cells with a bright background take its dark shade"},
-      {"a 256-colour shade nearest a dark one", "\x1b[48;5;19mxy", 7, 1, ""},
-      {"drawn over, not counted", "\x1b[103mab\r\x1b[43mab", 7, 6, ""},
+       "1920 cells with a bright background take its dark shade (the SAUCE record's iCE flag "
+       "makes blinking a bright background)"},
+      {"SGR 100 to 107", "\x1b[103;30m" + screen, 0, 6,
+       "1920 cells with a bright background take its dark shade"},
+      {"a 256-colour shade nearest a bright colour", "\x1b[48;5;231;30m" + screen, 0, 7,
+       "1920 cells with a bright background take its dark shade"},
+      {"a 256-colour shade nearest a dark one", "\x1b[48;5;19m" + screen, 7, 1, ""},
+      {"drawn over, not counted", "\x1b[103mab\r\x1b[43m" + screen, 7, 6, ""},
   };
   for (const Case& c : cases) {
     ImportedSkeleton read = Read(c.file);

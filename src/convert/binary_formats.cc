@@ -1,7 +1,10 @@
 #include "convert/binary_formats.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <vector>
 
+#include "console/pc_colours.h"
 #include "convert/cell_grid.h"
 #include "convert/sauce.h"
 
@@ -12,6 +15,9 @@ constexpr std::string_view kXBinMagic = "XBIN\x1A";
 constexpr size_t kXBinHeaderLength = 11;
 constexpr int kFontHeight = 16;
 constexpr char kEndOfFile = 26;
+constexpr size_t kPaletteLength = 48;  // 16 colours of red, green and blue, 0 to 63 each
+// BIN art without SAUCE is 160 columns wide by the scene's convention (and ansilove's).
+constexpr int kBinWidth = 160;
 
 // XBin flags.
 constexpr int kHasPalette = 1;
@@ -41,11 +47,15 @@ int Word(std::string_view bytes, size_t at) {
   return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
 }
 
-// Puts one (character, attribute) pair at cell `index` of the grid. In non-blink mode the
-// attribute's top bit brightens the background, which a skeleton cannot show: it is dropped and
-// counted.
+// Puts one (character, attribute) pair at cell `index` of the grid, when the skeleton keeps that
+// cell (MeasureCells tells how far the others reach). In non-blink mode the attribute's top bit
+// brightens the background, which a skeleton cannot show: it is dropped and counted.
 void PutPair(CellGrid& grid, int width, size_t index, uint8_t character, uint8_t attribute,
              bool nonBlink) {
+  if (index / width >= static_cast<size_t>(kSkeletonRows) ||
+      index % width >= static_cast<size_t>(kRecordLength)) {
+    return;
+  }
   ArtCell cell;
   cell.character = character;
   if (nonBlink && (attribute & 0x80) != 0) {
@@ -64,10 +74,71 @@ void NoteBrightBackgrounds(const CellGrid& grid, std::string_view why, ImportedS
   }
 }
 
-// XBin's run-length scheme: a byte of two type bits and a count of 1 to 64, then the run.
+// The first `count` pairs of uncompressed `data`: the cells the skeleton keeps put, the rest
+// measured.
+void PutPairs(CellGrid& grid, int width, std::string_view data, size_t count, bool nonBlink) {
+  size_t kept = std::min(count, static_cast<size_t>(kSkeletonRows) * width);
+  for (size_t cell = 0; cell < kept; ++cell) {
+    PutPair(grid, width, cell, static_cast<uint8_t>(data[2 * cell]),
+            static_cast<uint8_t>(data[2 * cell + 1]), nonBlink);
+  }
+  MeasureCells(grid, width, 0, static_cast<long long>(count));
+}
+
+// The entries of an XBin palette (0 to 63 a channel) that a PC shows otherwise, as "1, 3 and 7".
+std::string OtherPaletteEntries(std::string_view palette, int& count) {
+  std::vector<int> others;
+  for (int colour = 0; colour < 16; ++colour) {
+    Rgb pc = PcColourShade(colour);
+    bool same = true;
+    for (int channel = 0; channel < 3; ++channel) {
+      int level = static_cast<unsigned char>(palette[3 * colour + channel]) & 63;
+      int shade = level << 2 | level >> 4;  // 63 is 255
+      int expected = channel == 0 ? pc.red : channel == 1 ? pc.green : pc.blue;
+      same = same && std::abs(shade - expected) <= 4;  // a step of 0 to 63 either way
+    }
+    if (!same) others.push_back(colour);
+  }
+  count = static_cast<int>(others.size());
+  std::string list;
+  for (size_t i = 0; i < others.size(); ++i) {
+    if (i > 0) list += i + 1 == others.size() ? " and " : ", ";
+    list += std::to_string(others[i]);
+  }
+  return list;
+}
+
+// What of an XBin's palette and font the skeleton, shown in a PC's colours and glyphs, loses.
+void NotePaletteAndFont(std::string_view palette, int fontCharacters, int fontHeight,
+                        const CellGrid& grid, ImportedSkeleton& out) {
+  if (!palette.empty()) {
+    int count = 0;
+    std::string entries = OtherPaletteEntries(palette, count);
+    if (count > 0) {
+      out.notes.push_back("the file's palette gives " + std::string(count == 1 ? "colour " : "colours ") +
+                          entries + " (" + std::to_string(count) +
+                          " of 16) other shades than a PC's, which the skeleton shows");
+    }
+  }
+  if (fontCharacters > 0) {
+    int drawn = static_cast<int>(std::count_if(
+        grid.cells.begin(), grid.cells.end(), [](const ArtCell& cell) {
+          return cell.written && cell.character != 0 && cell.character != ' ' &&
+                 cell.character != 255;
+        }));
+    out.notes.push_back("the file carries its own font (" + std::to_string(fontCharacters) +
+                        " characters, " + std::to_string(fontHeight) +
+                        " pixels high), which is not kept: " + std::to_string(drawn) +
+                        " cells show its glyphs, the skeleton a PC's");
+  }
+}
+
+// XBin's run-length scheme: a byte of two type bits and a count of 1 to 64, then the run. Runs
+// below the skeleton's rows are only counted, so a picture of millions of rows costs its bytes.
 std::optional<std::string> Decompress(std::string_view data, size_t cellCount, CellGrid& grid,
                                       int width, bool nonBlink, size_t& cell) {
   size_t at = 0;
+  size_t kept = static_cast<size_t>(kSkeletonRows) * width;
   auto byte = [&](size_t i) { return static_cast<uint8_t>(data[i]); };
   while (cell < cellCount && at < data.size()) {
     int type = byte(at) >> 6;
@@ -75,6 +146,11 @@ std::optional<std::string> Decompress(std::string_view data, size_t cellCount, C
     ++at;
     size_t need = type == 0 ? 2 * count : type == 3 ? 2 : 1 + count;
     if (at + need > data.size()) return "compressed data ends inside a run";
+    if (cell >= kept) {
+      cell += std::min(count, cellCount - cell);
+      at += need;
+      continue;
+    }
     for (size_t i = 0; i < count && cell < cellCount; ++i, ++cell) {
       uint8_t character = type == 0 ? byte(at + 2 * i) : type == 2 ? byte(at + 1 + i) : byte(at);
       uint8_t attribute = type == 0   ? byte(at + 2 * i + 1)
@@ -132,23 +208,22 @@ std::optional<std::string> ReadBinaryText(std::string_view file, ImportedSkeleto
                         ", is not used");
   }
   bool widthGiven = width > 0 || settings.width > 0;
-  if (width == 0) width = settings.width > 0 ? settings.width : kRecordLength;
+  if (width == 0) width = settings.width > 0 ? settings.width : kBinWidth;
   bool ice = split.sauce && (split.sauce->flags & kIceColours) != 0;
   std::string_view data = split.content;
+  if (data.empty()) return "the file holds a SAUCE record and no cells";
   if (data.size() % 2 != 0) {
     out.notes.push_back("the last byte is half a cell and is left out");
   }
-  for (size_t cell = 0; cell < data.size() / 2; ++cell) {
-    PutPair(grid, width, cell, static_cast<uint8_t>(data[2 * cell]),
-            static_cast<uint8_t>(data[2 * cell + 1]), ice);
-  }
+  PutPairs(grid, width, data, data.size() / 2, ice);
   NoteBrightBackgrounds(
       grid, ice ? " (the SAUCE record's iCE flag makes bit 7 a bright background)" : "", out);
-  TakeCells(grid, out);
-  // A wider picture read as 80 columns splits each of its rows in two: say what was assumed.
-  if (!widthGiven && grid.lastRow >= 0) {
-    out.notes.push_back("no SAUCE record gives the width: read as 80 columns (--width sets it)");
+  // A picture read at another width than it was drawn comes apart: say what was assumed.
+  if (!widthGiven) {
+    out.notes.push_back("no SAUCE record gives the width: read as " + std::to_string(kBinWidth) +
+                        " columns, as BIN art is drawn (--width sets it)");
   }
+  TakeCells(grid, out);
   return std::nullopt;
 }
 
@@ -161,8 +236,13 @@ std::optional<std::string> ReadXBin(std::string_view file, ImportedSkeleton& out
   int flags = static_cast<unsigned char>(file[10]);
   if (width == 0) return "the XBin header gives a width of 0";
   size_t at = kXBinHeaderLength;
-  if ((flags & kHasPalette) != 0) at += 48;
-  if ((flags & kHasFont) != 0) at += static_cast<size_t>(fontHeight) * ((flags & kFont512) ? 512 : 256);
+  std::string_view palette;
+  if ((flags & kHasPalette) != 0) {
+    palette = file.substr(at, kPaletteLength);
+    at += kPaletteLength;
+  }
+  int fontCharacters = (flags & kHasFont) == 0 ? 0 : (flags & kFont512) != 0 ? 512 : 256;
+  at += static_cast<size_t>(fontHeight) * fontCharacters;
   if (at > file.size()) return "the XBin palette or font is cut short";
   std::string_view data = SplitSauce(file.substr(at)).content;
   CellGrid grid;
@@ -171,17 +251,17 @@ std::optional<std::string> ReadXBin(std::string_view file, ImportedSkeleton& out
   size_t read = 0;
   if ((flags & kCompressed) != 0) {
     if (auto error = Decompress(data, cellCount, grid, width, nonBlink, read)) return error;
+    MeasureCells(grid, width, 0, static_cast<long long>(read));
   } else {
-    for (; read < std::min(cellCount, data.size() / 2); ++read) {
-      PutPair(grid, width, read, static_cast<uint8_t>(data[2 * read]),
-              static_cast<uint8_t>(data[2 * read + 1]), nonBlink);
-    }
+    read = std::min(cellCount, data.size() / 2);
+    PutPairs(grid, width, data, read, nonBlink);
   }
   if (read < cellCount) {
     out.notes.push_back("the file holds " + std::to_string(read) + " of its " +
                         std::to_string(cellCount) + " cells; the rest stay blank");
   }
   NoteBrightBackgrounds(grid, "", out);
+  NotePaletteAndFont(palette, fontCharacters, fontHeight, grid, out);
   TakeCells(grid, out);
   return std::nullopt;
 }

@@ -16,12 +16,14 @@ std::string FormatBinaryText(const SkeletonImage& image, std::string_view date);
 std::string FormatXBin(const SkeletonImage& image);
 
 /// Reads a BIN file: its SAUCE record, when present, gives the width (else `settings.width`, else
-/// 80 columns) and with the iCE flag makes bit 7 a bright background. Returns the cause when the
-/// bytes cannot be read as one.
+/// 160 columns, as BIN art is drawn) and with the iCE flag makes bit 7 a bright background.
+/// Returns the cause when the bytes cannot be read as one (a SAUCE record and no cells).
 std::optional<std::string> ReadBinaryText(std::string_view file, ImportedSkeleton& out,
                                           const ImportSettings& settings = {});
 
-/// Reads an XBin file, palette, font and compression included (palette and font are not kept).
+/// Reads an XBin file, palette, font and compression included; the palette entries that differ
+/// from a PC's and the cells drawn in the file's own font are noted, not kept. Cells below the
+/// skeleton's rows are counted, not read.
 std::optional<std::string> ReadXBin(std::string_view file, ImportedSkeleton& out);
 
 /// Whether `file` starts with the XBin magic.

@@ -63,19 +63,23 @@ TEST(BinaryFormatsTest, XBinIsItsHeaderThenTheSameCells) {
 }
 
 TEST(BinaryFormatsTest, BothReadBackTheCellsAndTheColours) {
-  SkeletonImage image = Varied();
-  image.foreground = 21;  // blinking
-  image.background = 6;
-  for (bool xbin : {false, true}) {
-    ImportedSkeleton read;
-    std::optional<std::string> error = xbin ? ReadXBin(FormatXBin(image), read)
-                                            : ReadBinaryText(FormatBinaryText(image, "20260101"), read);
-    ASSERT_FALSE(error) << *error;
-    EXPECT_EQ(image.rows, read.rows);
-    EXPECT_TRUE(read.hasColours);
-    EXPECT_EQ(21, read.foreground);
-    EXPECT_EQ(6, read.background);
-    EXPECT_TRUE(read.notes.empty()) << read.notes[0];
+  // Blinking, and never coloured: 0 on 0 everywhere keeps its characters and its colours.
+  for (auto [foreground, background] : {std::pair{21, 6}, std::pair{0, 0}}) {
+    SkeletonImage image = Varied();
+    image.foreground = foreground;
+    image.background = background;
+    for (bool xbin : {false, true}) {
+      ImportedSkeleton read;
+      std::optional<std::string> error =
+          xbin ? ReadXBin(FormatXBin(image), read)
+               : ReadBinaryText(FormatBinaryText(image, "20260101"), read);
+      ASSERT_FALSE(error) << *error;
+      EXPECT_EQ(image.rows, read.rows) << foreground;
+      EXPECT_TRUE(read.hasColours);
+      EXPECT_EQ(foreground, read.foreground);
+      EXPECT_EQ(background, read.background);
+      EXPECT_TRUE(read.notes.empty()) << read.notes[0];
+    }
   }
 }
 
@@ -85,10 +89,16 @@ std::string Pairs(std::string_view characters, char attribute) {
   return cells;
 }
 
+ImportSettings Width(int width) {
+  ImportSettings settings;
+  settings.width = width;
+  return settings;
+}
+
 TEST(BinaryFormatsTest, TheColoursAreThePairMostCellsHaveAndTheOthersAreCounted) {
   std::string cells = Pairs(std::string(1900, 'a'), 0x1F) + Pairs(std::string(20, 'b'), 0x07);
   ImportedSkeleton read;
-  ASSERT_FALSE(ReadBinaryText(cells, read));
+  ASSERT_FALSE(ReadBinaryText(cells, read, Width(80)));
   EXPECT_EQ(15, read.foreground);
   EXPECT_EQ(1, read.background);
   ASSERT_EQ(1u, read.notes.size());
@@ -113,9 +123,33 @@ TEST(BinaryFormatsTest, AWiderOrTallerPictureIsCutAndNoted) {
   EXPECT_EQ("columns 81 to 160 cut: a skeleton has 80 columns", read.notes[1]);
 }
 
+// A glyph in its own background's colour shows nothing in the file: the skeleton keeps a blank.
+TEST(BinaryFormatsTest, InkHiddenInItsBackgroundIsABlankAndCounted) {
+  std::string cells = Pairs(std::string(1917, 'a'), 0x1F) + Pairs("\xdb\xb1", 0x11) +
+                      Pairs("\xdb", 0x00);
+  ImportedSkeleton read;
+  ASSERT_FALSE(ReadBinaryText(cells, read, Width(80)));
+  EXPECT_EQ(std::string(77, 'a') + "   ", read.rows[23]);
+  EXPECT_EQ((std::vector<std::string>{
+                "3 cells draw their character in the colour of their background, which shows "
+                "nothing: kept as blanks",
+                "1 cells in other colours than foreground 15 (highlighted white) on background 1 "
+                "(blue), which the skeleton takes for all its cells"}),
+            read.notes);
+}
+
+TEST(BinaryFormatsTest, ABinOfOnlyASauceRecordIsRefused) {
+  SauceRecord sauce;
+  sauce.dataType = 5;
+  sauce.fileType = 40;
+  ImportedSkeleton read;
+  EXPECT_EQ("the file holds a SAUCE record and no cells",
+            ReadBinaryText("\x1a" + FormatSauce(sauce), read).value_or("read"));
+}
+
 TEST(BinaryFormatsTest, ShortFilesFillWithBlanksAndAHalfCellIsNoted) {
   ImportedSkeleton read;
-  ASSERT_FALSE(ReadBinaryText(Pairs("hi", 0x07) + "x", read));
+  ASSERT_FALSE(ReadBinaryText(Pairs("hi", 0x07) + "x", read, Width(80)));
   EXPECT_EQ("hi" + std::string(78, ' '), read.rows[0]);
   EXPECT_EQ(std::string(80, ' '), read.rows[1]);
   ASSERT_EQ(1u, read.notes.size());
@@ -138,17 +172,88 @@ TEST(BinaryFormatsTest, XBinReadsPaletteFontAndCompressedRuns) {
     std::string file;
   } cases[] = {
       {"compressed", XBinHeader(11, 1, 4) + runs},
-      {"palette and font first", XBinHeader(3, 1, 1 | 2, 1) + std::string(48, 'p') +
-                                     std::string(256, 'f') + Pairs("xyz", 0x07)},
   };
   ImportedSkeleton compressed;
   ASSERT_FALSE(ReadXBin(cases[0].file, compressed));
   EXPECT_EQ("abcccdeffff", compressed.rows[0].substr(0, 11));
   EXPECT_EQ(7, compressed.foreground);
-  ImportedSkeleton fonted;
-  ASSERT_FALSE(ReadXBin(cases[1].file, fonted));
-  EXPECT_EQ("xyz ", fonted.rows[0].substr(0, 4));
-  EXPECT_TRUE(fonted.notes.empty());
+}
+
+// The PC's palette, 0 to 63 a channel, as XBin editors write it.
+std::string PcPalette() {
+  const int levels[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
+                             {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+                             {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+                             {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+  std::string palette;
+  for (const auto& colour : levels) {
+    for (int level : colour) palette += static_cast<char>(level);
+  }
+  return palette;
+}
+
+// What the skeleton shows in the PC's colours and glyphs is named, not passed over.
+TEST(BinaryFormatsTest, XBinPaletteEntriesAndOwnFontAreNamed) {
+  std::string pale = PcPalette();
+  pale.replace(3, 3, "\x3f\x30\x30");  // colour 1 a pale pink
+  pale[3 * 9 + 2] = 40;                 // light blue a shade darker
+  std::string font(8 * 256, '\x18');
+  std::string cells = Pairs("xy z", 0x17);
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<std::string> notes;
+  } cases[] = {
+      {"the PC's palette", XBinHeader(4, 1, 1) + PcPalette() + cells, {}},
+      {"another palette", XBinHeader(4, 1, 1) + pale + cells,
+       {"the file's palette gives colours 1 and 9 (2 of 16) other shades than a PC's, which the "
+        "skeleton shows"}},
+      {"its own font", XBinHeader(4, 1, 2, 8) + font + cells,
+       {"the file carries its own font (256 characters, 8 pixels high), which is not kept: 3 "
+        "cells show its glyphs, the skeleton a PC's"}},
+  };
+  for (const Case& c : cases) {
+    ImportedSkeleton read;
+    ASSERT_FALSE(ReadXBin(c.file, read)) << c.what;
+    EXPECT_EQ("xy z ", read.rows[0].substr(0, 5)) << c.what;
+    std::vector<std::string> named;
+    for (const std::string& note : read.notes) {
+      if (note.find("palette") != std::string::npos || note.find("font") != std::string::npos) {
+        named.push_back(note);
+      }
+    }
+    EXPECT_EQ(c.notes, named) << c.what;
+  }
+}
+
+// Rows far below the skeleton are counted, not read, and every count is the true one.
+TEST(BinaryFormatsTest, AHugeXBinIsCutWithTrueCounts) {
+  auto header = [](int width, int height) {
+    std::string bytes = "XBIN\x1a";
+    for (int value : {width, height}) bytes += {static_cast<char>(value & 255), static_cast<char>(value >> 8)};
+    return bytes + std::string{16, 4};  // compressed
+  };
+  std::string run("\xff" "A\x07", 3);  // 64 cells
+  ImportedSkeleton whole;
+  ASSERT_FALSE(ReadXBin(header(100, 30000) + [&] {
+    std::string runs;
+    for (int i = 0; i < 100 * 30000 / 64 + 1; ++i) runs += run;
+    return runs;
+  }(), whole));
+  EXPECT_EQ(std::string(80, 'A'), whole.rows[23]);
+  EXPECT_EQ((std::vector<std::string>{"rows 25 to 30000 cut: a skeleton has 24 rows",
+                                      "columns 81 to 100 cut: a skeleton has 80 columns"}),
+            whole.notes);
+  ImportedSkeleton part;
+  std::string runs;
+  for (int i = 0; i < 1000; ++i) runs += run;
+  ASSERT_FALSE(ReadXBin(header(65535, 65535) + runs, part));
+  EXPECT_EQ(std::string(80, 'A'), part.rows[0]);
+  EXPECT_EQ(std::string(80, ' '), part.rows[1]);
+  EXPECT_EQ((std::vector<std::string>{
+                "the file holds 64000 of its 4294836225 cells; the rest stay blank",
+                "columns 81 to 64000 cut: a skeleton has 80 columns"}),
+            part.notes);
 }
 
 TEST(BinaryFormatsTest, XBinThatCannotBeReadIsAnErrorAndMissingCellsANote) {
@@ -176,46 +281,46 @@ TEST(BinaryFormatsTest, XBinThatCannotBeReadIsAnErrorAndMissingCellsANote) {
 
 TEST(BinaryFormatsTest, NonBlinkXBinDropsTheBrightBackgroundAndSaysSo) {
   ImportedSkeleton read;
-  ASSERT_FALSE(ReadXBin(XBinHeader(2, 1, 8) + Pairs("ab", '\x9E'), read));
+  ASSERT_FALSE(ReadXBin(XBinHeader(80, 24, 8) + Pairs(std::string(1920, 'a'), '\x9E'), read));
   EXPECT_EQ(14, read.foreground) << "not blinking";
   EXPECT_EQ(1, read.background);
   ASSERT_FALSE(read.notes.empty());
-  EXPECT_EQ("2 cells with a bright background take its dark shade", read.notes[0]);
+  EXPECT_EQ("1920 cells with a bright background take its dark shade", read.notes[0]);
 }
 
 TEST(BinaryFormatsTest, BinWithTheIceFlagTakesBit7AsABrightBackground) {
   SauceRecord sauce;
   sauce.dataType = 5;
-  sauce.fileType = 1;  // 2 columns
+  sauce.fileType = 40;  // 80 columns
   sauce.flags = kIceColours;
   ImportedSkeleton read;
-  ASSERT_FALSE(ReadBinaryText(Pairs("ab", '\x9E') + "\x1a" + FormatSauce(sauce), read));
+  ASSERT_FALSE(ReadBinaryText(Pairs(std::string(1920, 'a'), '\x9E') + "\x1a" + FormatSauce(sauce),
+                              read));
   EXPECT_EQ(14, read.foreground) << "not blinking";
   EXPECT_EQ(1, read.background);
-  EXPECT_EQ((std::vector<std::string>{"2 cells with a bright background take its dark shade (the "
-                                      "SAUCE record's iCE flag makes bit 7 a bright background)"}),
+  EXPECT_EQ((std::vector<std::string>{"1920 cells with a bright background take its dark shade "
+                                      "(the SAUCE record's iCE flag makes bit 7 a bright "
+                                      "background)"}),
             read.notes);
 }
 
-TEST(BinaryFormatsTest, TheWidthAskedForReadsABinWithoutSauce) {
+TEST(BinaryFormatsTest, ABinWithoutSauceIs160ColumnsUnlessTheWidthIsAsked) {
   // 160 columns by 25 rows: the left half 'L', the right 'R'.
   std::string cells;
   for (int r = 0; r < 25; ++r) cells += Pairs(std::string(80, 'L') + std::string(80, 'R'), 0x07);
-  ImportSettings wide;
-  wide.width = 160;
   ImportedSkeleton read;
-  ASSERT_FALSE(ReadBinaryText(cells, read, wide));
+  ASSERT_FALSE(ReadBinaryText(cells, read));
   EXPECT_EQ(std::string(80, 'L'), read.rows[1]);
-  EXPECT_EQ((std::vector<std::string>{"row 25 cut: a skeleton has 24 rows",
-                                      "columns 81 to 160 cut: a skeleton has 80 columns"}),
+  EXPECT_EQ((std::vector<std::string>{
+                "no SAUCE record gives the width: read as 160 columns, as BIN art is drawn "
+                "(--width sets it)",
+                "row 25 cut: a skeleton has 24 rows",
+                "columns 81 to 160 cut: a skeleton has 80 columns"}),
             read.notes);
   ImportedSkeleton as80;
-  ASSERT_FALSE(ReadBinaryText(cells, as80));
+  ASSERT_FALSE(ReadBinaryText(cells, as80, Width(80)));
   EXPECT_EQ(std::string(80, 'R'), as80.rows[1]) << "each row split in two";
-  EXPECT_EQ((std::vector<std::string>{
-                "rows 25 to 50 cut: a skeleton has 24 rows",
-                "no SAUCE record gives the width: read as 80 columns (--width sets it)"}),
-            as80.notes);
+  EXPECT_EQ((std::vector<std::string>{"rows 25 to 50 cut: a skeleton has 24 rows"}), as80.notes);
   SauceRecord sauce;
   sauce.dataType = 5;
   sauce.fileType = 80;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cassert>
 #include <string>
+#include <string_view>
 
 #include "console/pc_colours.h"
 
@@ -18,12 +19,25 @@ int Distance(Rgb a, Rgb b) {
   return square(a.red - b.red) + square(a.green - b.green) + square(a.blue - b.blue);
 }
 
-// Whether `cell` shows its foreground: a glyph with pixels (not 0, 32 or 255) in a colour other
-// than its background's (a full block in its background's colour looks like a blank).
-bool ShowsInk(const ArtCell& cell) {
-  bool blank = cell.character == 0 || cell.character == ' ' || cell.character == 255;
-  return !blank && (cell.foreground & 15) != cell.background;
+bool IsBlankGlyph(uint8_t character) {
+  return character == 0 || character == ' ' || character == 255;
 }
+
+// Whether `cell` shows its foreground: a glyph with pixels (not 0, 32 or 255) in a colour other
+// than the background the file shows (a full block in its background's colour looks like a
+// blank).
+bool ShowsInk(const ArtCell& cell) {
+  int shownBackground = cell.background + (cell.brightBackground ? 8 : 0);
+  return !IsBlankGlyph(cell.character) && (cell.foreground & 15) != shownBackground;
+}
+
+// A glyph the file draws in its own background's colour: it shows nothing.
+bool HidesInk(const ArtCell& cell) { return !IsBlankGlyph(cell.character) && !ShowsInk(cell); }
+
+constexpr std::string_view kColourNames[16] = {
+    "black",    "blue",       "green",       "cyan",       "red",       "magenta",
+    "brown",    "normal white", "gray",      "light blue", "light green", "light cyan",
+    "light red", "light magenta", "yellow", "highlighted white"};
 
 // The colour that stands out most against `background`; white before yellow where they tie.
 int HighestContrast(int background) {
@@ -59,7 +73,6 @@ ForegroundChoice ChooseForeground(const CellGrid& grid, int background) {
   std::array<int, kForegrounds> ink{};
   std::array<int, kForegrounds> all{};
   for (const ArtCell& cell : grid.cells) {
-    if (!cell.written) continue;
     ++all[cell.foreground];
     if (ShowsInk(cell)) ++ink[cell.foreground];
   }
@@ -87,13 +100,28 @@ ForegroundChoice ChooseForeground(const CellGrid& grid, int background) {
 
 }  // namespace
 
-void PutCell(CellGrid& grid, int row, int column, ArtCell cell) {
+void PutCell(CellGrid& grid, long long row, long long column, ArtCell cell) {
   assert(row >= 0 && column >= 0);
   if (row >= kSkeletonRows) grid.lastRow = std::max(grid.lastRow, row);
   if (column >= kRecordLength) grid.lastColumn = std::max(grid.lastColumn, column);
   if (row >= kSkeletonRows || column >= kRecordLength) return;
   cell.written = true;
-  grid.cells[static_cast<size_t>(row) * kRecordLength + column] = cell;
+  grid.cells[static_cast<size_t>(row) * kRecordLength + static_cast<size_t>(column)] = cell;
+}
+
+void MeasureCells(CellGrid& grid, long long width, long long first, long long last) {
+  if (last <= first) return;
+  long long lastRow = (last - 1) / width;
+  if (lastRow >= kSkeletonRows) grid.lastRow = std::max(grid.lastRow, lastRow);
+  // The widest column reached: the row's end once a whole row is covered, else the last cell's.
+  long long lastColumn = lastRow > first / width ? width - 1 : (last - 1) % width;
+  if (lastColumn >= kRecordLength) grid.lastColumn = std::max(grid.lastColumn, lastColumn);
+}
+
+std::string ColourName(int colour) {
+  std::string name = std::to_string(colour & 15) + " (" + std::string(kColourNames[colour & 15]) +
+                     ")";
+  return colour >= 16 ? name + " blinking" : name;
 }
 
 int BrightBackgroundCells(const CellGrid& grid) {
@@ -102,14 +130,16 @@ int BrightBackgroundCells(const CellGrid& grid) {
   }));
 }
 
-void TakeCells(const CellGrid& grid, ImportedSkeleton& out) {
-  std::array<int, kBackgrounds> backgrounds{};
-  for (size_t index = 0; index < grid.cells.size(); ++index) {
-    const ArtCell& cell = grid.cells[index];
-    if (!cell.written) continue;
-    out.rows[index / kRecordLength][index % kRecordLength] = static_cast<char>(cell.character);
-    ++backgrounds[cell.background];
-  }
+namespace {
+
+// Every cell 0 on 0, as a skeleton whose colours were never chosen is exported.
+bool NeverColoured(const CellGrid& grid) {
+  return std::all_of(grid.cells.begin(), grid.cells.end(), [](const ArtCell& cell) {
+    return cell.written && cell.foreground == 0 && cell.background == 0 && !cell.brightBackground;
+  });
+}
+
+void NoteCuts(const CellGrid& grid, ImportedSkeleton& out) {
   if (grid.lastRow >= 0) {
     out.notes.push_back(CutRange("row", "rows", 25, grid.lastRow + 1) +
                         " cut: a skeleton has 24 rows");
@@ -118,28 +148,55 @@ void TakeCells(const CellGrid& grid, ImportedSkeleton& out) {
     out.notes.push_back(CutRange("column", "columns", 81, grid.lastColumn + 1) +
                         " cut: a skeleton has 80 columns");
   }
+}
+
+}  // namespace
+
+void TakeCells(const CellGrid& grid, ImportedSkeleton& out) {
+  bool neverColoured = NeverColoured(grid);
+  std::array<int, kBackgrounds> backgrounds{};
+  int hidden = 0;
+  for (size_t index = 0; index < grid.cells.size(); ++index) {
+    const ArtCell& cell = grid.cells[index];
+    ++backgrounds[cell.background];
+    if (!cell.written) continue;
+    bool hides = !neverColoured && HidesInk(cell);
+    hidden += hides;
+    out.rows[index / kRecordLength][index % kRecordLength] =
+        static_cast<char>(hides ? ' ' : cell.character);
+  }
+  NoteCuts(grid, out);
   out.hasColours = true;
+  if (neverColoured) {
+    out.foreground = 0;
+    out.background = 0;
+    return;
+  }
+  if (hidden > 0) {
+    out.notes.push_back(std::to_string(hidden) + (hidden == 1 ? " cell draws its" : " cells draw their") +
+                        " character in the colour of " + (hidden == 1 ? "its" : "their") +
+                        " background, which shows nothing: kept as blanks");
+  }
   out.background = MostVoted(backgrounds, 0);
   ForegroundChoice choice = ChooseForeground(grid, out.background);
   out.foreground = choice.foreground;
   if (choice.passedOver >= 0) {
-    out.notes.push_back("foreground " + std::to_string(choice.passedOver) +
+    out.notes.push_back("foreground " + ColourName(choice.passedOver) +
                         ", which most characters have, is the background's colour: the skeleton "
-                        "takes foreground " + std::to_string(out.foreground) +
+                        "takes foreground " + ColourName(out.foreground) +
                         (choice.byContrast ? ", which stands out most against it"
                                            : ", the next most common"));
   }
   // A cell looks otherwise when its background changes, or its ink does.
   int others = 0;
   for (const ArtCell& cell : grid.cells) {
-    if (!cell.written) continue;
     others += cell.background != out.background ||
               (ShowsInk(cell) && cell.foreground != out.foreground);
   }
   if (others > 0) {
     out.notes.push_back(std::to_string(others) + " cells in other colours than foreground " +
-                        std::to_string(out.foreground) + " on background " +
-                        std::to_string(out.background) +
+                        ColourName(out.foreground) + " on background " +
+                        ColourName(out.background) +
                         ", which the skeleton takes for all its cells");
   }
 }

@@ -68,6 +68,17 @@ std::string Lowercase(std::string text) {
   return text;
 }
 
+// Text with escape sequences in it is most likely ANSI art saved as .txt.
+std::optional<std::string> EscapesInTextNote(std::string_view file) {
+  long long sequences = 0;
+  for (size_t at = file.find("\x1b["); at != std::string_view::npos; at = file.find("\x1b[", at + 2)) {
+    ++sequences;
+  }
+  if (sequences == 0) return std::nullopt;
+  return std::to_string(sequences) + (sequences == 1 ? " ANSI escape sequence" : " ANSI escape sequences") +
+         " read as characters: --format ans reads the file as ANSI art";
+}
+
 }  // namespace
 
 std::span<const ExportFormatEntry> ExportFormats() { return kExportFormats; }
@@ -126,16 +137,21 @@ const UnreadFormatEntry* FindUnreadFormat(std::string_view name) {
 }
 
 DetectedFormat DetectImportFormat(std::string_view file, const std::filesystem::path& path) {
+  // The name of a format keyform does not read wins: its SAUCE record may well call it text.
+  std::string extension = Lowercase(path.extension().string());
+  if (extension.size() > 1) {
+    if (const UnreadFormatEntry* unread = FindUnreadFormat(extension.substr(1))) {
+      return {std::nullopt, unread};
+    }
+  }
   if (IsXBin(file)) return {ImportFormat::kXBin};
   if (std::optional<SauceRecord> sauce = SplitSauce(file).sauce) {
     DetectedFormat told = FormatOfSauce(*sauce);
     if (told.format || told.unread) return told;
   }
-  std::string extension = Lowercase(path.extension().string());
   for (const ExtensionEntry& entry : kExtensions) {
     if (entry.extension == extension) return {entry.format};
   }
-  if (extension.size() > 1) return {std::nullopt, FindUnreadFormat(extension.substr(1))};
   return {};
 }
 
@@ -149,6 +165,9 @@ std::optional<std::string> ImportSkeleton(ImportFormat format, std::string_view 
     case ImportFormat::kUtf8: cause = ReadUtf8Text(file, out); break;
   }
   if (cause) return cause;
+  if (format == ImportFormat::kUtf8) {
+    if (std::optional<std::string> note = EscapesInTextNote(file)) out.notes.push_back(*note);
+  }
   if (std::optional<std::string> note = ActingBytesNote(out.rows)) out.notes.push_back(*note);
   return std::nullopt;
 }

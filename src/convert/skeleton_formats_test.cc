@@ -22,7 +22,11 @@ SkeletonImage EveryByte() {
 }
 
 TEST(SkeletonFormatsTest, EveryExportReadsBackAsTheSameRowsAndColours) {
+  // Coloured, and never coloured (0 on 0): both come back as they were.
+  for (auto [foreground, background] : {std::pair{11, 5}, std::pair{0, 0}}) {
   SkeletonImage image = EveryByte();
+  image.foreground = foreground;
+  image.background = background;
   ExportSettings settings;
   settings.date = "20261222";
   for (const ImportFormatEntry& entry : ImportFormats()) {
@@ -47,9 +51,14 @@ TEST(SkeletonFormatsTest, EveryExportReadsBackAsTheSameRowsAndColours) {
     }
     EXPECT_EQ(entry.format != ImportFormat::kUtf8, read.hasColours) << entry.name;
     if (read.hasColours) {
-      EXPECT_EQ(11, read.foreground) << entry.name;
-      EXPECT_EQ(5, read.background) << entry.name;
+      EXPECT_EQ(foreground, read.foreground) << entry.name;
+      EXPECT_EQ(background, read.background) << entry.name;
+      // Only the bytes the redraw acts on are worth a word: nothing about colours or cells.
+      for (const std::string& note : read.notes) {
+        EXPECT_NE(std::string::npos, note.find("act on")) << entry.name << ": " << note;
+      }
     }
+  }
   }
 }
 
@@ -74,6 +83,9 @@ TEST(SkeletonFormatsTest, TheFormatIsToldByMagicThenSauceThenExtension) {
       {withSauce(2, 0), "art.BIN", ImportFormat::kBinaryText, nullptr},  // a bitmap: the name tells
       {withSauce(1, 4), "art.ans", std::nullopt, "pcb"},
       {withSauce(1, 8), "art", std::nullopt, "tnd"},
+      {withSauce(1, 0), "art.adf", std::nullopt, "adf"},  // the name of a refused format wins
+      {withSauce(5, 40), "art.IDF", std::nullopt, "idf"},
+      {"XBIN\x1a rest", "art.tnd", std::nullopt, "tnd"},
       {"plain", "notes.TXT", ImportFormat::kUtf8, nullptr},
       {"plain", "a.utf8", ImportFormat::kUtf8, nullptr},
       {"plain", "A.UTF8", ImportFormat::kUtf8, nullptr},
@@ -99,6 +111,16 @@ TEST(SkeletonFormatsTest, TheFormatIsToldByMagicThenSauceThenExtension) {
   }
   EXPECT_TRUE(FindUnreadFormat("bas")->written);
   EXPECT_FALSE(FindUnreadFormat("adf")->written);
+}
+
+TEST(SkeletonFormatsTest, TextWithEscapeSequencesSuggestsAns) {
+  ImportedSkeleton read;
+  ASSERT_FALSE(ImportSkeleton(ImportFormat::kUtf8, "\x1b[1;31mRED\x1b[0m\n", read));
+  EXPECT_EQ((std::vector<std::string>{
+                "2 ANSI escape sequences read as characters: --format ans reads the file as ANSI "
+                "art"}),
+            read.notes);
+  EXPECT_EQ("\x1b[1;31mRED\x1b[0m ", read.rows[0].substr(0, 15));
 }
 
 TEST(SkeletonFormatsTest, AnImportNamesTheBytesTheRedrawActsOn) {

@@ -4,7 +4,8 @@
 
 namespace keyform {
 
-std::string CutRange(std::string_view singular, std::string_view plural, int first, int last) {
+std::string CutRange(std::string_view singular, std::string_view plural, long long first,
+                     long long last) {
   if (first == last) return std::string(singular) + " " + std::to_string(first);
   return std::string(plural) + " " + std::to_string(first) + " to " + std::to_string(last);
 }

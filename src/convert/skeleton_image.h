@@ -41,7 +41,8 @@ struct ImportSettings {
 };
 
 /// "row 25" or "rows 25 to 30": how a note names what was cut (`plural` for more than one).
-std::string CutRange(std::string_view singular, std::string_view plural, int first, int last);
+std::string CutRange(std::string_view singular, std::string_view plural, long long first,
+                     long long last);
 
 /// The PC text-mode attribute of a cell: blink bit, background 0-7, foreground 0-15.
 uint8_t CellAttribute(int foreground, int background);

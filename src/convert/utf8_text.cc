@@ -42,8 +42,17 @@ constexpr Composition kCompositions[] = {
     {'N', kTilde, U'\u00D1'},
 };
 
+// Characters drawn as the nearest CP437 form: how many, and the first.
+struct Approximated {
+  int count = 0;
+  char32_t first = 0;
+  int line = 0;
+  int column = 0;
+};
+
 // One line's characters into `row` (80 bytes); notes what is cut or has no CP437 form.
-void ReadLine(std::string_view line, int lineNumber, std::string& row, ImportedSkeleton& out) {
+void ReadLine(std::string_view line, int lineNumber, std::string& row, ImportedSkeleton& out,
+              Approximated& approximated) {
   std::vector<char32_t> characters;
   size_t at = 0;
   while (at < line.size()) characters.push_back(*DecodeUtf8Strict(line, at));
@@ -71,6 +80,10 @@ void ReadLine(std::string_view line, int lineNumber, std::string& row, ImportedS
       continue;
     }
     std::optional<uint8_t> code = UnicodeToCp437(character);
+    if (!code && column < kRecordLength) {
+      code = ApproximateCp437(character);
+      if (code && approximated.count++ == 0) approximated = {1, character, lineNumber, column + 1};
+    }
     if (!code && column < kRecordLength) {
       out.notes.push_back("line " + std::to_string(lineNumber) + ", column " +
                           std::to_string(column + 1) + ": " + CodePointName(character) +
@@ -100,6 +113,18 @@ bool IsCombiningMark(char32_t character) { return character >= 0x300 && characte
 std::optional<uint8_t> ComposeCp437(char32_t base, char32_t mark) {
   for (const Composition& each : kCompositions) {
     if (each.base == base && each.mark == mark) return UnicodeToCp437(each.composed);
+  }
+  return std::nullopt;
+}
+
+std::optional<uint8_t> ApproximateCp437(char32_t character) {
+  // Rounded corners as the square ones: the box keeps its shape.
+  constexpr struct {
+    char32_t rounded;
+    char32_t square;
+  } kCorners[] = {{0x256D, 0x250C}, {0x256E, 0x2510}, {0x256F, 0x2518}, {0x2570, 0x2514}};
+  for (const auto& corner : kCorners) {
+    if (corner.rounded == character) return UnicodeToCp437(corner.square);
   }
   return std::nullopt;
 }
@@ -147,17 +172,25 @@ std::optional<std::string> ReadUtf8Text(std::string_view file, ImportedSkeleton&
     if (DecodeUtf8Strict(file, probe) == kByteOrderMark) at = probe;
   }
   int lines = 0;
+  Approximated approximated;
   while (at < file.size()) {
     size_t end = file.find('\n', at);
     if (end == std::string_view::npos) end = file.size();
     std::string_view line = file.substr(at, end - at);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     ++lines;
-    if (lines <= kSkeletonRows) ReadLine(line, lines, out.rows[lines - 1], out);
+    if (lines <= kSkeletonRows) ReadLine(line, lines, out.rows[lines - 1], out, approximated);
     at = end + 1;
   }
   if (lines > kSkeletonRows) {
     out.notes.push_back(CutRange("line", "lines", 25, lines) + " cut: a skeleton has 24 rows");
+  }
+  if (approximated.count > 0) {
+    out.notes.push_back(std::to_string(approximated.count) +
+                        " characters have no CP437 form and are approximated by the nearest "
+                        "one, the first " + CodePointName(approximated.first) + " at line " +
+                        std::to_string(approximated.line) + ", column " +
+                        std::to_string(approximated.column));
   }
   return std::nullopt;
 }

@@ -31,6 +31,10 @@ bool IsCombiningMark(char32_t character);
 /// CP437 has no such letter.
 std::optional<uint8_t> ComposeCp437(char32_t base, char32_t mark);
 
+/// The nearest CP437 byte of a character CP437 lacks but draws much alike (the rounded corners
+/// U+256D to U+2570 as the square ones); nothing for any other.
+std::optional<uint8_t> ApproximateCp437(char32_t character);
+
 /// "U+20AC": how notes name a character.
 std::string CodePointName(char32_t code);
 

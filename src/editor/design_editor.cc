@@ -9,8 +9,8 @@
 #include "editor/help_screen.h"
 #include "editor/line_ops.h"
 #include "field/field.h"
+#include "file_screens/file_report.h"
 #include "program.h"
-#include "store/file_report.h"
 
 namespace keyform {
 namespace {
@@ -98,20 +98,30 @@ void RunKeylessPass(Console& console, EditorState& editor, const Store& store) {
   FinishPass(console, editor, store, true);
 }
 
-// How many key-less passes from now leave the screen as it is and ring nothing, counted on
-// copies of the console (showing nothing) and of the editor state; past a whole blink cycle of
-// them, nothing would ever change.
+// Whether the next key-less pass, moved on on `editor` alone, would leave the screen as it is
+// and ring nothing: the cursor cell and the status line it would draw are shown already.
+bool NextPassIsSilent(const Console& console, EditorState& editor, const Store& store) {
+  editor.extendedCode = 0;
+  AdvanceBlink(editor, store);
+  // As DrawCursor, which also ends the cycle.
+  if (editor.blinkCount > 10) editor.blinkCount = 0;
+  for (char c : editor.cursorText) {
+    if (PrintActsOn(static_cast<uint8_t>(c))) return false;
+  }
+  if (!PrintsNothingNew(console, editor.cursorRow, editor.cursorColumn, editor.cursorText)) {
+    return false;
+  }
+  if (!editor.cursorPositionDisplay) return true;
+  return !console.keyLineOn && PrintsNothingNew(console, 25, 1, StatusLineText(editor, store));
+}
+
+// How many key-less passes from now leave the screen as it is and ring nothing, counted on a
+// copy of the editor state alone; past a whole blink cycle of them, nothing would ever change.
 int SilentPasses(const Console& console, const EditorState& editor, const Store& store) {
   constexpr int kEnough = 100;
-  Console consoleCopy = console;
-  consoleCopy.terminal = Terminal{};
-  EditorState editorCopy = editor;
+  EditorState next = editor;
   int passes = 0;
-  while (passes < kEnough) {
-    RunKeylessPass(consoleCopy, editorCopy, store);
-    if (consoleCopy.screen != console.screen || consoleCopy.terminal.bells != 0) break;
-    ++passes;
-  }
+  while (passes < kEnough && NextPassIsSilent(console, next, store)) ++passes;
   return passes;
 }
 
@@ -192,9 +202,8 @@ bool RunDesignEditorPass(Program& program) {
   bool due = keeper.due && ClockNow(program.console.terminal) >= keeper.dueAt;
   if (goOn && (edited || due)) {
     if (std::optional<FileError> error = KeepRecovery(program, false)) {
-      // As a failed save: told on row 24 until a key, then the skeleton is back.
-      ShowFileErrorUntilKey(program.console, *error);
-      RedrawSkeleton(program.console, program.store);
+      // Told over rows 23 and 24 until the next key, which is typed as any other.
+      ShowRecoveryFailure(program.console, *error);
     }
   }
   return goOn;

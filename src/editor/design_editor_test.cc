@@ -100,7 +100,7 @@ TEST(DesignEditorTest, EntryShowsHelpThenPauseThenTheSkeletonWithTheKeyLine) {
   SetFunctionKey(program->console, 1, Cp437FromUtf8("╔"));
   SetFunctionKey(program->console, 10, "xyz");  // its whole string ends the pause
   EXPECT_FALSE(Edit(*program));
-  const auto& snapshots = program->console.terminal.snapshots;
+  const auto& snapshots = program->console.terminal.headless.snapshots;
   ASSERT_EQ(2u, snapshots.size());
   const Screen& help = snapshots[0];
   EXPECT_EQ("╔═════════╗  1.  Use CURSOR", Shown(help, 2, 1, "╔═════════╗  1.  Use CURSOR")) << ScreenDump(help);
@@ -125,7 +125,7 @@ TEST(DesignEditorTest, IdlePassesBlinkTheCursorCellAndNeverStoreTheGlyph) {
   program->store.rows[0][0] = 'M';
   EXPECT_FALSE(Edit(*program));
   std::string shown;
-  for (const Screen& screen : program->console.terminal.snapshots) {
+  for (const Screen& screen : program->console.terminal.headless.snapshots) {
     char code = static_cast<char>(CellAt(screen, 1, 1).code);
     shown += code == kCursorGlyph ? '#' : code;
   }
@@ -134,8 +134,8 @@ TEST(DesignEditorTest, IdlePassesBlinkTheCursorCellAndNeverStoreTheGlyph) {
   EXPECT_EQ("M" + kBlanks.substr(1), program->store.rows[0]);
   for (int i = 1; i < 24; ++i) EXPECT_EQ(kBlanks, program->store.rows[i]);
   // Only the cursor cell differs between two idle frames.
-  Screen first = program->console.terminal.snapshots[1];
-  Screen second = program->console.terminal.snapshots[2];
+  Screen first = program->console.terminal.headless.snapshots[1];
+  Screen second = program->console.terminal.headless.snapshots[2];
   CellAt(first, 1, 1) = CellAt(second, 1, 1);
   EXPECT_EQ(first, second);
 }
@@ -154,7 +154,7 @@ TEST(DesignEditorTest, BlinkStateCarriesOverAndTypingDoesNotAdvanceIt) {
   EXPECT_FALSE(Edit(*program));
   EXPECT_EQ(3, program->editor.blinkCount);
   EXPECT_EQ('z', program->store.rows[0][0]);
-  const Screen& screen = program->console.terminal.snapshots.back();
+  const Screen& screen = program->console.terminal.headless.snapshots.back();
   EXPECT_EQ("zM", RowText(screen, 1).substr(0, 2));
   EXPECT_EQ(' ', program->store.rows[0][1]);
 }
@@ -176,7 +176,7 @@ TEST(DesignEditorTest, StatusLineShowsPositionAndTheNameCutOrPaddedTo21) {
     SetFunctionKey(program->console, 1, "A");
     EXPECT_FALSE(Edit(*program));
     EXPECT_EQ(c.expected, StatusLineText(program->editor, program->store).append(4, ' ')) << c.name;
-    const Screen& screen = program->console.terminal.snapshots.back();
+    const Screen& screen = program->console.terminal.headless.snapshots.back();
     EXPECT_EQ(c.expected, RowText(screen, 25)) << ScreenDump(screen);
     EXPECT_EQ(MakeAttribute(7, 1), CellAt(screen, 25, 1).attribute);
     EXPECT_FALSE(program->console.keyLineOn);
@@ -188,7 +188,7 @@ TEST(DesignEditorTest, EscLeavesKeyLineOffWhiteOnBlackAndTheSkeletonBorder) {
   auto program = testing::LoadedSkeleton(directory.path(), "<enter>Hi<snap><esc>", kSkeleton3);
   SetFunctionKey(program->console, 1, "A");
   EXPECT_TRUE(Edit(*program));
-  EXPECT_EQ('1', CellAt(program->console.terminal.snapshots.at(0), 25, 1).code);
+  EXPECT_EQ('1', CellAt(program->console.terminal.headless.snapshots.at(0), 25, 1).code);
   const Console& console = program->console;
   EXPECT_FALSE(console.keyLineOn);
   EXPECT_EQ(kBlanks, RowText(console.screen, 25));
@@ -213,7 +213,7 @@ TEST(DesignEditorTest, LineOperationsKeepTheCursorAndTheBlink) {
         directory.path(), std::string("<enter><down><down>abcdefg<left><left><idle*2><snap>") + c.keys + "<snap>",
         kSkeleton3);
     EXPECT_FALSE(Edit(*program)) << c.keys;
-    const auto& snapshots = program->console.terminal.snapshots;
+    const auto& snapshots = program->console.terminal.headless.snapshots;
     ASSERT_EQ(2u, snapshots.size());
     EXPECT_EQ(c.redraws, snapshots[0] != snapshots[1]) << c.keys;
     EXPECT_EQ(c.row3, program->store.rows[2].substr(0, std::string_view(c.row3).size())) << c.keys;
@@ -235,13 +235,13 @@ TEST(DesignEditorTest, APastedScreenIsStoredWithoutWaitsInTheLoop) {
   auto program = testing::LoadedSkeleton(directory.path(), "<enter><snap>", kSkeleton3);
   program->editor.cursorPositionDisplay = true;
   EXPECT_FALSE(Edit(*program));
-  long pausedAtEntry = program->console.terminal.pausedMilliseconds;
+  long pausedAtEntry = program->console.terminal.headless.pausedMilliseconds;
   QueueKeys(program->console.terminal, "<enter>" + pasted + "<snap>");
   EXPECT_FALSE(Edit(*program));
-  EXPECT_EQ(pausedAtEntry * 2, program->console.terminal.pausedMilliseconds);
+  EXPECT_EQ(pausedAtEntry * 2, program->console.terminal.headless.pausedMilliseconds);
   EXPECT_EQ(pasted, StoredText(program->store).substr(0, pasted.size()));
   EXPECT_EQ(' ', program->store.rows[23][79]);
-  const Screen& screen = program->console.terminal.snapshots.back();
+  const Screen& screen = program->console.terminal.headless.snapshots.back();
   for (int row = 1; row <= 23; ++row) {
     EXPECT_EQ(pasted.substr((row - 1) * 80, 80), RowText(screen, row)) << ScreenDump(screen);
   }

@@ -5,7 +5,7 @@
 
 #include "console/console.h"
 #include "console/program_end.h"
-#include "editor/editor_state.h"
+#include "store/editor_state.h"
 #include "store/skeleton_files.h"
 #include "store/store.h"
 

@@ -4,8 +4,8 @@
 
 #include "console/console.h"
 #include "console/key_codes.h"
+#include "console/number.h"
 #include "console/program_end.h"
-#include "field/number.h"
 
 namespace keyform {
 namespace {
@@ -75,37 +75,36 @@ void DrawCursorCell(Console& console, const Entry& entry, char shown) {
   }
 }
 
+// One key-less pass's blink on the counter alone: the character the cursor cell shows next.
+char NextBlinkShown(int& blinkCounter, int cursorGlyph, const Entry& entry) {
+  ++blinkCounter;
+  if (blinkCounter >= 4 && blinkCounter <= 6) return static_cast<char>(cursorGlyph);
+  if (blinkCounter > 9) blinkCounter = 0;
+  if (entry.text.empty() || HasLetter(entry.control, 'I')) return '-';
+  if (entry.cursor < static_cast<int>(entry.text.size())) return entry.text[entry.cursor];
+  return static_cast<char>(255);
+}
+
 // One key-less pass's blink: only the console and the blink counter change.
 void BlinkStep(Console& console, int& blinkCounter, int cursorGlyph, const Entry& entry) {
-  ++blinkCounter;
-  char shown;
-  if (blinkCounter >= 4 && blinkCounter <= 6) {
-    shown = static_cast<char>(cursorGlyph);
-  } else {
-    if (blinkCounter > 9) blinkCounter = 0;
-    if (entry.text.empty() || HasLetter(entry.control, 'I')) {
-      shown = '-';
-    } else if (entry.cursor < static_cast<int>(entry.text.size())) {
-      shown = entry.text[entry.cursor];
-    } else {
-      shown = static_cast<char>(255);
-    }
-  }
-  DrawCursorCell(console, entry, shown);
+  DrawCursorCell(console, entry, NextBlinkShown(blinkCounter, cursorGlyph, entry));
 }
 
 // How many blink steps from now leave the screen as it is and ring nothing, counted on a copy
-// of the console that shows nothing and of the blink counter; past a whole cycle of them,
-// nothing would ever change.
+// of the blink counter against the cells they would draw; past a whole cycle of them, nothing
+// would ever change.
 int SilentBlinkSteps(const Console& console, const FieldState& field, const Entry& entry) {
   constexpr int kEnough = 100;
-  Console copy = console;
-  copy.terminal = Terminal{};
   int blinkCounter = field.blinkCounter;
+  int column = entry.control.column + entry.cursor;
   int steps = 0;
   while (steps < kEnough) {
-    BlinkStep(copy, blinkCounter, field.cursorGlyph, entry);
-    if (copy.screen != console.screen || copy.terminal.bells != 0) break;
+    char shown = NextBlinkShown(blinkCounter, field.cursorGlyph, entry);
+    // A cell beyond column 80 is never drawn.
+    if (column <= kScreenColumns &&
+        !PrintsNothingNew(console, entry.control.row, column, std::string_view(&shown, 1))) {
+      break;
+    }
     ++steps;
   }
   return steps;
@@ -327,12 +326,7 @@ void ShowMessage(Console& console, FieldState& field, const FieldSpec& control,
   SetColor(console, previousForeground, previousBackground);
   Locate(console, control.row, control.column);
   Pause(console, std::max(0, control.length) * kPauseMillisecondsPerLength);
-  if (control.flags & kFlagP) {
-    while (!ReadKeyWithin(console, MayWaitLong(console) ? -1 : 1).key) {
-    }
-    // The wait takes the whole key: the rest of a function key's string is not typed on.
-    console.pendingKeyText.clear();
-  }
+  if (control.flags & kFlagP) WaitForWholeKey(console);
   if (control.flags & kFlagE) PrintText(console, std::string(message.size(), ' '));
 }
 

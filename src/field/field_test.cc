@@ -8,8 +8,8 @@
 #include "console/console.h"
 #include "console/key_codes.h"
 #include "console/key_names.h"
+#include "console/number.h"
 #include "console/program_end.h"
-#include "field/number.h"
 #include "program.h"
 #include "testing/test_support.h"
 
@@ -139,7 +139,7 @@ TEST(RunField, InvalidControlStringShowsTheReportAndEndsTheRun) {
     EXPECT_EQ(padded(c.row2), RowText(screen, 2)) << control;
     EXPECT_EQ(std::string(80, ' '), RowText(screen, 3)) << "the screen is cleared first";
     EXPECT_EQ(1, program->console.cursorColumn) << "the line is ended";
-    EXPECT_EQ(1u, program->console.terminal.script.size()) << "nothing further is asked";
+    EXPECT_EQ(1u, program->console.terminal.headless.script.size()) << "nothing further is asked";
   }
 }
 
@@ -199,8 +199,8 @@ TEST(RunField, TypingAndEditingKeys) {
     EXPECT_EQ(c.text, result.text) << c.name;
     EXPECT_EQ(c.text.empty(), result.isEmpty) << c.name;
     EXPECT_EQ(c.lastKey, result.lastKey) << c.name;
-    EXPECT_EQ(c.bells, program->console.terminal.bells) << c.name;
-    EXPECT_TRUE(program->console.terminal.script.empty()) << c.name;
+    EXPECT_EQ(c.bells, program->console.terminal.headless.bells) << c.name;
+    EXPECT_TRUE(program->console.terminal.headless.script.empty()) << c.name;
   }
 }
 
@@ -209,7 +209,7 @@ TEST(RunField, FunctionKeysTypeTheirText) {
   SetFunctionKey(program->console, 1, "XY");
   const FieldResult& result = Finish(*program, "10100501A");
   EXPECT_EQ("XY", result.text);
-  EXPECT_EQ(1, program->console.terminal.bells) << "F2 has no text: an extended key, refused";
+  EXPECT_EQ(1, program->console.terminal.headless.bells) << "F2 has no text: an extended key, refused";
 }
 
 TEST(RunField, BlinkCycle) {
@@ -234,7 +234,7 @@ TEST(RunField, BlinkCycle) {
     keys += "<esc>";
     auto program = MakeProgram({}, keys);
     const FieldResult& result = Finish(*program, c.control, c.defaultText);
-    const auto& snapshots = program->console.terminal.snapshots;
+    const auto& snapshots = program->console.terminal.headless.snapshots;
     ASSERT_EQ(20u, snapshots.size()) << c.name;
     for (int pass = 1; pass <= 20; ++pass) {
       int inCycle = (pass - 1) % 10 + 1;  // two cycles of ten passes
@@ -250,7 +250,7 @@ TEST(RunField, DrawingAndEndOfField) {
   // the field gets code 0, wiping a blinking cursor there.
   auto program = MakeProgram({}, "<snap>AB<idle*4><snap><enter>");
   const FieldResult& result = Finish(*program, "10100201AwR");
-  const auto& snapshots = program->console.terminal.snapshots;
+  const auto& snapshots = program->console.terminal.headless.snapshots;
   const Screen& screen = program->console.screen;
   ASSERT_EQ(2u, snapshots.size());
   EXPECT_EQ("-- ", Cells(snapshots[0], 10, 10, 3));
@@ -308,11 +308,11 @@ TEST(RunField, Masks) {
     const FieldResult& result = Finish(*program, c.control);
     EXPECT_EQ(c.text, result.text) << c.name;
     EXPECT_EQ(c.lastKey, result.lastKey) << c.name;
-    EXPECT_EQ(c.bells, program->console.terminal.bells) << c.name;
-    EXPECT_TRUE(program->console.terminal.script.empty()) << c.name;
+    EXPECT_EQ(c.bells, program->console.terminal.headless.bells) << c.name;
+    EXPECT_TRUE(program->console.terminal.headless.script.empty()) << c.name;
     if (c.firstSnapshot != nullptr) {
-      ASSERT_FALSE(program->console.terminal.snapshots.empty()) << c.name;
-      EXPECT_EQ(c.firstSnapshot, Cells(program->console.terminal.snapshots[0], 10, 10, 15)) << c.name;
+      ASSERT_FALSE(program->console.terminal.headless.snapshots.empty()) << c.name;
+      EXPECT_EQ(c.firstSnapshot, Cells(program->console.terminal.headless.snapshots[0], 10, 10, 15)) << c.name;
     }
   }
 }
@@ -350,7 +350,7 @@ TEST(RunField, ChoiceLists) {
     EXPECT_EQ(c.taken ? std::string(c.typed) : "", result.text) << label;
     EXPECT_EQ(c.taken ? c.choice : 99, result.choice) << label;
     EXPECT_EQ(0, result.doubleValue) << label;
-    EXPECT_EQ(0, program->console.terminal.bells) << label << ": a refused ENTER is silent";
+    EXPECT_EQ(0, program->console.terminal.headless.bells) << label << ": a refused ENTER is silent";
   }
 }
 
@@ -409,7 +409,7 @@ TEST(RunField, NumbersAndRanges) {
     EXPECT_FLOAT_EQ(c.value, result.value) << label;
     EXPECT_EQ(c.intValue, result.intValue) << label;
     EXPECT_EQ(99, result.choice) << label;
-    EXPECT_EQ(0, program->console.terminal.bells) << label;
+    EXPECT_EQ(0, program->console.terminal.headless.bells) << label;
   }
 }
 
@@ -437,11 +437,11 @@ TEST(RunField, PackedResults) {
 TEST(RunField, RefusedEnterStartsOverWithTheDefaultText) {
   auto program = MakeProgram({}, "<home>21<enter><snap><enter>");
   const FieldResult& result = Finish(*program, "10100204NwM", "05");
-  ASSERT_EQ(1u, program->console.terminal.snapshots.size());
-  EXPECT_EQ("05", Cells(program->console.terminal.snapshots[0], 10, 10, 2));
+  ASSERT_EQ(1u, program->console.terminal.headless.snapshots.size());
+  EXPECT_EQ("05", Cells(program->console.terminal.headless.snapshots[0], 10, 10, 2));
   EXPECT_EQ("05", result.text);
   EXPECT_EQ(5, result.intValue);
-  EXPECT_EQ(0, program->console.terminal.bells);
+  EXPECT_EQ(0, program->console.terminal.headless.bells);
 
   // The skeleton-number prompt: ESC is ignored, so only a good number gets out.
   program = MakeProgram({}, "0<esc>7<enter>");
@@ -531,7 +531,7 @@ TEST(Messages, PlacementColoursAndPause) {
     const Screen& screen = program->console.screen;
     EXPECT_EQ(message, Cells(screen, c.row, c.column, static_cast<int>(message.size()))) << c.control;
     EXPECT_EQ(MakeAttribute(c.foreground, 0), CellAt(screen, c.row, c.column).attribute) << c.control;
-    EXPECT_EQ(c.pauseMilliseconds, program->console.terminal.pausedMilliseconds) << c.control;
+    EXPECT_EQ(c.pauseMilliseconds, program->console.terminal.headless.pausedMilliseconds) << c.control;
     EXPECT_EQ(0, program->console.foreground) << c.control << ": the previous colours are back";
     EXPECT_EQ(0, program->console.background) << c.control;
     EXPECT_EQ(0, program->field.fieldForeground) << c.control;
@@ -553,21 +553,21 @@ TEST(Messages, WaitForAnyKey) {
     auto program = MakeProgram({}, c.keys);
     SetFunctionKey(program->console, 1, "AB");
     Finish(*program, "24050101OwBP");
-    EXPECT_TRUE(program->console.terminal.script.empty()) << c.keys;
-    EXPECT_EQ(c.idlePolls, program->console.terminal.idlePolls) << c.keys;
+    EXPECT_TRUE(program->console.terminal.headless.script.empty()) << c.keys;
+    EXPECT_EQ(c.idlePolls, program->console.terminal.headless.idlePolls) << c.keys;
     EXPECT_EQ("", program->console.pendingKeyText) << c.keys << ": the whole key is used up";
   }
 
   // The message is on the screen while the wait goes on.
   auto program = MakeProgram({}, "<idle><snap><up>");
   Finish(*program, "24050101OwBP");
-  ASSERT_EQ(1u, program->console.terminal.snapshots.size());
-  EXPECT_EQ("Please press the ENTER key", Cells(program->console.terminal.snapshots[0], 24, 5, 26));
+  ASSERT_EQ(1u, program->console.terminal.headless.snapshots.size());
+  EXPECT_EQ("Please press the ENTER key", Cells(program->console.terminal.headless.snapshots[0], 24, 5, 26));
 
   // Without "P" no key is read: a waiting key stays for whoever reads next.
   program = MakeProgram({}, "x");
   Finish(*program, "23010115Ow");
-  EXPECT_EQ(1u, program->console.terminal.script.size());
+  EXPECT_EQ(1u, program->console.terminal.headless.script.size());
 }
 
 TEST(Messages, EraseInThePreviousFieldsColours) {
@@ -590,7 +590,7 @@ TEST(Messages, EraseInThePreviousFieldsColours) {
     EXPECT_EQ(Cell{}, CellAt(screen, 24, 4));
     EXPECT_EQ(c.foreground, program->console.foreground);
     EXPECT_EQ(c.background, program->console.background);
-    EXPECT_EQ(2000, program->console.terminal.pausedMilliseconds);
+    EXPECT_EQ(2000, program->console.terminal.headless.pausedMilliseconds);
   }
 
   // The erase follows the message to the next row when it did not fit.
@@ -606,8 +606,8 @@ TEST(Messages, EmptyMessageStillPausesAndWaits) {
   PrintText(program->console, "untouched");
   Finish(*program, "24010125OwPE");
   EXPECT_EQ("untouched ", Cells(program->console.screen, 24, 1, 10));
-  EXPECT_EQ(50, program->console.terminal.pausedMilliseconds);
-  EXPECT_TRUE(program->console.terminal.script.empty());
+  EXPECT_EQ(50, program->console.terminal.headless.pausedMilliseconds);
+  EXPECT_TRUE(program->console.terminal.headless.script.empty());
 }
 
 TEST(Messages, OutputOnlyCallsLeaveTheResultAlone) {

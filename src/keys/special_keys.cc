@@ -6,8 +6,8 @@
 
 #include "console/cp437.h"
 #include "console/key_codes.h"
+#include "console/number.h"
 #include "field/field.h"
-#include "field/number.h"
 
 namespace keyform {
 namespace {

@@ -28,7 +28,7 @@ TEST(SpecialKeys, DrawsTheChartInItsColoursWithTheKeyLineOn) {
   TempDirectory dir;
   auto program = KeysProgram(dir, "<snap><esc>");
   RunSpecialCharacterKeys(program->console, program->field);
-  const Screen& screen = program->console.terminal.snapshots.at(0);
+  const Screen& screen = program->console.terminal.headless.snapshots.at(0);
   const std::string dump = ScreenDump(screen);
   EXPECT_EQ("╔═══════════════════════════════════════════════════════════════╗" +
                 std::string(15, ' '),
@@ -69,7 +69,7 @@ TEST(SpecialKeys, EscapeFirstLeavesEveryKeyAndBlanksTheKeyLine) {
   EXPECT_EQ(kStartUpKeys, program->console.functionKeys);
   EXPECT_FALSE(program->console.keyLineOn);
   EXPECT_EQ(std::string(80, ' '), RowText(program->console.screen, 25));
-  EXPECT_TRUE(program->console.terminal.script.empty());
+  EXPECT_TRUE(program->console.terminal.headless.script.empty());
 }
 
 TEST(SpecialKeys, PutsTheChosenCharacterOnTheChosenKey) {
@@ -92,7 +92,7 @@ TEST(SpecialKeys, PutsTheChosenCharacterOnTheChosenKey) {
     std::array<std::string, 10> expected = kStartUpKeys;
     if (c.code) expected[c.key - 1] = std::string(1, static_cast<char>(c.code));
     EXPECT_EQ(expected, program->console.functionKeys) << c.keys;
-    EXPECT_TRUE(program->console.terminal.script.empty()) << c.keys;
+    EXPECT_TRUE(program->console.terminal.headless.script.empty()) << c.keys;
     EXPECT_FALSE(program->console.keyLineOn);
   }
 }
@@ -101,11 +101,11 @@ TEST(SpecialKeys, TheKeyLineShowsAnAssignmentAtOnce) {
   TempDirectory dir;
   auto program = KeysProgram(dir, "10<enter><snap>81<enter><snap><esc>");
   RunSpecialCharacterKeys(program->console, program->field);
-  const Screen& asked = program->console.terminal.snapshots.at(0);
+  const Screen& asked = program->console.terminal.headless.snapshots.at(0);
   EXPECT_EQ("Which SPECIAL CHARACTER do you want assigned? (01-81)",
             RowText(asked, 24).substr(0, 53)) << ScreenDump(asked);
   EXPECT_EQ("0\xDC", RowText(asked, 25).substr(72, 2));
-  const Screen& assigned = program->console.terminal.snapshots.at(1);
+  const Screen& assigned = program->console.terminal.headless.snapshots.at(1);
   EXPECT_EQ("0\xF9      ", RowText(assigned, 25).substr(72, 8)) << ScreenDump(assigned);
   EXPECT_EQ("Which FUNCTION KEY do you want to assign? (01-10)",
             RowText(assigned, 24).substr(0, 49));

@@ -5,11 +5,12 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/key_codes.h"
+#include "console/number.h"
 #include "field/field.h"
-#include "field/number.h"
-#include "shell/function_menu.h"
+#include "file_screens/file_report.h"
+#include "file_screens/skeleton_screens.h"
 #include "program.h"
-#include "store/file_report.h"
+#include "shell/function_menu.h"
 #include "store/skeleton_files.h"
 
 namespace keyform {

@@ -61,9 +61,9 @@ TEST(CatalogueMenuTest, RefusesEverythingButOneTwoOrThree) {
   testing::Run run = RunScript(directory.path(), AfterBanners("40a9<esc><enter><snap>3<enter>"));
   EXPECT_FALSE(run.end.inputEnded);
   EXPECT_EQ(0, run.end.status);
-  EXPECT_EQ(4, run.program->console.terminal.bells);
-  ASSERT_EQ(1u, run.program->console.terminal.snapshots.size());
-  const Screen& waiting = run.program->console.terminal.snapshots[0];
+  EXPECT_EQ(4, run.program->console.terminal.headless.bells);
+  ASSERT_EQ(1u, run.program->console.terminal.headless.snapshots.size());
+  const Screen& waiting = run.program->console.terminal.headless.snapshots[0];
   EXPECT_EQ("Menu of SKELETONS", RowText(waiting, 2).substr(5, 17));
   EXPECT_EQ('-', RowText(waiting, 24)[10]);
   EXPECT_EQ("Skeleton Generator Program Ended", RowText(run.screen(), 1).substr(0, 32));
@@ -90,7 +90,7 @@ TEST(CatalogueMenuTest, RenamingKeepsChangesBeforeEscAndEmptiedNames) {
   EXPECT_EQ(expected, run.program->store.names);
   EXPECT_EQ(FormatNamesFile(expected), ReadFile(directory / "SKELETON.MNU"));
 
-  const auto& snapshots = run.program->console.terminal.snapshots;
+  const auto& snapshots = run.program->console.terminal.headless.snapshots;
   ASSERT_EQ(2u, snapshots.size());
   // While renaming: the two lines of instructions, and finished fields left as they were.
   EXPECT_EQ("To change Name, type new name and press ENTER.  To leave Name ",
@@ -115,14 +115,14 @@ TEST(CatalogueMenuTest, ControlBytesInANameAreShownAsGlyphsInItsField) {
   WriteFile(directory / "SKELETON.MNU", FormatNamesFile(names));
   WriteFile(directory / "SKELETON.DAT", std::string(40000, ' '));
   testing::Run run = RunScript(directory.path(), AfterBanners("1<enter><enter><snap><esc>"));
-  const Screen& renaming = run.program->console.terminal.snapshots.at(0);
+  const Screen& renaming = run.program->console.terminal.headless.snapshots.at(0);
   EXPECT_EQ(names[0] + std::string(13, ' '), RowText(renaming, 13).substr(5, 20))
       << ScreenDump(renaming);
   EXPECT_EQ(names[1] + std::string(15, '-'), RowText(renaming, 14).substr(5, 20))
       << ScreenDump(renaming);
   EXPECT_EQ("Menu of SKELETONS", RowText(renaming, 2).substr(5, 17)) << ScreenDump(renaming);
   EXPECT_EQ(" 12  MENU ENTRY  12", RowText(renaming, 14).substr(41, 19));
-  EXPECT_EQ(0, run.program->console.terminal.bells);
+  EXPECT_EQ(0, run.program->console.terminal.headless.bells);
   EXPECT_EQ(FormatNamesFile(names), ReadFile(directory / "SKELETON.MNU"));
 }
 
@@ -133,8 +133,8 @@ TEST(CatalogueMenuTest, TwentyEntersRewriteTheNamesUnchanged) {
   WriteFile(directory / "SKELETON.DAT", std::string(40000, ' '));
   testing::Run run =
       RunScript(directory.path(), AfterBanners("1<enter>" + Repeat("<enter>", 20) + "<snap>"));
-  ASSERT_EQ(1u, run.program->console.terminal.snapshots.size());
-  EXPECT_EQ("Function: ", RowText(run.program->console.terminal.snapshots[0], 24).substr(0, 10));
+  ASSERT_EQ(1u, run.program->console.terminal.headless.snapshots.size());
+  EXPECT_EQ("Function: ", RowText(run.program->console.terminal.headless.snapshots[0], 24).substr(0, 10));
   EXPECT_EQ(FormatNamesFile(DefaultNames()), ReadFile(directory / "SKELETON.MNU"));
 }
 
@@ -147,8 +147,8 @@ TEST(CatalogueMenuTest, TheNumberFieldTakesOnly1To20) {
         directory.path(),
         AfterBanners("2<enter>0<enter>21<enter>-1<enter>.5<enter><esc><snap>" + std::string(seven) +
                      "<enter>"));
-    ASSERT_EQ(1u, run.program->console.terminal.snapshots.size());
-    const Screen& waiting = run.program->console.terminal.snapshots[0];
+    ASSERT_EQ(1u, run.program->console.terminal.headless.snapshots.size());
+    const Screen& waiting = run.program->console.terminal.headless.snapshots[0];
     EXPECT_EQ("Type the 2-digit number of the SKELETON you want to see:",
               RowText(waiting, 24).substr(0, 56));
     EXPECT_EQ("--", RowText(waiting, 24).substr(69, 2));

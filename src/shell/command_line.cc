@@ -1,9 +1,11 @@
 #include "shell/command_line.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -15,8 +17,8 @@
 #include "shell/skeleton_commands.h"
 #include "convert/skeleton_formats.h"
 
-#ifndef KEYFORM_VERSION
-#error "KEYFORM_VERSION comes from the project's version in CMakeLists.txt"
+#if !defined(KEYFORM_VERSION) || !defined(KEYFORM_BUG_ADDRESS)
+#error "KEYFORM_VERSION and KEYFORM_BUG_ADDRESS come from CMakeLists.txt"
 #endif
 
 namespace keyform {
@@ -80,6 +82,30 @@ const OptionRow* FindLongOption(std::string_view name) {
   return nullptr;
 }
 
+// The option `name` stands for, written whole or, as getopt_long takes it, shortened to a
+// beginning that no other option shares; else the mistake.
+const OptionRow* MatchLongOption(std::string_view name, std::string& mistake) {
+  if (const OptionRow* exact = FindLongOption(name)) return exact;
+  std::vector<std::string_view> matches;
+  const OptionRow* match = nullptr;
+  for (const OptionRow& option : kOptions) {
+    if (!name.empty() && option.longName.starts_with(name)) {
+      match = &option;
+      matches.push_back(option.longName);
+    }
+  }
+  if (matches.size() == 1) return match;
+  if (matches.empty()) {
+    mistake = "unknown option --" + std::string(name);
+  } else {
+    std::vector<std::string> shown;
+    for (std::string_view each : matches) shown.push_back("--" + std::string(each));
+    mistake = "option --" + std::string(name) + " is ambiguous: " +
+              Alternatives(std::vector<std::string_view>(shown.begin(), shown.end()));
+  }
+  return nullptr;
+}
+
 const OptionRow* FindShortOption(char name) {
   for (const OptionRow& option : kOptions) {
     if (option.shortName != 0 && option.shortName == name) return &option;
@@ -122,7 +148,7 @@ bool HasWord(std::string_view text, std::string_view word) {
 std::string AlternativesOf(std::string_view text) { return Alternatives(Words(text)); }
 
 std::string UsageLine() {
-  std::string line = "usage: keyform [-q] [-C DIR] [";
+  std::string line = "Usage: keyform [-q] [-C DIR] [";
   for (const CommandRow& command : kCommands) {
     if (&command != &kCommands[0]) line += " | ";
     line += command.name;
@@ -135,6 +161,11 @@ std::string OptionName(const OptionRow& option) {
   return "--" + std::string(option.longName);
 }
 
+// --help or --version, which are answered without looking at the rest of the line.
+bool AnswersAtOnce(const CommandLine& line) {
+  return line.options.contains("help") || line.options.contains("version");
+}
+
 // Reads one option at `arguments[index]` (its value may be the next argument).
 std::optional<std::string> ReadOption(std::span<const std::string> arguments, size_t& index,
                                       CommandLine& line) {
@@ -143,7 +174,8 @@ std::optional<std::string> ReadOption(std::span<const std::string> arguments, si
       -> std::optional<std::string> {
     if (option.value.empty()) {
       if (attached) return OptionName(option) + " takes no value";
-      line.options[std::string(option.longName)] = "";
+      // The first of --help and --version is the one answered.
+      if (!AnswersAtOnce(line)) line.options[std::string(option.longName)] = "";
       return std::nullopt;
     }
     if (!attached) {
@@ -158,8 +190,9 @@ std::optional<std::string> ReadOption(std::span<const std::string> arguments, si
   if (argument.starts_with("--")) {
     std::string_view body = std::string_view(argument).substr(2);
     size_t equals = body.find('=');
-    const OptionRow* option = FindLongOption(body.substr(0, equals));
-    if (!option) return "unknown option --" + std::string(body.substr(0, equals));
+    std::string mistake;
+    const OptionRow* option = MatchLongOption(body.substr(0, equals), mistake);
+    if (!option) return mistake;
     std::optional<std::string> attached;
     if (equals != std::string_view::npos) attached = std::string(body.substr(equals + 1));
     return takeValue(*option, attached);
@@ -205,6 +238,15 @@ std::string Alternatives(const std::vector<std::string_view>& names) {
   return list;
 }
 
+std::string ValueName(std::string_view text) {
+  std::string name;
+  for (char c : text) {
+    if (c == '-' || c == '_') continue;
+    name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return name;
+}
+
 std::string ExportFormatList() {
   std::vector<std::string_view> names;
   for (const ExportFormatEntry& format : ExportFormats()) names.push_back(format.name);
@@ -215,7 +257,8 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string> arguments) {
   ParsedCommandLine parsed;
   std::vector<std::string> words;
   bool optionsEnded = false;
-  for (size_t index = 0; index < arguments.size() && !parsed.mistake; ++index) {
+  for (size_t index = 0; index < arguments.size() && !parsed.mistake && !AnswersAtOnce(parsed.line);
+       ++index) {
     const std::string& argument = arguments[index];
     if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
       words.push_back(argument);
@@ -225,11 +268,12 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string> arguments) {
       parsed.mistake = ReadOption(arguments, index, parsed.line);
     }
   }
-  if (!parsed.mistake) parsed.mistake = CheckCommand(words, parsed.line);
+  if (parsed.mistake || AnswersAtOnce(parsed.line)) return parsed;
+  parsed.mistake = CheckCommand(words, parsed.line);
   if (parsed.mistake) return parsed;
   bool screens = parsed.line.command == Command::kScreens;
   std::string_view command = screens ? "" : RowOf(parsed.line.command).name;
-  for (const auto& [name, value] : parsed.line.options) {
+  for (auto& [name, value] : parsed.line.options) {
     const OptionRow* option = FindLongOption(name);
     if (!option->commands.empty() && !HasWord(option->commands, command)) {
       parsed.mistake = OptionName(*option) + " belongs to " +
@@ -237,11 +281,13 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string> arguments) {
                        (screens ? "" : ", not to " + std::string(command));
       break;
     }
-    if (!option->choices.empty() && !HasWord(option->choices, value)) {
+    if (option->choices.empty()) continue;
+    if (!HasWord(option->choices, ValueName(value))) {
       parsed.mistake = OptionName(*option) + " is " + AlternativesOf(option->choices) +
                        ", not '" + value + "'";
       break;
     }
+    value = ValueName(value);
   }
   return parsed;
 }
@@ -274,7 +320,8 @@ std::string HelpText() {
   }
   text +=
       "\nExit status: 0 done, 1 a file problem, 2 a usage error.\n"
-      "See keyform(1) for the formats and the files.\n";
+      "See keyform(1) for the formats and the files.\n"
+      "\nReport bugs to: <" KEYFORM_BUG_ADDRESS ">\n";
   return text;
 }
 
@@ -285,7 +332,7 @@ void Say(std::string_view message) {
 
 int UsageError(std::string_view mistake) {
   Say(mistake);
-  std::fprintf(stderr, "%s\n", UsageLine().c_str());
+  std::fputs("Try 'keyform --help' for more information.\n", stderr);
   return kUsageError;
 }
 
@@ -294,9 +341,16 @@ const std::string* Option(const CommandRun& run, std::string_view name) {
   return found == run.line.options.end() ? nullptr : &found->second;
 }
 
+FileError StandardStreamFailure(int fd, std::string shown, std::string_view action, int error) {
+  FileError failure = FileErrorFromErrno(std::move(shown), action, error);
+  // RunMain leaves a standard descriptor that was closed open the wrong way round.
+  if (error == EBADF && fd >= 0 && fd <= STDERR_FILENO) failure.cause += " (it is closed)";
+  return failure;
+}
+
 int WriteTo(int fd, std::string_view shown, std::string_view bytes) {
   if (WriteAll(fd, bytes)) return kDone;
-  return FileProblem(FileErrorFromErrno(std::string(shown), kCannotWrite, errno));
+  return FileProblem(StandardStreamFailure(fd, std::string(shown), kCannotWrite, errno));
 }
 
 int WriteOut(std::string_view bytes) { return WriteTo(STDOUT_FILENO, "standard output", bytes); }
@@ -308,6 +362,22 @@ int FileProblem(const FileError& error) {
 
 namespace {
 
+// The screens would show their banners and then end on the first file they make or save: a
+// directory that keyform may not write, where the skeleton files are missing or could only be
+// replaced by a new copy. Told at once, with the way out.
+std::optional<int> CheckScreensCanWrite(const CommandRun& run) {
+  if (::faccessat(AtFd(run.directory), ".", W_OK, AT_EACCESS) == 0) return std::nullopt;
+  int refusal = errno;
+  for (std::string_view name : {kNamesFileName, kDataFileName}) {
+    if (CheckWritable(run.directory, name)) {
+      FileError error = FileErrorFromErrno(DirectoryName(run.directory), kCannotWrite, refusal);
+      error.cause += "; start keyform in a directory you may write, or name one with -C DIR";
+      return FileProblem(error);
+    }
+  }
+  return std::nullopt;
+}
+
 int RunCommand(CommandRun& run) {
   switch (run.line.command) {
     case Command::kScreens: {
@@ -316,6 +386,7 @@ int RunCommand(CommandRun& run) {
       if (const std::string* choice = Option(run, "palette")) {
         palette = *choice == "pc" ? Palette::kPc : Palette::kTerminal;
       }
+      if (auto status = CheckScreensCanWrite(run)) return *status;
       return RunScreens(run.directory, Option(run, "quick") != nullptr, palette);
     }
     case Command::kList: return RunList(run);
@@ -328,7 +399,26 @@ int RunCommand(CommandRun& run) {
 
 }  // namespace
 
+namespace {
+
+// A closed 0, 1 or 2 would be taken by the next file opened, and what is read, written or said
+// there would go to that file: each is opened on /dev/null, 0 for writing only and 1 for
+// reading only, so that reading or writing them fails and is reported.
+void OpenClosedStandardDescriptors() {
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    int opened = ::open("/dev/null", (fd == STDOUT_FILENO ? O_RDONLY : O_WRONLY) | O_NOCTTY);
+    if (opened >= 0 && opened != fd) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
+  }
+}
+
+}  // namespace
+
 int RunMain(int argc, char** argv) {
+  OpenClosedStandardDescriptors();
   // A write past the file-size limit then fails with EFBIG and is reported as such;
   // a write to a closed pipe (`keyform list | head`) fails with EPIPE and reports itself.
   std::signal(SIGXFSZ, SIG_IGN);

@@ -48,6 +48,9 @@ void Say(std::string_view message);
 int UsageError(std::string_view mistake);
 /// The value of option `name` (long name), or null when it was not given.
 const std::string* Option(const CommandRun& run, std::string_view name);
+/// The failure of `action` on standard descriptor `fd` (or another), named `shown`, for errno
+/// `error`: a closed standard descriptor is said to be closed.
+FileError StandardStreamFailure(int fd, std::string shown, std::string_view action, int error);
 /// Writes `bytes` to `fd`, which messages call `shown`: kDone, or kFileProblem (said) when it
 /// cannot.
 int WriteTo(int fd, std::string_view shown, std::string_view bytes);
@@ -57,6 +60,9 @@ int WriteOut(std::string_view bytes);
 int FileProblem(const FileError& error);
 /// "a, b or c" from the words a, b and c.
 std::string Alternatives(const std::vector<std::string_view>& names);
+/// A value name as the tables hold it: "UTF-8", "utf-8" and "Utf8" are "utf8", "CP437" is
+/// "cp437" (case and the hyphens and underscores of common spellings do not count).
+std::string ValueName(std::string_view text);
 /// The export formats' names as alternatives.
 std::string ExportFormatList();
 

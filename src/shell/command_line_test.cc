@@ -22,7 +22,23 @@ TEST(CommandLineTest, ParsingFindsTheCommandItsOperandsAndOptions) {
       {{"import", "4", "--", "-art.txt"}, Command::kImport, {"4", "-art.txt"}, {}},
       {{"import", "4", "a.txt", "--name", "", "--format=utf8"}, Command::kImport, {"4", "a.txt"},
        {{"name", ""}, {"format", "utf8"}}},
-      {{"list", "-V"}, Command::kList, {}, {{"version", ""}}},
+      // The first of --help and --version is answered, whatever follows.
+      {{"list", "-V"}, Command::kScreens, {}, {{"version", ""}}},
+      {{"-V", "--help"}, Command::kScreens, {}, {{"version", ""}}},
+      {{"-hV"}, Command::kScreens, {}, {{"help", ""}}},
+      {{"--help", "--frob", "list", "extra"}, Command::kScreens, {}, {{"help", ""}}},
+      // Long options shortened as far as they stay unambiguous.
+      {{"--he"}, Command::kScreens, {}, {{"help", ""}}},
+      {{"--vers"}, Command::kScreens, {}, {{"version", ""}}},
+      {{"--dir=sub", "list"}, Command::kList, {}, {{"directory", "sub"}}},
+      {{"--dir", "sub", "export", "1", "png", "--sc", "2"}, Command::kExport, {"1", "png"},
+       {{"directory", "sub"}, {"scale", "2"}}},
+      // Value names in any case and common spellings.
+      {{"show", "1", "--color=ALWAYS"}, Command::kShow, {"1"}, {{"color", "always"}}},
+      {{"import", "1", "a.ans", "--encoding", "UTF-8"}, Command::kImport, {"1", "a.ans"},
+       {{"encoding", "utf8"}}},
+      {{"import", "1", "a.ans", "--encoding=Cp437"}, Command::kImport, {"1", "a.ans"},
+       {{"encoding", "cp437"}}},
   };
   for (const Case& c : cases) {
     ParsedCommandLine parsed = ParseCommandLine(c.arguments);
@@ -41,6 +57,7 @@ TEST(CommandLineTest, ParsingNamesTheMistake) {
   } cases[] = {
       {{"frobnicate"}, "unknown command 'frobnicate'"},
       {{"--frob"}, "unknown option --frob"},
+      {{"--s"}, "option --s is ambiguous: --start or --scale"},
       {{"-x"}, "unknown option -x"},
       {{"-C"}, "--directory needs a value (DIR)"},
       {{"export", "1", "bas", "-o"}, "--output needs a value (FILE)"},

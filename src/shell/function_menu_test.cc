@@ -65,10 +65,10 @@ TEST(FunctionMenuTest, RefusesEverythingButOneToEightAndRedrawsAfter4And5) {
       directory.path(),
       AfterBanners("2<enter>1<enter>90a<esc><enter><snap>4<enter><snap>5<enter>"));
   const Program& program = *run.program;
-  EXPECT_EQ(3, program.console.terminal.bells);
-  ASSERT_EQ(2u, program.console.terminal.snapshots.size());
-  ExpectMenuScreen(program.console.terminal.snapshots[0]);
-  ExpectMenuScreen(program.console.terminal.snapshots[1]);
+  EXPECT_EQ(3, program.console.terminal.headless.bells);
+  ASSERT_EQ(2u, program.console.terminal.headless.snapshots.size());
+  ExpectMenuScreen(program.console.terminal.headless.snapshots[0]);
+  ExpectMenuScreen(program.console.terminal.headless.snapshots[1]);
   EXPECT_FALSE(program.editor.cursorPositionDisplay);
   ExpectMenuScreen(run.screen());
 
@@ -84,8 +84,8 @@ TEST(FunctionMenuTest, Choice8StraightAfterSelectionWritesTheSameRecordsBack) {
   testing::Run run = RunScript(directory.path(), AfterBanners("2<enter>5<enter>8<enter><snap>"));
   EXPECT_EQ(data, ReadFile(directory / "SKELETON.DAT"));
   EXPECT_NE(before, Inode(directory / "SKELETON.DAT")) << "the file was written";
-  ASSERT_EQ(1u, run.program->console.terminal.snapshots.size());
-  EXPECT_EQ("Menu of SKELETONS", RowText(run.program->console.terminal.snapshots[0], 2).substr(5, 17));
+  ASSERT_EQ(1u, run.program->console.terminal.headless.snapshots.size());
+  EXPECT_EQ("Menu of SKELETONS", RowText(run.program->console.terminal.headless.snapshots[0], 2).substr(5, 17));
   EXPECT_FALSE(run.program->store.loaded);
 }
 

@@ -124,7 +124,9 @@ int RunScreens(const FileDirectory& directory, bool quick, Palette palette) {
     return 2;
   }
   ProgramEnd end = RunProgram(program);
-  StopTty(program.console.terminal.tty);
+  // Given back before the report is printed and the directory let go; the program's end would
+  // give it back too, but only after them.
+  program.console.terminal.tty.reset();
   ReleaseSkeletonDirectory(lock);
   if (!end.report.empty()) PrintReport(end.report);
   // Ended by a signal, as the shell and any other parent should see it, not as an exit.

@@ -15,12 +15,14 @@
 
 #include "console/cp437.h"
 #include "console/utf8.h"
+#include "convert/foreign_files.h"
 #include "convert/skeleton_image.h"
 #include "convert/utf8_text.h"
 #include "field/field_tables.h"
 #include "convert/skeleton_formats.h"
 #include "store/directory_lock.h"
 #include "store/file_replace.h"
+#include "store/kept_files.h"
 #include "store/recovery.h"
 #include "store/skeleton_files.h"
 #include "writer/basic_program.h"
@@ -45,6 +47,8 @@ int FileProblemOf(const CommandRun& run, std::string_view name, FileError error)
 
 // A whole decimal number from `low` to `high`; nothing for anything else.
 std::optional<long> WholeNumber(std::string_view text, long low, long high) {
+  // Leading zeros do not count, however many: 0000000003 is 3, as 03 is.
+  while (text.size() > 1 && text[0] == '0') text.remove_prefix(1);
   if (text.empty() || text.size() > 9) return std::nullopt;
   long value = 0;
   for (char c : text) {
@@ -75,6 +79,16 @@ std::optional<int> CheckPresent(const CommandRun& run, std::string_view fileName
   OpenedFile opened = OpenRegularFile(run.directory, fileName);
   if (opened.fd >= 0) ::close(opened.fd);
   if (!opened.missing) return std::nullopt;
+  struct stat link {};
+  if (::fstatat(AtFd(run.directory), AtName(run.directory, fileName).c_str(), &link,
+                AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISLNK(link.st_mode)) {
+    int error = 0;
+    std::filesystem::path target = FollowLinks(run.directory, fileName, error);
+    return FileProblem(FileError{ShownName(run.directory, fileName), std::string(kCannotRead),
+                                 "a dangling link: " + ShownName(run.directory, target) +
+                                     " does not exist"});
+  }
   Say("no " + std::string(fileName) + " in " + run.directoryName + "; starting keyform in " +
       (run.directoryName == "the current directory" ? "it" : run.directoryName) +
       " creates the skeleton files");
@@ -92,12 +106,10 @@ std::optional<int> ReadNames(const CommandRun& run, std::array<std::string, kSke
 // Skeleton `number` out of SKELETON.DAT into `store`, as loading it for the screens would.
 std::optional<int> ReadSkeleton(const CommandRun& run, int number, Store& store) {
   if (auto status = CheckPresent(run, kDataFileName)) return status;
-  std::string bytes;
-  if (auto error = ReadDataFile(run.directory, bytes)) {
+  SetSkeletonNumber(store, number);
+  if (auto error = ReadSkeletonRecords(store, run.directory)) {
     return FileProblemOf(run, kDataFileName, *error);
   }
-  SetSkeletonNumber(store, number);
-  CopySkeletonRecords(store, bytes);
   return std::nullopt;
 }
 
@@ -262,16 +274,13 @@ std::optional<int> OpenOutput(const CommandRun& run, const std::string* output,
     target.shown = InDirectory(run, *output).string();
     int at = run.directory.fd >= 0 ? run.directory.fd : AT_FDCWD;
     struct stat status {};
+    // An export over a catalogue or a recovery file would lose the work it keeps.
+    if (std::optional<KeptFile> kept = FindKeptFile(run.directory, *output)) {
+      return UsageError("-o " + target.shown + " is " +
+                        (kept->byContent ? "another name of a " : "") + std::string(kept->name) +
+                        ", which holds " + std::string(kept->holds));
+    }
     if (::fstatat(at, output->c_str(), &status, 0) == 0) {
-      // An export over the catalogue would lose every skeleton.
-      for (std::string_view own : {kNamesFileName, kDataFileName}) {
-        struct stat catalogue {};
-        if (::fstatat(at, std::string(own).c_str(), &catalogue, 0) == 0 &&
-            SameFile(status, catalogue)) {
-          return UsageError("-o " + target.shown + " is " + std::string(own) +
-                            ", which holds the skeletons");
-        }
-      }
       struct stat standard {};
       for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
         // /dev/stdout and the like, when they are the file the shell opened.
@@ -309,7 +318,7 @@ int RunExport(const CommandRun& run) {
   WarnOfRecovery(run);
   int number = 0;
   if (auto status = SkeletonNumber(run, number)) return *status;
-  const ExportFormatEntry* format = FindExportFormat(run.line.operands[1]);
+  const ExportFormatEntry* format = FindExportFormat(ValueName(run.line.operands[1]));
   if (!format) {
     return UsageError("the format is " + ExportFormatList() + ", not '" + run.line.operands[1] +
                       "'");
@@ -432,11 +441,11 @@ std::string UnreadCause(const UnreadFormatEntry& entry) {
 std::optional<int> ReadFormatOption(const CommandRun& run, std::optional<ImportFormat>& format) {
   const std::string* name = Option(run, "format");
   if (!name) return std::nullopt;
-  if (const ImportFormatEntry* entry = FindImportFormat(*name)) {
+  if (const ImportFormatEntry* entry = FindImportFormat(ValueName(*name))) {
     format = entry->format;
     return std::nullopt;
   }
-  if (const UnreadFormatEntry* unread = FindUnreadFormat(*name)) {
+  if (const UnreadFormatEntry* unread = FindUnreadFormat(ValueName(*name))) {
     return UsageError("--format " + *name + ": " + UnreadCause(*unread) + "; --format is " +
                       ReadFormatList());
   }
@@ -473,7 +482,7 @@ std::optional<FileError> ReadStandardInput(size_t limit, std::string& contents) 
   while (contents.size() < limit) {
     ssize_t got = ::read(STDIN_FILENO, buffer, std::min(sizeof buffer, limit - contents.size()));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return FileErrorFromErrno("standard input", kCannotRead, errno);
+    if (got < 0) return StandardStreamFailure(STDIN_FILENO, "standard input", kCannotRead, errno);
     if (got == 0) break;
     contents.append(buffer, static_cast<size_t>(got));
   }
@@ -501,6 +510,10 @@ std::optional<int> ReadImportSource(const CommandRun& run, std::optional<ImportF
   // the fill blanks a skeleton on purpose.
   if (file.empty()) {
     return FileProblem(FileError{source.shownName, "cannot import", "the file is empty"});
+  }
+  // A picture or an archive named .ans would come in as junk over the design.
+  if (std::optional<std::string> cause = ForeignFileCause(file)) {
+    return FileProblem(FileError{source.shownName, "cannot import", *cause});
   }
   if (!format) {
     DetectedFormat detected = DetectImportFormat(file, path);
@@ -577,19 +590,40 @@ int ImportLocked(const CommandRun& run, int number, const ImportSource& source,
   const ImportedSkeleton& imported = source.imported;
   for (const std::string& note : imported.notes) Say(source.shownName + ": " + note);
   store.rows = imported.rows;
-  // A record whose colours read the same is kept as it is written (" 70000" stays).
+  // A record whose colours read the same is kept as it is written (" 70000" stays); 0 on 0 is
+  // a skeleton never coloured, whose record is blank.
   if (imported.hasColours &&
       (imported.foreground != store.foreground || imported.background != store.background)) {
-    store.colourRecord.replace(0, 4, TwoCharacters(imported.foreground) +
-                                         TwoCharacters(imported.background));
+    bool neverColoured = imported.foreground == 0 && imported.background == 0;
+    store.colourRecord.replace(0, 4, neverColoured ? std::string(4, ' ')
+                                                   : TwoCharacters(imported.foreground) +
+                                                         TwoCharacters(imported.background));
   }
-  if (auto error = WriteSkeletonRecords(store, run.directory)) {
+  // Both files are known to be writable before either is written, so that a refusal changes
+  // nothing; a write that fails even so is told with what it left.
+  if (auto error = CheckWritable(run.directory, kDataFileName)) {
     return FileProblemOf(run, kDataFileName, *error);
   }
   if (newName) {
+    if (auto error = CheckWritable(run.directory, kNamesFileName)) {
+      return FileProblemOf(run, kNamesFileName, *error);
+    }
+  }
+  std::string skeleton = "skeleton " + std::to_string(number);
+  if (auto error = WriteSkeletonRecords(store, run.directory)) {
+    int status = FileProblemOf(run, kDataFileName, *error);
+    if (newName) Say(skeleton + " is not imported and its name is not changed");
+    return status;
+  }
+  if (newName) {
+    std::string oldName = store.names[number - 1];
     store.names[number - 1] = *newName;
     if (auto error = WriteSkeletonNames(store, run.directory)) {
-      return FileProblemOf(run, kNamesFileName, *error);
+      int status = FileProblemOf(run, kNamesFileName, *error);
+      Say(skeleton + " is imported into " + ShownName(run.directory, kDataFileName) + ", but " +
+          ShownName(run.directory, kNamesFileName) + " still names it '" +
+          Utf8FromCp437(oldName) + "'");
+      return status;
     }
   }
   return kDone;

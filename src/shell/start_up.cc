@@ -1,18 +1,47 @@
 #include "shell/start_up.h"
 
+#include <array>
 #include <string>
 
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/key_codes.h"
 #include "field/field.h"
+#include "file_screens/file_report.h"
+#include "file_screens/skeleton_screens.h"
 #include "program.h"
-#include "store/file_report.h"
 #include "store/recovery.h"
 #include "store/skeleton_files.h"
 
 namespace keyform {
 namespace {
+
+#ifndef KEYFORM_VERSION
+#error "KEYFORM_VERSION comes from the project's version in CMakeLists.txt"
+#endif
+
+// The credit screen's version line, the one version --version, the man page and the package
+// show: centred inside the frame.
+constexpr std::string_view kVersionLine = "Version " KEYFORM_VERSION;
+constexpr std::string_view kFrameSide = "║";
+constexpr size_t kInsideFrame = 78;
+static_assert(kVersionLine.size() <= kInsideFrame);
+
+consteval std::array<char, 2 * kFrameSide.size() + kInsideFrame> VersionRow() {
+  std::array<char, 2 * kFrameSide.size() + kInsideFrame> row{};
+  size_t at = 0;
+  auto put = [&](std::string_view text) {
+    for (char c : text) row[at++] = c;
+  };
+  size_t left = (kInsideFrame - kVersionLine.size()) / 2;
+  put(kFrameSide);
+  for (size_t i = 0; i < left; ++i) put(" ");
+  put(kVersionLine);
+  for (size_t i = left + kVersionLine.size(); i < kInsideFrame; ++i) put(" ");
+  put(kFrameSide);
+  return row;
+}
+constexpr auto kVersionRow = VersionRow();
 
 // clang-format off
 constexpr std::string_view kCreditRows[] = {
@@ -26,7 +55,7 @@ constexpr std::string_view kCreditRows[] = {
     "║                                                                              ║",
     "║  ▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀  ║",
     "║               KEYFORM  -  Screen Skeleton Generator for BASIC                ║",
-    "║                                 Version 1.0                                  ║",
+    std::string_view(kVersionRow.data(), kVersionRow.size()),
     "║                      Written by the keyform developers                       ║",
     "║                     Copyright (c) the keyform developers                     ║",
     "║                      Free to copy, to use and to share                       ║",
@@ -195,17 +224,14 @@ void ShowRecoveryScreen(Program& program, const RecoveryContents& contents) {
 char ReadOfferAnswer(Console& console) {
   bool inPaste = false;
   for (;;) {
-    std::optional<Key> key;
-    while (!(key = ReadKeyWithin(console, MayWaitLong(console) ? -1 : 1).key)) {
-    }
-    console.pendingKeyText.clear();
-    if (key->pasted) {
+    Key key = WaitForWholeKey(console);
+    if (key.pasted) {
       if (!inPaste) Beep(console);
       inPaste = true;
       continue;
     }
     inPaste = false;
-    int code = key->extended ? 0 : key->code;
+    int code = key.extended ? 0 : key.code;
     if (code == 'r' || code == 'R') return 'R';
     if (code == 'd' || code == 'D') return 'D';
     Beep(console);

@@ -44,6 +44,8 @@ TEST(StartUpTest, BannerLayouts) {
     return Cp437(utf8Row).substr(column - 1, length);
   };
   auto credit = CreditScreenRows();
+  // The version that --version, the man page and the package give.
+  EXPECT_NE(std::string_view::npos, credit[10].find(" Version " KEYFORM_VERSION " ")) << credit[10];
   EXPECT_EQ(Cp437("╔"), at(credit[0], 1, 1));
   EXPECT_EQ(Cp437("╗"), at(credit[0], 80, 1));
   EXPECT_EQ(Cp437("╚"), at(credit[22], 1, 1));
@@ -138,9 +140,9 @@ TEST(StartUpTest, NoticeRisesFromTheBottomAndReplacesTheCreditScreen) {
 TEST(StartUpTest, TheRisingScreensAndTheCounterAreShownStepByStep) {
   TempDirectory directory;
   auto program = MakeProgram(directory.path(), "<enter><enter>");
-  program->console.terminal.recordPresented = true;
+  program->console.terminal.headless.recordPresented = true;
   ASSERT_EQ(Place::kCatalogueMenu, RunStartUp(*program));
-  const std::vector<Screen>& frames = program->console.terminal.presented;
+  const std::vector<Screen>& frames = program->console.terminal.headless.presented;
   for (auto rows : {NoticeScreenRows(), TitleScreenRows()}) {
     // The screen's first row climbs from row 23 to row 1, one row a frame.
     std::string first = Cp437(rows[0]);
@@ -171,16 +173,16 @@ TEST(StartUpTest, TheRisingScreensAndTheCounterAreShownStepByStep) {
   // The rise is paced a row at a time; the credit screen, drawn on a clear screen, is not.
   auto alone = MakeProgram(directory.path(), "");
   ShowCreditScreen(*alone);
-  EXPECT_EQ(0, alone->console.terminal.pausedMilliseconds);
+  EXPECT_EQ(0, alone->console.terminal.headless.pausedMilliseconds);
   ShowNoticeScreen(*alone);
-  EXPECT_EQ(24 * 15, alone->console.terminal.pausedMilliseconds);
+  EXPECT_EQ(24 * 15, alone->console.terminal.headless.pausedMilliseconds);
 }
 
 TEST(StartUpTest, FirstUseRunsTheBannersThenCreatesTheFiles) {
   TempDirectory directory;
   auto program = MakeProgram(directory.path(), "<snap><enter><snap><up>");
   ASSERT_EQ(Place::kCatalogueMenu, RunStartUp(*program));
-  const std::vector<Screen>& snapshots = program->console.terminal.snapshots;
+  const std::vector<Screen>& snapshots = program->console.terminal.headless.snapshots;
   ASSERT_EQ(2u, snapshots.size());
 
   // The notice at the first wait, with the blinking request on row 24 from column 5.
@@ -215,7 +217,7 @@ TEST(StartUpTest, FirstUseRunsTheBannersThenCreatesTheFiles) {
   EXPECT_EQ(std::string(80, ' '), program->editor.savedLine);
   EXPECT_FALSE(program->editor.cursorPositionDisplay);
   EXPECT_EQ(std::string(80, ' '), program->store.rows[23]);
-  EXPECT_EQ(0, program->console.terminal.bells);
+  EXPECT_EQ(0, program->console.terminal.headless.bells);
 }
 
 TEST(StartUpTest, ASecondStartShowsOnlyMessage7AndChangesNoFile) {
@@ -250,7 +252,7 @@ TEST(StartUpTest, AQuickStartGoesStraightToTheFilesWithoutBannersOrWaits) {
     auto program = MakeProgram(directory.path(), "x");
     program->quick = true;
     ASSERT_EQ(Place::kCatalogueMenu, RunStartUp(*program)) << c.what;
-    EXPECT_EQ(1u, program->console.terminal.script.size()) << c.what;
+    EXPECT_EQ(1u, program->console.terminal.headless.script.size()) << c.what;
     const Screen& screen = program->console.screen;
     for (int row = 1; row <= 23; ++row) {
       std::string expected(80, ' ');

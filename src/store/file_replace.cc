@@ -118,6 +118,12 @@ std::optional<FileError> OpenFileDirectory(FileDirectory& directory) {
   int fd = ::open(directory.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   // A directory that may be searched but not listed still gives its files.
   if (fd < 0 && errno == EACCES) fd = ::open(directory.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 && errno == EACCES) {
+    // Then a directory on the way may not be searched: that one is named.
+    FileError error = AccessFailure(FileDirectory{}, directory.path / ".", kCannotOpenDirectory, EACCES);
+    if (error.action == kCannotOpenDirectory) error.fileName = DirectoryName(directory);
+    return error;
+  }
   if (fd < 0) return FileErrorFromErrno(DirectoryName(directory), kCannotOpenDirectory, errno);
   directory.fd = fd;
   return std::nullopt;
@@ -273,6 +279,26 @@ std::optional<FileError> ReplaceFile(const FileDirectory& directory,
       WriteInPlace(directory, target, patch ? *patch : whole, patch == nullptr);
   if (result && result->fileName == ShownName(directory, target)) result->fileName = shown;
   return finish(result);
+}
+
+std::optional<FileError> CheckWritable(const FileDirectory& directory,
+                                       const std::filesystem::path& name) {
+  std::string shown = ShownName(directory, name);
+  int linkError = 0;
+  std::filesystem::path target = FollowLinks(directory, name, linkError);
+  if (linkError != 0) return FileErrorFromErrno(shown, kCannotWrite, linkError);
+  std::filesystem::path at = AtName(directory, target);
+  struct stat status {};
+  if (::fstatat(AtFd(directory), at.c_str(), &status, 0) != 0) {
+    FileError error = AccessFailure(directory, target, kCannotWrite, errno);
+    if (error.fileName == ShownName(directory, target)) error.fileName = shown;
+    return error;
+  }
+  if (!S_ISREG(status.st_mode)) return NotRegularFileError(shown, kCannotWrite, status.st_mode);
+  if (::faccessat(AtFd(directory), at.c_str(), W_OK, AT_EACCESS) != 0) {
+    return FileErrorFromErrno(shown, kCannotWrite, errno);
+  }
+  return std::nullopt;
 }
 
 std::optional<FileError> WriteInPlace(const FileDirectory& directory,

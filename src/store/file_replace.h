@@ -72,6 +72,11 @@ std::optional<FileError> ReplaceFile(const FileDirectory& directory,
                                      const std::filesystem::path& name, std::string_view contents,
                                      const FilePatch* patch = nullptr);
 
+/// Whether ReplaceFile may write the existing file `name` (its links followed): a regular file
+/// the user may write. Lets a change of two files refuse before it writes either.
+std::optional<FileError> CheckWritable(const FileDirectory& directory,
+                                       const std::filesystem::path& name);
+
 /// Overwrites `patch.bytes` of the existing regular file `name` from `patch.offset` with one
 /// write and flushes them to disk; with `truncate`, the file then ends after them. Claims the
 /// room first: where the write could only partly succeed (no room, the file-size limit),

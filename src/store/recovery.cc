@@ -18,7 +18,6 @@ namespace keyform {
 namespace {
 
 // Version 1 did not say whose work it kept or for which catalogue; such a file is refused.
-constexpr std::string_view kHeaderStart = "keyform recovery file ";
 constexpr std::string_view kHeader = "keyform recovery file 2";
 // A login name or a directory's path longer than this is not one keyform wrote.
 constexpr long long kMaxRecordedText = 4096;
@@ -120,7 +119,15 @@ std::string WhatIsThere(const struct stat& status) {
   return "Another file";
 }
 
-FileIdentity IdentityOf(const struct stat& status) { return {status.st_dev, status.st_ino, true}; }
+FileIdentity IdentityOf(const struct stat& status) {
+  return {status.st_dev, status.st_ino, status.st_uid,
+          static_cast<long long>(status.st_mtim.tv_sec) * 1000000000LL + status.st_mtim.tv_nsec, true};
+}
+
+// Which directory `status` is: its device and inode.
+FileIdentity DirectoryIdentity(const struct stat& status) {
+  return {status.st_dev, status.st_ino, 0, 0, true};
+}
 
 // The directory `directory` stands for, open for *at calls; `owned` when it must be closed.
 int DirectoryFd(const FileDirectory& directory, bool& owned) {
@@ -212,7 +219,8 @@ std::optional<FileError> WriteRecoveryFile(RecoveryKeeper& keeper, const FileDir
     // A group the user is not in cannot be given; the file then keeps the user's own.
     if (catalogue.st_gid != made.st_gid) (void)!::fchown(fd, static_cast<uid_t>(-1), catalogue.st_gid);
   }
-  if (::fchmod(fd, mode) != 0 || !WriteAll(fd, bytes) || ::fsync(fd) != 0) {
+  // Known by what it is once written: the rename changes none of it.
+  if (::fchmod(fd, mode) != 0 || !WriteAll(fd, bytes) || ::fsync(fd) != 0 || ::fstat(fd, &made) != 0) {
     return finish(FileErrorFromErrno(shown, kCannotWrite, errno));
   }
   int closing = ::close(fd);
@@ -239,7 +247,6 @@ std::optional<FileError> WriteRecoveryFile(RecoveryKeeper& keeper, const FileDir
 
 }  // namespace
 
-bool IsRecoveryFile(std::string_view bytes) { return bytes.starts_with(kHeaderStart); }
 
 void StampRecovery(RecoveryContents& contents, const FileDirectory& directory) {
   contents.uid = ::getuid();
@@ -247,7 +254,7 @@ void StampRecovery(RecoveryContents& contents, const FileDirectory& directory) {
   bool ownedFd = false;
   int dirFd = DirectoryFd(directory, ownedFd);
   struct stat here {};
-  if (dirFd >= 0 && ::fstat(dirFd, &here) == 0) contents.catalogue = IdentityOf(here);
+  if (dirFd >= 0 && ::fstat(dirFd, &here) == 0) contents.catalogue = DirectoryIdentity(here);
   contents.cataloguePath = dirFd >= 0 ? CataloguePath(directory, dirFd) : DirectoryName(directory);
   if (ownedFd && dirFd >= 0) ::close(dirFd);
 }
@@ -271,10 +278,15 @@ std::string FormatRecoveryFile(const RecoveryContents& contents) {
   return bytes + "sum " + Hex(Checksum(bytes)) + "\n";
 }
 
+bool IsRecoveryFileStart(std::string_view bytes) {
+  // The header's last word is its version.
+  return bytes.starts_with(kHeader.substr(0, kHeader.rfind(' ') + 1));
+}
+
 std::optional<FileError> ParseRecoveryFile(std::string_view bytes, RecoveryContents& contents) {
   Reader reader{bytes};
   std::string_view header = TakeLine(reader);
-  if (!IsRecoveryFile(bytes)) return Refused("Not a recovery file of keyform");
+  if (!IsRecoveryFileStart(bytes)) return Refused("Not a recovery file of keyform");
   if (header != kHeader) {
     return Refused("Kept by an older keyform, which did not record whose work it is");
   }
@@ -295,7 +307,7 @@ std::optional<FileError> ParseRecoveryFile(std::string_view bytes, RecoveryConte
   if (!ReadFields(TakeLine(reader), "catalogue", catalogue) || catalogue[2] > kMaxRecordedText) {
     return Refused("Damaged (its header is incomplete)");
   }
-  read.catalogue = {static_cast<dev_t>(catalogue[0]), static_cast<ino_t>(catalogue[1]), true};
+  read.catalogue = {static_cast<dev_t>(catalogue[0]), static_cast<ino_t>(catalogue[1]), 0, 0, true};
   read.cataloguePath = std::string(TakeBytes(reader, catalogue[2]));
   std::array<long long, 1> pid{}, time{}, number{};
   if (!reader.ok || !ReadFields(TakeLine(reader), "pid", pid) || !ReadFields(TakeLine(reader), "time", time) ||
@@ -364,7 +376,7 @@ FoundRecovery ReadRecoveryFile(const FileDirectory& directory) {
     found.error = Refused("It says it is the work of " + Printable(found.contents.user) +
                           " but belongs to user " + std::to_string(opened.st_uid));
   } else if (::fstat(dirFd, &here) == 0 &&
-             !(found.contents.catalogue == IdentityOf(here) ||
+             !(found.contents.catalogue == DirectoryIdentity(here) ||
                (found.contents.catalogue.inode == here.st_ino &&
                 found.contents.cataloguePath == CataloguePath(directory, dirFd)))) {
     // The path alone is not enough (a copied directory keeps it nowhere); the inode with the
@@ -480,11 +492,8 @@ std::optional<FileError> KeepRecovery(RecoveryKeeper& keeper, const Store& store
   keeper.lastWrite = now;
   keeper.due = false;
   if (error) {
-    // Tried again at the next change; a write is told only once until one succeeds, a removal
-    // (the work was saved) each time.
-    bool first = !keeper.failing;
+    // Tried again, and told again, at the next change: while it fails, a crash loses work.
     keeper.failing = true;
-    if (!first && !kept.empty()) return std::nullopt;
     return error;
   }
   keeper.failing = false;

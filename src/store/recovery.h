@@ -23,10 +23,13 @@ inline constexpr std::string_view kRecoveryFileName = "SKELETON.keyform-recover"
 /// Writes of the recovery file are at least this far apart.
 inline constexpr std::chrono::milliseconds kRecoveryInterval{1000};
 
-/// Which file, or which directory, a name stood for when keyform looked.
+/// Which file, or which directory, a name stood for when keyform looked. For a file also its
+/// owner and when it was last written, since a file removed and made anew may get its inode.
 struct FileIdentity {
   dev_t device = 0;
   ino_t inode = 0;
+  uid_t owner = 0;
+  long long modified = 0;  ///< nanoseconds since the epoch
   bool known = false;  ///< false: nothing (of keyform's) is known to be there
   bool operator==(const FileIdentity&) const = default;
 };
@@ -44,10 +47,6 @@ struct RecoveryContents {
   std::string cataloguePath;   ///< where that directory was, as the file says it
 };
 
-/// Whether `bytes` begin as a recovery file of keyform does, of any version: a file that must
-/// never be written over by anything but keyform's own keeping of it.
-bool IsRecoveryFile(std::string_view bytes);
-
 /// Says in `contents` whose work it is: the user running keyform, and the catalogue of
 /// `directory` (its identity and where it is).
 void StampRecovery(RecoveryContents& contents, const FileDirectory& directory);
@@ -55,6 +54,9 @@ void StampRecovery(RecoveryContents& contents, const FileDirectory& directory);
 /// The file's bytes: a header line with the format's version, the fields, and a checksum over
 /// all of them.
 std::string FormatRecoveryFile(const RecoveryContents& contents);
+/// Whether a file's first bytes are those of a recovery file, of this version or another: a
+/// file that nothing but keyform's own keeping of it may write over.
+bool IsRecoveryFileStart(std::string_view bytes);
 /// Reads `bytes` back; a file keyform did not write, one that is damaged, one of an older
 /// version (which does not say whose work it is) or one whose names would break SKELETON.MNU
 /// is an error naming the recovery file and what is wrong with it.
@@ -110,7 +112,7 @@ RecoveryContents UnsavedWork(const RecoveryKeeper& keeper, const Store& store);
 /// into place; whatever else stands at its name (a link, a FIFO, another file) is reported
 /// and left alone, never written through or removed. Unless
 /// `promptly`, a write within kRecoveryInterval of the last one is left due at the end of it.
-/// A failure is returned once; until a write succeeds again the next ones are kept quiet.
+/// Every failure is returned, so that the user hears of it at each try while it lasts.
 std::optional<FileError> KeepRecovery(RecoveryKeeper& keeper, const Store& store,
                                       const FileDirectory& directory,
                                       std::chrono::milliseconds now, std::time_t wallTime,

@@ -120,7 +120,7 @@ TEST(RecoveryKeeperTest, WritesAtMostOnceASecondAndNoLaterThanASecondAfterAChang
   keep(7000);
   EXPECT_FALSE(std::filesystem::exists(file)) << "work that matches the files keeps no copy";
 
-  // A failure is told once; a write that succeeds again lets the next one be told.
+  // Every failed try is told, until a write succeeds.
   std::filesystem::path gone = directory / "gone";
   store.rows[5][5] = 'x';
   auto keepIn = [&](long now) {
@@ -130,7 +130,7 @@ TEST(RecoveryKeeperTest, WritesAtMostOnceASecondAndNoLaterThanASecondAfterAChang
   ASSERT_TRUE(first);
   EXPECT_EQ("SKELETON.keyform-recover", first->fileName);
   store.rows[5][6] = 'y';
-  EXPECT_FALSE(keepIn(9000));
+  EXPECT_TRUE(keepIn(9000)) << "a second failure was kept quiet";
   std::filesystem::create_directory(gone);
   EXPECT_FALSE(keepIn(10000));
   EXPECT_TRUE(std::filesystem::exists(gone / "SKELETON.keyform-recover"));

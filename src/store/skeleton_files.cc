@@ -8,20 +8,13 @@
 #include <cassert>
 #include <cerrno>
 
-#include "console/console.h"
-#include "field/field.h"
-#include "field/number.h"
+#include "console/number.h"
 #include "store/file_replace.h"
 
 namespace keyform {
 namespace {
 
 constexpr char kEndOfFile = 26;
-
-// Location numbers for the "LINE=" of the control-string report: the only faults the program
-// survives are the first-use test opens.
-constexpr int kNamesTestLine = 1;
-constexpr int kDataTestLine = 2;
 
 // Opens the file for reading and closes it again. Only "no such file" counts as missing:
 // a file that is there but cannot be read must not be overwritten by the set-up.
@@ -31,15 +24,6 @@ std::optional<FileError> TestOpen(const FileDirectory& directory, std::string_vi
   missing = opened.missing;
   if (opened.fd >= 0) ::close(opened.fd);
   return opened.error;
-}
-
-std::optional<FileError> CreateDataFile(Console& console, const FileDirectory& directory) {
-  for (int record = 1; record <= kRecords; ++record) {
-    Locate(console, 10, 1);
-    PrintText(console, NumberText(record));
-    ShowProgress(console);
-  }
-  return ReplaceFile(directory, kDataFileName, std::string(kDataFileSize, ' '));
 }
 
 }  // namespace
@@ -123,33 +107,18 @@ std::optional<FileError> ReadNamesFile(const FileDirectory& directory,
   return ParseNamesFile(bytes, names);
 }
 
-std::optional<FileError> PrepareSkeletonFiles(Console& console, FieldState& field,
-                                              const FileDirectory& directory) {
-  bool namesMissing = false;
-  bool dataMissing = false;
-  if (auto error = TestOpen(directory, kNamesFileName, namesMissing)) return error;
-  if (namesMissing) field.faultLine = kNamesTestLine;
-  if (auto error = TestOpen(directory, kDataFileName, dataMissing)) return error;
-  if (dataMissing) field.faultLine = kDataTestLine;
-  if (!namesMissing && !dataMissing) return std::nullopt;
-
-  RunField(console, field, "24010116Ow");
-  if (namesMissing) {
-    if (auto error = ReplaceFile(directory, kNamesFileName, FormatNamesFile(DefaultNames()))) {
-      return error;
-    }
-  }
-  if (dataMissing) return CreateDataFile(console, directory);
-  return std::nullopt;
+std::optional<FileError> FindMissingSkeletonFiles(const FileDirectory& directory,
+                                                  MissingSkeletonFiles& missing) {
+  if (auto error = TestOpen(directory, kNamesFileName, missing.names)) return error;
+  return TestOpen(directory, kDataFileName, missing.data);
 }
 
-std::optional<FileError> ReadSkeletonNames(Console& console, FieldState& field, Store& store,
-                                           const FileDirectory& directory) {
-  RunField(console, field, "24010107Ow");
-  std::array<std::string, kSkeletons> names;
-  if (auto error = ReadNamesFile(directory, names)) return error;
-  store.names = names;
-  return std::nullopt;
+std::optional<FileError> CreateNamesFile(const FileDirectory& directory) {
+  return ReplaceFile(directory, kNamesFileName, FormatNamesFile(DefaultNames()));
+}
+
+std::optional<FileError> CreateDataFile(const FileDirectory& directory) {
+  return ReplaceFile(directory, kDataFileName, std::string(kDataFileSize, ' '));
 }
 
 std::optional<FileError> WriteSkeletonNames(const Store& store,
@@ -157,15 +126,10 @@ std::optional<FileError> WriteSkeletonNames(const Store& store,
   return ReplaceFile(directory, kNamesFileName, FormatNamesFile(store.names));
 }
 
-std::optional<FileError> LoadSkeleton(Console& console, FieldState& field, Store& store,
-                                      const FileDirectory& directory, int number) {
-  assert(number >= 1 && number <= kSkeletons);
-  SetSkeletonNumber(store, number);
-  RunField(console, field, "24010109Ow");
+std::optional<FileError> ReadSkeletonRecords(Store& store, const FileDirectory& directory) {
   std::string bytes;
   if (auto error = ReadDataFile(directory, bytes)) return error;
   CopySkeletonRecords(store, bytes);
-  store.loaded = true;
   return std::nullopt;
 }
 
@@ -185,12 +149,6 @@ void CopySkeletonRecords(Store& store, std::string_view dataBytes) {
     line.replace(0, std::min(line.size(), record.size()), record.substr(0, line.size()));
   }
   SetColoursFromRecord(store);
-}
-
-std::optional<FileError> SaveSkeleton(Console& console, FieldState& field, const Store& store,
-                                      const FileDirectory& directory) {
-  RunField(console, field, "24010112Ow");
-  return WriteSkeletonRecords(store, directory);
 }
 
 std::string SkeletonRecordBytes(const Store& store) {

@@ -13,9 +13,6 @@
 
 namespace keyform {
 
-struct Console;
-struct FieldState;
-
 inline constexpr size_t kDataFileSize = kRecords * kRecordLength;  // 40,000 bytes
 /// The records and the filler up to the next multiple of 128: all of SKELETON.DAT ever read.
 inline constexpr size_t kDataFileReadLimit = (kDataFileSize + 127) / 128 * 128;  // 40,064
@@ -41,13 +38,19 @@ void SetColoursFromRecord(Store& store);
 std::optional<FileError> ReadNamesFile(const FileDirectory& directory,
                                        std::array<std::string, kSkeletons>& names);
 
-/// Start-up's test of the two files: creates whichever does not exist (message 16, and the
-/// record counter when SKELETON.DAT is made). Any other failure of the test is an error.
-std::optional<FileError> PrepareSkeletonFiles(Console& console, FieldState& field,
-                                              const FileDirectory& directory);
-/// Message 7, then the 20 names from SKELETON.MNU in `directory`.
-std::optional<FileError> ReadSkeletonNames(Console& console, FieldState& field, Store& store,
-                                           const FileDirectory& directory);
+/// Which of the two files the first-use test found missing.
+struct MissingSkeletonFiles {
+  bool names = false;
+  bool data = false;
+};
+/// Start-up's test of the two files: opens each for reading and closes it again. Only "no such
+/// file" counts as missing; any other failure of the test is an error.
+std::optional<FileError> FindMissingSkeletonFiles(const FileDirectory& directory,
+                                                  MissingSkeletonFiles& missing);
+/// A new SKELETON.MNU holding the 20 default names.
+std::optional<FileError> CreateNamesFile(const FileDirectory& directory);
+/// A new SKELETON.DAT of 40,000 blanks.
+std::optional<FileError> CreateDataFile(const FileDirectory& directory);
 /// Replaces SKELETON.MNU in `directory` with the 20 names as held.
 std::optional<FileError> WriteSkeletonNames(const Store& store,
                                             const FileDirectory& directory);
@@ -60,13 +63,9 @@ std::optional<FileError> ReadDataFile(const FileDirectory& directory, std::strin
 void CopySkeletonRecords(Store& store, std::string_view dataBytes);
 /// Makes `number` (1 to 20) the current skeleton's number, with its first and last record.
 void SetSkeletonNumber(Store& store, int number);
-/// Makes skeleton `number` (1 to 20) the current one: message 9, then its 25 records copied
-/// into the rows and colour record without changing their lengths, and the colours set.
-std::optional<FileError> LoadSkeleton(Console& console, FieldState& field, Store& store,
-                                      const FileDirectory& directory, int number);
-/// Message 12, then WriteSkeletonRecords.
-std::optional<FileError> SaveSkeleton(Console& console, FieldState& field, const Store& store,
-                                      const FileDirectory& directory);
+/// Reads SKELETON.DAT in `directory` and copies the current skeleton's 25 records out of it, as
+/// CopySkeletonRecords does; the number and record range are set beforehand.
+std::optional<FileError> ReadSkeletonRecords(Store& store, const FileDirectory& directory);
 /// The current skeleton's 25 records as a save writes them (2,000 bytes, rows blank-filled to 80).
 std::string SkeletonRecordBytes(const Store& store);
 /// Writes the current skeleton's 25 records (blank-filled to 80) into SKELETON.DAT in

@@ -97,7 +97,7 @@ int Run() {
   } catch (const ProgramEnd& end) {
     status = end.status;
   }
-  StopTty(console.terminal.tty);
+  console.terminal.tty.reset();
   return status;
 }
 

@@ -74,7 +74,7 @@ Screen RunKeys(const ToolOptions& options, const std::filesystem::path& director
   QueueKeys(program.console.terminal, options.keys);
   ProgramEnd end = RunProgram(program);
   report = end.report;
-  const std::vector<Screen>& snapshots = program.console.terminal.snapshots;
+  const std::vector<Screen>& snapshots = program.console.terminal.headless.snapshots;
   return snapshots.empty() ? program.console.screen : snapshots.back();
 }
 

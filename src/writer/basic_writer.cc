@@ -6,8 +6,8 @@
 #include <string>
 
 #include "console/key_codes.h"
+#include "console/number.h"
 #include "field/field.h"
-#include "field/number.h"
 #include "program.h"
 #include "store/file_replace.h"
 #include "writer/basic_program.h"

@@ -52,17 +52,17 @@ TEST(BasicWriter, WritesTheWorkedExampleByteForByte) {
   std::string file = ReadFile(dir / "SKELETON.BAS");
   EXPECT_EQ(2338u, file.size());
   EXPECT_EQ(expected, file);
-  EXPECT_TRUE(program->console.terminal.script.empty());
+  EXPECT_TRUE(program->console.terminal.headless.script.empty());
 }
 
 TEST(BasicWriter, ShowsItsMessagesFieldAndProgress) {
   TempDirectory dir;
   auto program = LoadedSkeleton(dir.path(), "<snap><enter>", kSkeleton);
-  program->console.terminal.recordPresented = true;
+  program->console.terminal.headless.recordPresented = true;
   EXPECT_FALSE(RunBasicWriter(*program));
   // Each step of the progress reaches the terminal as it happens, in order.
   std::vector<std::string> steps;
-  for (const Screen& frame : program->console.terminal.presented) {
+  for (const Screen& frame : program->console.terminal.headless.presented) {
     std::string shown = RowText(frame, 23).substr(57, 13);
     if (shown.starts_with("Writing:")) steps.push_back(shown);
   }
@@ -71,7 +71,7 @@ TEST(BasicWriter, ShowsItsMessagesFieldAndProgress) {
     std::string number = " " + std::to_string(r) + " ";
     EXPECT_EQ("Writing: " + number, steps[r - 1].substr(0, 9 + number.size())) << r;
   }
-  const Screen& asked = program->console.terminal.snapshots.at(0);
+  const Screen& asked = program->console.terminal.headless.snapshots.at(0);
   EXPECT_EQ("Creating BASIC Program Lines ...", RowText(asked, 23).substr(0, 32));
   EXPECT_EQ("What is the starting Program Line Number ? (2-64400)",
             RowText(asked, 24).substr(0, 52));
@@ -154,7 +154,7 @@ TEST(BasicWriter, LeavesThePreviousFileWhenNothingIsGenerated) {
     row24[79] = 'X';
     program->store.rows[23] = row24;
     EXPECT_FALSE(RunBasicWriter(*program));
-    EXPECT_TRUE(program->console.terminal.script.empty()) << c.why;
+    EXPECT_TRUE(program->console.terminal.headless.script.empty()) << c.why;
     EXPECT_EQ("old lines\r\n\x1A", ReadFile(dir / "SKELETON.BAS")) << c.why;
     EXPECT_EQ(row24, program->store.rows[23]) << c.why;
     EXPECT_EQ(std::vector<std::filesystem::path>{dir / "SKELETON.BAS"},
@@ -168,7 +168,7 @@ TEST(BasicWriter, AsksAgainAfterAFractionAndThenWrites) {
   TempDirectory dir;
   auto program = LoadedSkeleton(dir.path(), "100.5<enter><snap><enter>", kSkeleton);
   EXPECT_FALSE(RunBasicWriter(*program));
-  EXPECT_EQ("10000", RowText(program->console.terminal.snapshots.at(0), 24).substr(64, 5));
+  EXPECT_EQ("10000", RowText(program->console.terminal.headless.snapshots.at(0), 24).substr(64, 5));
   std::string file = ReadFile(dir / "SKELETON.BAS");
   EXPECT_EQ("10000COLOR", file.substr(0, 10));
   EXPECT_EQ("10025RETURN\r\n\x1A", file.substr(file.size() - 14));

@@ -1,4 +1,6 @@
 #pragma once
+// The design editor's record, held by the run below the features like the store, since most of
+// it lasts from one entry of the editor to the next.
 #include <string>
 
 #include "console/console.h"

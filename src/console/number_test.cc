@@ -1,4 +1,4 @@
-#include "field/number.h"
+#include "console/number.h"
 
 #include <gtest/gtest.h>
 

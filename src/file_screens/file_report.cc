@@ -1,4 +1,4 @@
-#include "store/file_report.h"
+#include "file_screens/file_report.h"
 
 #include <string>
 
@@ -35,10 +35,31 @@ void ShowFileErrorUntilKey(Console& console, const FileError& error) {
   // The cause may be the system's own text; nothing in it may move or clear the screen.
   PrintGlyphs(console, report);
   SetColor(console, foreground, background);
-  while (!ReadKey(console)) {
+  WaitForWholeKey(console);
+}
+
+void ShowRecoveryFailure(Console& console, const FileError& error) {
+  const Screen saved = console.screen;
+  const int row = console.cursorRow, column = console.cursorColumn;
+  const int foreground = console.foreground, background = console.background;
+  SetColor(console, 7, 0);
+  bool written = error.action == kCannotWrite;
+  Locate(console, written ? 23 : 24, 1);
+  PrintGlyphs(console, FileErrorRow(error));
+  if (written) {
+    std::string consequence(kNoCrashCopyRow);
+    consequence.resize(kReportWidth, ' ');
+    Locate(console, 24, 1);
+    PrintGlyphs(console, consequence);
   }
-  // The key only ends the wait: the rest of a function key's string is not typed on.
-  console.pendingKeyText.clear();
+  WaitForKeyLeavingIt(console);
+  // The screen under the message comes back: the key goes on to whatever was there.
+  for (int covered = 23; covered <= 24; ++covered) {
+    for (int at = 1; at <= kScreenColumns; ++at) CellAt(console.screen, covered, at) = CellAt(saved, covered, at);
+  }
+  console.cursorRow = row;
+  console.cursorColumn = column;
+  SetColor(console, foreground, background);
 }
 
 }  // namespace keyform

@@ -1,4 +1,4 @@
-#include "store/skeleton_files.h"
+#include "file_screens/skeleton_screens.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -11,6 +11,7 @@
 
 #include "console/console.h"
 #include "field/field.h"
+#include "store/skeleton_files.h"
 #include "testing/ordinary_user.h"
 #include "testing/test_support.h"
 
