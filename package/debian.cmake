@@ -18,6 +18,14 @@ if(keyform_link_options MATCHES "-static")
 else()
   set(CPACK_COMPONENTS_ALL program files)
 endif()
+# The compilers' names in .comment are of no use in a package (lintian: binary-has-unneeded-section).
+if(TARGET keyform_packaged)
+  set(packaged_binary keyform_packaged)
+else()
+  set(packaged_binary keyform)
+endif()
+add_custom_command(TARGET ${packaged_binary} POST_BUILD
+  COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment $<TARGET_FILE:${packaged_binary}>)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 
@@ -62,5 +70,12 @@ add_custom_target(package_files DEPENDS keyform man_page package_changelog)
 if(TARGET keyform_packaged)
   add_dependencies(package_files keyform_packaged)
 endif()
+
+# The time of the last commit, which the package's files take (package/reproducible.cmake; only
+# CPACK_ names reach cpack); SOURCE_DATE_EPOCH, where it is set when cpack runs, comes first.
+execute_process(COMMAND git -C ${CMAKE_SOURCE_DIR} log -1 --format=%ct
+                OUTPUT_VARIABLE CPACK_KEYFORM_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+                ERROR_QUIET)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/package/reproducible.cmake)
 
 include(CPack)

@@ -76,7 +76,10 @@ TEST(BashCompletionEndToEnd, OffersWhatEachPlaceOfTheLineTakes) {
   testing::WriteFile(directory / "art.ans", "");
   testing::WriteFile(directory / "notes.txt", "");
   std::filesystem::create_directory(directory / "pictures");
+  std::filesystem::create_directory(directory / "pictures" / "older");
+  testing::WriteFile(directory / "pictures" / "inside.ans", "");
   const Words files = {"art.ans", "notes.txt", "pictures"};
+  const Words inPictures = {"inside.ans", "older/"};
   struct Case {
     std::vector<std::string> words;
     Words offered;
@@ -101,6 +104,13 @@ TEST(BashCompletionEndToEnd, OffersWhatEachPlaceOfTheLineTakes) {
       {{"keyform", "export", "1", "png", "--output", "=", "n"}, {"notes.txt"}},
       {{"keyform", "export", "1", "png", "--font", ""}, files},
       {{"keyform", "-C", ""}, {"pictures"}},
+      // FILE names are taken from -C's directory, as keyform takes them.
+      {{"keyform", "-C", "pictures", "import", "4", ""}, inPictures},
+      {{"keyform", "-Cpictures", "import", "4", "i"}, {"inside.ans"}},
+      {{"keyform", "--directory", "=", "pictures", "export", "1", "png", "-o", "o"}, {"older/"}},
+      {{"keyform", "-C", "pictures", "import", "4", (directory / "a").string()},
+       {(directory / "art.ans").string()}},
+      {{"keyform", "-C", "pictures", "-C", "p"}, {"pictures"}},
       {{"keyform", "--directory", "=", "p"}, {"pictures"}},
       // Option values, after a blank or an "=".
       {{"keyform", "show", "1", "--color", ""}, {"auto", "always", "never"}},

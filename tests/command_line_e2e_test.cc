@@ -707,9 +707,9 @@ TEST(CommandLineEndToEnd, TheBasExportRefusesALineBasicCannotLoad) {
   catalogue.data.replace(6 * 80, 80, quotes);  // skeleton 1, row 7
   catalogue.WriteTo(directory);
   std::array<std::string, kSkeletonRows> rows = catalogue.Rows(1);
-  std::optional<OverlongRow> overlong = FindOverlongRow(rows, 10000);
-  ASSERT_TRUE(overlong);
-  ASSERT_EQ(7, overlong->row);
+  std::vector<OverlongRow> overlong = FindOverlongRows(rows, 10000);
+  ASSERT_EQ(1u, overlong.size());
+  ASSERT_EQ(7, overlong[0].row);
   struct Case {
     std::vector<std::string> arguments;
     std::string target;
@@ -720,7 +720,8 @@ TEST(CommandLineEndToEnd, TheBasExportRefusesALineBasicCannotLoad) {
   for (const Case& c : cases) {
     CommandResult result = RunKeyform(c.arguments, directory.path());
     EXPECT_EQ(1, result.status) << c.target;
-    EXPECT_EQ("keyform: " + c.target + ": cannot write: " + OverlongRowCause(*overlong) + "\n",
+    EXPECT_EQ("keyform: " + c.target + ": not written: row 7 needs a line longer than BASIC's "
+              "limit of 255 characters: each ▲ ▼ ♂ costs a POKE, each \" and byte 0 or 26 a CHR$\n",
               result.err);
     EXPECT_EQ("", result.out);
     EXPECT_FALSE(std::filesystem::exists(directory / "form.bas"));
@@ -1138,19 +1139,82 @@ TEST(CommandLineEndToEnd, InstallPutsTheProgramItsManPageAndCompletionUnderThePr
   std::filesystem::path source(KEYFORM_SOURCE_DIR);
   EXPECT_EQ(ReadFile(KEYFORM_BINARY), ReadFile(installed));
   // Compressed, as man reads it and as Debian keeps man pages.
+  TempDirectory unpacked;
   std::string unpack = "gzip -dc '" + (prefix / "share/man/man1/keyform.1.gz").string() + "' >'" +
-                       (prefix / "keyform.1").string() + "'";
+                       (unpacked / "keyform.1").string() + "'";
   ASSERT_EQ(0, std::system(unpack.c_str()));
-  EXPECT_EQ(ReadFile(source / "docs" / "keyform.1"), ReadFile(prefix / "keyform.1"));
+  EXPECT_EQ(ReadFile(source / "docs" / "keyform.1"), ReadFile(unpacked / "keyform.1"));
   EXPECT_EQ(ReadFile(source / "package" / "bash-completion"),
             ReadFile(prefix / "share/bash-completion/completions/keyform"));
-  EXPECT_EQ(ReadFile(source / "LICENSE"), ReadFile(prefix / "share/doc/keyform/copyright"));
+  EXPECT_EQ(ReadFile(source / "package" / "copyright"),
+            ReadFile(prefix / "share/doc/keyform/copyright"));
+  // Debian's machine-readable form of LICENSE: its text as the Expat licence's paragraph.
+  std::string licence = ReadFile(source / "LICENSE");
+  std::string expat;
+  std::istringstream lines(licence.substr(licence.find("\n\nPermission") + 2));
+  for (std::string line; std::getline(lines, line);) expat += line.empty() ? " .\n" : " " + line + "\n";
+  std::string copyright = ReadFile(source / "package" / "copyright");
+  EXPECT_TRUE(copyright.starts_with(
+      "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+      "Upstream-Name: keyform\nUpstream-Contact: keyform authors <" KEYFORM_BUG_ADDRESS ">\n"))
+      << copyright;
+  EXPECT_TRUE(copyright.ends_with("\nLicense: Expat\n" + expat)) << copyright;
   std::string version = "'" + installed.string() + "' --version";
   FILE* pipe = ::popen(version.c_str(), "r");
   char line[64] = {};
   ASSERT_TRUE(pipe && std::fgets(line, sizeof line, pipe));
   ::pclose(pipe);
   EXPECT_EQ("keyform " KEYFORM_VERSION "\n", std::string(line));
+
+  // The README's line that removes it all again leaves only the directories a system has.
+  std::string readme = ReadFile(source / "README.md");
+  size_t at = readme.find("    xargs rm -f < build/install_manifest.txt");
+  ASSERT_NE(std::string::npos, at);
+  std::string uninstall = readme.substr(at + 4, readme.find('\n', at) - at - 4);
+  for (auto [from, to] : {std::pair<std::string, std::string>{"build/", build.string() + "/"},
+                          {"/usr/local", prefix.path().string()}}) {
+    for (size_t place = uninstall.find(from); place != std::string::npos;
+         place = uninstall.find(from, place + to.size())) {
+      uninstall.replace(place, from.size(), to);
+    }
+  }
+  ASSERT_EQ(0, std::system(("sh -c " + testing::ShellQuote(uninstall)).c_str())) << uninstall;
+  std::set<std::string> left;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(prefix.path())) {
+    left.insert(std::filesystem::relative(entry.path(), prefix.path()).string());
+  }
+  EXPECT_EQ((std::set<std::string>{"bin", "share", "share/man"}), left) << uninstall;
+}
+
+// On a terminal whose type keyform cannot look up, the report says why and what to do.
+TEST(CommandLineEndToEnd, ATerminalTypeWithoutAnEntryIsToldWithTheWayOut) {
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
+  TempDirectory directory;
+  Catalogue catalogue;
+  catalogue.WriteTo(directory);
+  const std::string unset =
+      "keyform: TERM is not set: set it to your terminal's type, e.g. TERM=xterm-256color\n";
+  struct Case {
+    std::string environment;  // for env, before keyform
+    std::string err;
+  } cases[] = {
+      {"-u TERM", unset},
+      {"TERM=", unset},
+      {"TERM=no-such-terminal",
+       "keyform: no terminfo entry for TERM=no-such-terminal: set TERM to your terminal's type, "
+       "or install its entry (the package ncurses-term holds most)\n"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(directory / "err");
+    testing::KeyformTerminal terminal{"", "", c.environment};
+    TmuxSession pane("cd " + testing::ShellQuote(directory.path().string()) + " && " +
+                     testing::KeyformCommand(terminal, {"-q"}) + " 2>err; echo EXIT=$?; sleep 60");
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(WaitForExit(pane)) << pane.Capture();
+    EXPECT_TRUE(Has(pane.Capture(), "EXIT=2")) << c.environment << "\n" << pane.Capture();
+    EXPECT_EQ(c.err, ReadFile(directory / "err")) << c.environment;
+  }
+  EXPECT_EQ(catalogue.data + catalogue.dataFiller, ReadFile(directory / "SKELETON.DAT"));
 }
 
 TEST(CommandLineEndToEnd, QuickStartInAnotherDirectoryAndChoice3AgainstTheBasExport) {

@@ -218,6 +218,80 @@ TEST(ExportRenderEndToEnd, AnsiloveDrawsEveryCellOfTheAnsExportOfEveryByte) {
 
 // A terminal shows the ans export as ansilove does: shown through a CP437 conversion, each
 // row's text stays in its columns, whatever bytes of the skeleton a terminal would act on.
+// What ansilove draws of a file is what the imported skeleton shows, drawn by ansilove again: the
+// DOS wrap of CP437 text, ink hidden in its background, a bin without SAUCE 160 columns wide.
+TEST(ExportRenderEndToEnd, AnsiloveDrawsTheImportedSkeletonAsTheFile) {
+  KEYFORM_NEED(HaveAnsilove(), "ansilove is not installed");
+  std::string wide;
+  for (int r = 0; r < kSkeletonRows; ++r) {
+    for (int c = 0; c < 160; ++c) wide += std::string{c < 80 ? 'L' : 'R', '\x1e'};
+  }
+  struct Case {
+    const char* file;
+    std::string bytes;
+  } cases[] = {
+      {"full.ans", std::string(80, 'a') + "\r\nb"},
+      {"hidden.ans", "\x1b[30;40m\xdb\xdb\x1b[37mOK\x1b[30m\xb2 \xb1"},
+      {"wide.bin", wide},
+  };
+  for (const Case& c : cases) {
+    TempDirectory directory;
+    WriteFile(directory / "SKELETON.MNU", FormatNamesFile(DefaultNames()));
+    WriteFile(directory / "SKELETON.DAT", std::string(40000, ' '));
+    WriteFile(directory / c.file, c.bytes);
+    ASSERT_EQ(0, RunKeyform({"import", "1", c.file}, directory.path()).status) << c.file;
+    ASSERT_EQ(0, RunKeyform({"export", "1", "ans", "-o", "skeleton.ans"}, directory.path()).status);
+    Output("cd '" + directory.path().string() + "' && ansilove -o file.png '" + c.file +
+           "' >/dev/null 2>&1 && ansilove -S -o skeleton.png skeleton.ans >/dev/null 2>&1");
+    DecodedPng file = DecodePng(ReadFile(directory / "file.png"));
+    DecodedPng skeleton = DecodePng(ReadFile(directory / "skeleton.png"));
+    ASSERT_TRUE(file.ok) << c.file << ": " << file.error;
+    ASSERT_TRUE(skeleton.ok) << c.file << ": " << skeleton.error;
+    // Where the file's picture reaches, the same pixels; below it, the black of a cleared screen.
+    size_t differing = 0;
+    for (int y = 0; y < skeleton.height; ++y) {
+      for (int x = 0; x < skeleton.width; ++x) {
+        uint32_t expected = y < file.height && x < file.width ? PixelAt(file, x, y) : 0;
+        differing += PixelAt(skeleton, x, y) != expected;
+      }
+    }
+    EXPECT_EQ(0u, differing) << c.file << ": " << file.width << " by " << file.height;
+  }
+}
+
+// UTF-8 art is a terminal's: a row of 80 characters and its CR LF are one row there, and the
+// imported skeleton holds the rows where the terminal shows them.
+TEST(ExportRenderEndToEnd, ATerminalShowsUtf8ArtAsItsImportHoldsIt) {
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
+  TempDirectory directory;
+  WriteFile(directory / "SKELETON.MNU", FormatNamesFile(DefaultNames()));
+  WriteFile(directory / "SKELETON.DAT", std::string(40000, ' '));
+  std::string art;
+  std::vector<std::string> rows = {"\xe2\x95\x94" + std::string(78, '=') + "\xe2\x95\x97",
+                                   "\xe2\x95\x91 caf\xc3\xa9" + std::string(73, '.') + "\xe2\x95\x91",
+                                   "short row", "\xe2\x95\x9a" + std::string(78, '=') + "\xe2\x95\x9d"};
+  for (const std::string& row : rows) art += "\x1b[1;33m" + row + "\x1b[0m\r\n";
+  WriteFile(directory / "art.ans", art);
+  ASSERT_EQ(0, RunKeyform({"import", "1", "art.ans"}, directory.path()).status);
+  testing::CommandResult shown = RunKeyform({"show", "1", "--color=never"}, directory.path());
+  ASSERT_EQ(0, shown.status);
+  std::vector<std::string> expected = testing::Lines(shown.out);
+  expected.resize(rows.size() + 1);
+  for (std::string& line : expected) {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+  }
+  testing::TmuxSession tmux("cat " + testing::ShellQuote((directory / "art.ans").string()) +
+                            "; sleep 60");
+  ASSERT_TRUE(tmux.started());
+  std::string capture = tmux.WaitFor([&](const std::string& pane) {
+    std::vector<std::string> lines = testing::Lines(pane);
+    return lines.size() >= 4 && lines[3] == expected[3];
+  });
+  std::vector<std::string> lines = testing::Lines(capture);
+  lines.resize(expected.size());
+  EXPECT_EQ(expected, lines);
+}
+
 TEST(ExportRenderEndToEnd, ATerminalShowsTheRowsOfTheAnsExportInPlace) {
   KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
   TempDirectory directory;

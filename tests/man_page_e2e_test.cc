@@ -22,7 +22,7 @@ TEST(ManPageEndToEnd, MandocFindsNoWarningOrError) {
   KEYFORM_NEED(found, "mandoc is missing");
   bool clean = false;
   std::string report = testing::RunCommand(
-      "(mandoc -Tlint -W warning " + testing::ShellQuote(kManPage.string()) + " 2>&1)", &clean);
+      "(mandoc -Tlint -Wall " + testing::ShellQuote(kManPage.string()) + " 2>&1)", &clean);
   EXPECT_TRUE(clean) << report;
   EXPECT_EQ("", report);
 }

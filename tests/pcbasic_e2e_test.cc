@@ -117,8 +117,8 @@ void ExpectEachPaintsTheEditorScreen(const std::vector<ByteSkeleton>& skeletons,
     for (size_t j = 0; j < count; ++j) {
       const ByteSkeleton& skeleton = skeletons[first + j];
       long start = 1000 + 100 * static_cast<long>(j);
-      ASSERT_FALSE(FindOverlongRow(skeleton.rows, start)) << skeleton.what;
-      runs.push_back({FormatBasicProgram(skeleton.rows, colourRecord, start), start, caller});
+      ASSERT_TRUE(FindOverlongRows(skeleton.rows, start).empty()) << skeleton.what;
+      runs.push_back({FormatBasicProgram(skeleton.rows, colourRecord, start), start, caller, ""});
     }
     std::vector<testing::PcBasicScreen> painted = testing::PaintInPcBasic(dir.path(), runs);
     for (size_t j = 0; j < count; ++j) {
@@ -158,25 +158,89 @@ TEST(PcBasicRoundTripEndToEnd, EveryByteThatPrintActsOnPaintsAsTheEditorShowsIt)
   ExpectEachPaintsTheEditorScreen(skeletons, "14 1 0", "COLOR 14,1,0");
 }
 
-// A Tab typed in the editor is stored as 9 and shown as blanks up to the next tab stop; choice 3
-// writes a file that paints the screen the editor shows on its next entry.
+// A Tab typed in the editor is stored as 9 and shown as blanks up to the next tab stop, on row
+// 24 (or from the end of row 23 into it) no further than column 79; choice 3 writes a file that
+// paints the screen the editor shows on its next entry, the frame's top line on row 1 included.
 TEST(PcBasicRoundTripEndToEnd, ATabTypedInTheEditorPaintsAsTheEditorShowsIt) {
   KEYFORM_NEED(testing::HavePcBasic(), "pcbasic is not installed");
+  struct Case {
+    const char* keys;  // in the editor, after the key that ends the help screen's pause
+    int row, column;   // where the tab is stored
+    const char* startKeys;
+    long start;
+  } cases[] = {
+      {"<down><down>NAME:<tab>VALUE", 3, 6, "1<enter>", 10000},
+      {"<left*5><tab>", 24, 75, "2<enter>", 20000},
+      {"<left*3><tab>x", 24, 77, "4<enter>", 40000},
+      {"<up><left><left><tab>", 23, 79, "5<enter>", 50000},
+  };
   TempDirectory dir;
-  testing::SkeletonSetup skeleton;
-  skeleton.rows = LetteredRows();
-  skeleton.colours = "10 5 0";
-  auto program = testing::LoadedSkeleton(
-      dir.path(), "<enter><down><down>NAME:<tab>VALUE<esc><enter><enter>", skeleton);
-  RunDesignEditor(*program);
-  ASSERT_EQ('\t', program->store.rows[2][5]);
-  ASSERT_FALSE(RunBasicWriter(*program));
-  EnterDesignEditor(*program);
-  ASSERT_TRUE(program->console.terminal.headless.script.empty());
-  ASSERT_EQ("NAME:   VALUE", RowText(program->console.screen, 3).substr(0, 13));
-  std::vector<testing::PcBasicScreen> painted = testing::PaintInPcBasic(
-      dir.path(), {{ReadFile(dir / "SKELETON.BAS"), 10000, "COLOR 10,5,0"}});
-  testing::ExpectPaintsTheEditorScreen(painted.front(), program->console.screen);
+  std::vector<testing::SubroutineRun> runs;
+  std::vector<Screen> shown;
+  for (const Case& c : cases) {
+    testing::SkeletonSetup skeleton;
+    skeleton.rows = SampleRows();
+    skeleton.colours = "10 5 0";
+    auto program = testing::LoadedSkeleton(
+        dir.path(), std::string("<enter>") + c.keys + "<esc>" + c.startKeys + "<enter>", skeleton);
+    RunDesignEditor(*program);
+    ASSERT_EQ('\t', program->store.rows[c.row - 1][c.column - 1]) << c.keys;
+    ASSERT_FALSE(RunBasicWriter(*program));
+    EnterDesignEditor(*program);
+    ASSERT_TRUE(program->console.terminal.headless.script.empty());
+    ASSERT_EQ(skeleton.rows[0], RowText(program->console.screen, 1)) << c.keys;
+    shown.push_back(program->console.screen);
+    runs.push_back({ReadFile(dir / "SKELETON.BAS"), c.start, "COLOR 10,5,0", ""});
+  }
+  ASSERT_EQ("NAME:   VALUE", RowText(shown[0], 3).substr(0, 13));
+  std::vector<testing::PcBasicScreen> painted = testing::PaintInPcBasic(dir.path(), runs);
+  for (size_t j = 0; j < runs.size(); ++j) {
+    SCOPED_TRACE(cases[j].keys);
+    testing::ExpectPaintsTheEditorScreen(painted[j], shown[j]);
+  }
+}
+
+// The most glyphs that need a POKE a row holds from line 10000, at the start of a row otherwise
+// blank and of a row full of text, and at the end of one: one more is refused, the row named.
+TEST(PcBasicRoundTripEndToEnd, ARowWithTheMostPokesALineHoldsIsWrittenAndPainted) {
+  KEYFORM_NEED(testing::HavePcBasic(), "pcbasic is not installed");
+  struct Case {
+    const char* what;
+    int row;
+    bool text;
+    bool fromEnd;
+    size_t most;
+    long start;
+  } cases[] = {
+      {"row 1 otherwise blank", 1, false, false, 19, 10000},
+      {"row 1 full of text", 1, true, false, 13, 20000},
+      {"the end of row 12 full of text", 12, true, true, 11, 40000},
+  };
+  auto rowsWith = [](const Case& c, size_t glyphs) {
+    std::array<std::string, kSkeletonRows> rows = LetteredRows();
+    std::string& row = rows[c.row - 1];
+    if (!c.text) row = std::string(kRecordLength, ' ');
+    for (size_t k = 0; k < glyphs; ++k) row[c.fromEnd ? 79 - k : k] = k % 2 ? '\x1f' : '\x1e';
+    return rows;
+  };
+  TempDirectory dir;
+  std::vector<testing::SubroutineRun> runs;
+  for (const Case& c : cases) {
+    ASSERT_TRUE(FindOverlongRows(rowsWith(c, c.most), c.start).empty()) << c.what;
+    std::vector<OverlongRow> refused = FindOverlongRows(rowsWith(c, c.most + 1), c.start);
+    ASSERT_EQ(1u, refused.size()) << c.what;
+    EXPECT_EQ(c.row, refused[0].row) << c.what;
+    std::string file = FormatBasicProgram(rowsWith(c, c.most), "14 1 0", c.start);
+    size_t line = file.find("\r\n" + std::to_string(c.start + c.row)) + 2;
+    EXPECT_LE(file.find("\r\n", line) - line, 255u) << c.what;
+    runs.push_back({file, c.start, "COLOR 2,4", ""});
+  }
+  std::vector<testing::PcBasicScreen> painted = testing::PaintInPcBasic(dir.path(), runs);
+  for (size_t j = 0; j < runs.size(); ++j) {
+    SCOPED_TRACE(cases[j].what);
+    testing::ExpectPaintsTheEditorScreen(painted[j],
+                                         testing::EditorScreen(rowsWith(cases[j], cases[j].most), "14 1 0"));
+  }
 }
 
 // Skeletons that between them hold every byte 0 to 255, alone among blanks and as a full row.
@@ -237,6 +301,69 @@ std::vector<ByteSkeleton> EveryByteSkeletons() {
 TEST(PcBasicRoundTripEndToEnd, EveryByteLoadsReturnsAndPaintsAsTheEditorShowsIt) {
   KEYFORM_NEED(testing::HavePcBasic(), "pcbasic is not installed");
   ExpectEachPaintsTheEditorScreen(EveryByteSkeletons(), "14 1 0", "COLOR 2,4");
+}
+
+// The subroutine in the caller's own program: wherever the caller left the cursor, and however
+// often it is called, it paints the editor's screen. Text alone scrolls into place; a file
+// with POKEs starts from the first cell, so they land where they are aimed. A file without
+// POKEs keeps the caller's segment; one with them leaves BASIC's own, so the caller sets its
+// segment again before its next POKE (a POKE aimed at the screen would land in BASIC's memory).
+TEST(PcBasicRoundTripEndToEnd, TheSubroutinePaintsTheEditorScreenInTheCallersProgram) {
+  KEYFORM_NEED(testing::HavePcBasic(), "pcbasic is not installed");
+  ByteSkeleton plain{"a framed form", SampleRows()};
+  ByteSkeleton poked{"a framed form with ▲ ▼ ♂", SampleRows()};
+  poked.rows[0][0] = '\x1e';
+  poked.rows[2][4] = '\x1f';
+  poked.rows[11][39] = '\x0b';
+  poked.rows[22][79] = '\x1e';
+  poked.rows[23][78] = '\x1f';
+  // The sum of the numbers set before the GOSUB and FNA(1) is 24.5; anything else jumps to the
+  // driver's error line (an IF would take the rest of the line with it).
+  constexpr const char* kKeepsVariables =
+      "A$=\"k\":X=1.5:I%=7:R=2:C=3:Z(5)=9:DEF FNA(Q)=Q+1:GOSUB @:"
+      "ON 1+(A$+STR$(X+I%+R+C+Z(5)+FNA(1))=\"k 24.5\") GOTO 30900";
+  // What the caller's own POKE leaves in row 24, column 80.
+  constexpr int kCallersPoke = 'P';
+  constexpr int kMarker = testing::kUntouchedMarker;
+  struct Caller {
+    const char* what;
+    const char* plainCall;  // @ stands for the starting line number
+    const char* pokedCall;
+    int plainLast;  // row 24, column 80 afterwards, without POKEs and with them
+    int pokedLast;
+  } callers[] = {
+      {"CLS and GOSUB", "GOSUB @", "GOSUB @", kMarker, kMarker},
+      // Text alone scrolls the marker away; the file with POKEs never scrolls.
+      {"GOSUB twice", "GOSUB @:GOSUB @", "GOSUB @:GOSUB @", ' ', kMarker},
+      {"LOCATE 12,40 and GOSUB", "LOCATE 12,40:GOSUB @", "LOCATE 12,40:GOSUB @", ' ', kMarker},
+      {"DEF SEG=&HB800, GOSUB, then POKE", "DEF SEG=&HB800:GOSUB @:POKE 3838,80",
+       "DEF SEG=&HB800:GOSUB @:DEF SEG=&HB800:POKE 3838,80", kCallersPoke, kCallersPoke},
+      // The caller's variables and function are as it left them (else the driver stops with an
+      // error and paints nothing).
+      {"variables of the caller's own", kKeepsVariables, kKeepsVariables, kMarker, kMarker},
+  };
+  TempDirectory dir;
+  std::vector<testing::SubroutineRun> runs;
+  long start = 1000;
+  for (const Caller& caller : callers) {
+    for (const ByteSkeleton* skeleton : {&plain, &poked}) {
+      std::string call = skeleton == &plain ? caller.plainCall : caller.pokedCall;
+      for (size_t at; (at = call.find('@')) != std::string::npos;) {
+        call.replace(at, 1, std::to_string(start));
+      }
+      runs.push_back({FormatBasicProgram(skeleton->rows, "14 1 0", start), start, "COLOR 2,4", call});
+      start += 100;
+    }
+  }
+  std::vector<testing::PcBasicScreen> painted = testing::PaintInPcBasic(dir.path(), runs);
+  size_t j = 0;
+  for (const Caller& caller : callers) {
+    for (const ByteSkeleton* skeleton : {&plain, &poked}) {
+      SCOPED_TRACE(std::string(caller.what) + ", " + skeleton->what);
+      testing::ExpectPaintsTheEditorScreen(painted[j++], testing::EditorScreen(skeleton->rows, "14 1 0"),
+                                           skeleton == &plain ? caller.plainLast : caller.pokedLast);
+    }
+  }
 }
 
 }  // namespace

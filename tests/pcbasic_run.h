@@ -19,12 +19,14 @@ namespace keyform::testing {
 
 inline bool HavePcBasic() { return std::system("command -v pcbasic >/dev/null 2>&1") == 0; }
 
-/// One generated file for PaintInPcBasic: its bytes, the line its subroutine starts at, and the
-/// caller's COLOR statement, which comes before CLS and the GOSUB.
+/// One generated file for PaintInPcBasic: its bytes, the line its subroutine starts at, the
+/// caller's COLOR statement, which comes before CLS, and the statements that call it (empty: one
+/// GOSUB to `start`).
 struct SubroutineRun {
   std::string file;
   long start = 10000;
   std::string colour = "COLOR 2,4";
+  std::string call;
 };
 
 /// The character the driver leaves in row 24, column 80 before the GOSUB; the subroutine must
@@ -50,7 +52,8 @@ inline std::vector<PcBasicScreen> PaintInPcBasic(const std::filesystem::path& di
     merges += ":MERGE \"K" + n + ".BAS\"";
     driver += std::to_string(30001 + j) + " " + runs[j].colour +
               ":CLS:DEF SEG=&HB800:POKE 3838," + std::to_string(kUntouchedMarker) +
-              ":DEF SEG:GOSUB " + std::to_string(runs[j].start) +
+              ":DEF SEG:" +
+              (runs[j].call.empty() ? "GOSUB " + std::to_string(runs[j].start) : runs[j].call) +
               ":DEF SEG=&HB800:BSAVE \"A" + n + ".BIN\",0,4000:DEF SEG\r\n";
   }
   driver +=
@@ -84,7 +87,7 @@ inline std::vector<PcBasicScreen> PaintInPcBasic(const std::filesystem::path& di
 
 /// The SKELETON.BAS of `directory`, run from `start` after COLOR 2,4 and CLS.
 inline PcBasicScreen RunSkeletonInPcBasic(const std::filesystem::path& directory, long start) {
-  return PaintInPcBasic(directory, {{ReadFile(directory / "SKELETON.BAS"), start}}).front();
+  return PaintInPcBasic(directory, {{ReadFile(directory / "SKELETON.BAS"), start, "COLOR 2,4", ""}}).front();
 }
 
 /// What the user sees on entering the design editor with `rows` in the colours of
@@ -101,8 +104,10 @@ inline Screen EditorScreen(const std::array<std::string, kSkeletonRows>& rows,
 }
 
 /// Every cell of rows 1 to 24, character and colours, as the editor shows it (`shown`), but
-/// row 24, column 80, which only the driver wrote.
-inline void ExpectPaintsTheEditorScreen(const PcBasicScreen& painted, const Screen& shown) {
+/// row 24, column 80, which the subroutine never writes: it holds `lastCode` (the driver's
+/// marker unless the caller wrote it, or the screen scrolled it away).
+inline void ExpectPaintsTheEditorScreen(const PcBasicScreen& painted, const Screen& shown,
+                                        int lastCode = kUntouchedMarker) {
   ASSERT_EQ(24u * 80u, painted.cells.size()) << painted.failure;
   Screen seen;
   int wrong = 0;
@@ -111,7 +116,8 @@ inline void ExpectPaintsTheEditorScreen(const PcBasicScreen& painted, const Scre
       const Cell& cell = painted.cells[(r - 1) * 80 + column - 1];
       CellAt(seen, r, column) = cell;
       bool untouched = r == 24 && column == 80;
-      Cell expected = untouched ? Cell{kUntouchedMarker, cell.attribute} : CellAt(shown, r, column);
+      Cell expected = untouched ? Cell{static_cast<uint8_t>(lastCode), cell.attribute}
+                                : CellAt(shown, r, column);
       if (cell != expected && ++wrong <= 5) {
         ADD_FAILURE() << "row " << r << ", column " << column << ": " << int{cell.code} << " in "
                       << int{cell.attribute} << ", expected " << int{expected.code} << " in "

@@ -26,10 +26,11 @@ using testing::KeyformSessionCommand;
 using testing::TmuxSession;
 using testing::WaitForExit;
 
-// tmux does not answer a mode request, so the Alt modes are saved and restored around the run.
+// tmux does not answer a mode request, so every mode keyform changes is saved and restored
+// around the run, and the paste and focus modes are reset as well, for tmux keeps no saved modes.
 constexpr const char* kModesOn[] = {"\033[?2004h", "\033[?1004h", "\033[?1036h", "\033[?1039h"};
-constexpr const char* kModesOff[] = {"\033[?2004l", "\033[?1004l", "\033[?1036;1039r"};
-constexpr const char* kAltModesSaved = "\033[?1036;1039s";
+constexpr const char* kModesOff[] = {"\033[?2004l", "\033[?1004l", "\033[?1;66;12;2004;1004;1036;1039r"};
+constexpr const char* kAltModesSaved = "\033[?1;66;12;2004;1004;1036;1039s";
 
 // A session whose shell waits for ENTER before it runs `command`, so that pipe-pane records
 // everything the command sends into `log`.
@@ -93,6 +94,72 @@ TEST(TerminalModesEndToEnd, PasteFocusAndAltModesAreOnWhileKeyformRunsAndBackAtE
     EXPECT_LT(saved, sent.find("\033[?1036h")) << "the Alt modes not saved before they are set";
     EXPECT_FALSE(Has(sent, "\033[?1036l") || Has(sent, "\033[?1039l")) << "an Alt mode reset blindly";
   }
+}
+
+// A terminal without a second screen (tmux with alternate-screen off, as mosh is): every end
+// leaves it clean, the shell's lines after keyform on a blank screen.
+TEST(TerminalModesEndToEnd, ATerminalWithoutAnAlternateScreenIsLeftClean) {
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
+  for (bool signalled : {false, true}) {
+    SCOPED_TRACE(signalled ? "SIGTERM" : "choice 3");
+    testing::TempDirectory directory;
+    auto pane = std::make_unique<TmuxSession>(
+        "read go; " + KeyformSessionCommand(directory.path(), {"tmux-256color", "C.UTF-8", ""}, {"-q"}));
+    ASSERT_TRUE(pane->started());
+    pane->Tmux("set-window-option -t main alternate-screen off");
+    pane->SendKeys("Enter");
+    ASSERT_TRUE(Has(pane->WaitFor("3-Exit"), "3-Exit"));
+    if (signalled) {
+      ::kill(static_cast<pid_t>(KeyformPid(*pane)), SIGTERM);
+    } else {
+      pane->SendKeys("3 Enter");
+    }
+    ASSERT_TRUE(WaitForExit(*pane)) << pane->Capture();
+    std::string capture = pane->WaitFor("MODES=RESTORED");
+    EXPECT_TRUE(Has(capture, signalled ? "EXIT=143" : "EXIT=0")) << capture;
+    EXPECT_FALSE(Has(capture, "Menu of SKELETONS") || Has(capture, "MENU ENTRY")) << "keyform's screen left:\n" << capture;
+    // The shell's lines start at the top of the cleared screen.
+    std::string first = testing::PaneRow(capture, 1);
+    EXPECT_EQ(signalled ? "Terminated" : "Skeleton Generator Program Ended", first) << capture;
+  }
+}
+
+// Started in the background of an interactive shell, keyform touches nothing until it is in the
+// foreground: it stops as a job that wants the terminal, the line typed meanwhile runs in the
+// shell, and `fg` brings keyform to its first screen.
+TEST(TerminalModesEndToEnd, StartedInTheBackgroundKeyformWaitsForTheForeground) {
+  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
+  KEYFORM_NEED(!testing::RunCommand("command -v bash").empty(), "bash is not installed");
+  testing::TempDirectory directory;
+  TmuxSession pane("cd " + testing::ShellQuote(directory.path().string()) +
+                   " && exec env -i PATH=\"$PATH\" HOME=" + testing::ShellQuote(directory.path().string()) +
+                   " TERM=tmux-256color PS1='$ ' bash --norc --noprofile -i");
+  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(Has(pane.WaitFor("$"), "$"));
+  pane.Type(testing::KeyformCommand({"tmux-256color", "C.UTF-8", ""}, {"-q"}) + " &");
+  pane.SendKeys("Enter");
+  pane.Type("echo typed-$((6 * 7))");
+  pane.SendKeys("Enter");
+  std::string capture = pane.WaitFor("typed-42");
+  EXPECT_TRUE(Has(capture, "\ntyped-42")) << "the typed line did not reach the shell:\n" << capture;
+  pane.Type("jobs");
+  pane.SendKeys("Enter");
+  capture = pane.WaitFor([](const std::string& text) {
+    size_t jobs = text.find("$ jobs");
+    return jobs != std::string::npos && text.find("Stopped", jobs) != std::string::npos;
+  });
+  size_t jobs = capture.find("$ jobs");
+  ASSERT_NE(std::string::npos, jobs) << capture;
+  EXPECT_NE(std::string::npos, capture.find("Stopped", jobs)) << "keyform not stopped:\n" << capture;
+  EXPECT_FALSE(Has(capture, "3-Exit")) << "keyform drew in the background:\n" << capture;
+  pane.Type("fg");
+  pane.SendKeys("Enter");
+  ASSERT_TRUE(Has(pane.WaitFor("3-Exit"), "3-Exit")) << "fg did not bring keyform:\n" << pane.Capture();
+  pane.SendKeys("3 Enter");
+  ASSERT_TRUE(Has(pane.WaitFor("Skeleton Generator Program Ended"), "Program Ended"));
+  pane.Type("echo EXIT=$?");
+  pane.SendKeys("Enter");
+  EXPECT_TRUE(Has(pane.WaitFor("EXIT=0"), "EXIT=0")) << pane.Capture();
 }
 
 // What keyecho sends, recorded, started with `environment`.

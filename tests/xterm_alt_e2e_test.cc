@@ -228,13 +228,67 @@ TEST(XtermEndToEnd, AnXtermNotInUtf8ModeIsRefused) {
       EXPECT_EQ("2\n", ReadFile(directory / "status"));
       std::string report = ReadFile(directory / "report");
       EXPECT_EQ(0u, report.find("keyform: the terminal is not in UTF-8 mode")) << report;
-      EXPECT_EQ(std::string::npos, ReadFile(log).find("\033[?1049h")) << "the screen was taken";
+      // Asked on keyform's own screen, which is given up again before anything is drawn there.
+      std::string sent = ReadFile(log);
+      EXPECT_EQ(std::string::npos, sent.find("Written by the keyform")) << "a screen was drawn";
+      EXPECT_LT(sent.find("\033[?1049h"), sent.find("\033[6n")) << "asked on the shell's screen";
+      EXPECT_LT(sent.rfind("\033[6n"), sent.rfind("\033[?1049l")) << "the shell's screen not back";
     } else {
       EXPECT_TRUE(WaitUntil([&] { return ReadFile(log).find("\033[?1049h") != std::string::npos; }))
           << "keyform did not take the screen: " << ReadFile(directory / "report");
       EXPECT_FALSE(std::filesystem::exists(directory / "status"))
           << "keyform ended: " << ReadFile(directory / "report");
     }
+  }
+}
+
+// Every mode keyform changes is, after it, as the real xterm had it before: the test's shell
+// sets them (or leaves xterm's defaults), asks xterm their state (DECRQM) before and after
+// keyform, and the two answers must be the same.
+TEST(XtermEndToEnd, EveryModeIsLeftAsXtermHadIt) {
+  for (const char* tool : {"Xvfb", "xterm", "perl"}) {
+    KEYFORM_NEED(OnPath(tool), tool << " is not installed");
+  }
+  std::unique_ptr<Child> server;
+  std::string display = StartXServer(server);
+  KEYFORM_NEED(!display.empty(), "no X server could start");
+  // The answers up to the device attributes, which xterm sends after the mode reports.
+  const std::string ask = ShellQuote(
+      "system 'stty raw -echo'; $| = 1; "
+      "print qq(\\e[?${_}\\$p) for (1, 66, 12, 2004, 1004, 1036, 1039); print qq(\\e[c); my $a = ''; "
+      "while ($a !~ /\\e\\[\\?[\\d;]*c/) { sysread(STDIN, my $b, 1) or last; $a .= $b } "
+      "system 'stty sane'; $a =~ s/\\e/ESC/g; print STDERR $a");
+  struct Case {
+    const char* name;
+    const char* before;  ///< what the shell sets before keyform
+  };
+  const Case cases[] = {{"xterm's defaults", ""},
+                        {"every mode set", "\\033[?1h\\033=\\033[?12h\\033[?2004h\\033[?1004h\\033[?1036h\\033[?1039h"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDirectory directory;
+    std::filesystem::create_directory(directory / "home");
+    const std::string script =
+        "cd " + ShellQuote(directory.path().string()) + " && printf '" + c.before + "' && perl -e " + ask +
+        " 2>before && sh -c " + ShellQuote("echo $$ >pid; exec " + testing::KeyformCommand({"", "", ""}, {"-q"})) +
+        "; perl -e " + ask + " 2>after; echo done >ended";
+    const std::filesystem::path log = directory / "xterm.log";
+    Child xterm({"xterm", "-geometry", "80x25", "-l", "-lf", log.string(), "-e", "sh", "-c", script},
+                {"DISPLAY=" + display, "HOME=" + (directory / "home").string(), "LANG=C.UTF-8",
+                 "LC_ALL=C.UTF-8", "XENVIRONMENT=/dev/null", "XAPPLRESDIR=/dev/null",
+                 "XUSERFILESEARCHPATH=/dev/null"});
+    ASSERT_TRUE(WaitUntil([&] { return ReadFile(log).find("3-Exit") != std::string::npos; }))
+        << "no catalogue: " << ReadFile(log);
+    pid_t keyform = static_cast<pid_t>(std::atol(ReadFile(directory / "pid").c_str()));
+    ASSERT_GT(keyform, 0);
+    kill(keyform, SIGTERM);
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(directory / "ended"); })) << "no answer after";
+    std::string before = ReadFile(directory / "before"), after = ReadFile(directory / "after");
+    EXPECT_NE(std::string::npos, before.find("ESC[?2004;")) << "xterm did not answer: " << before;
+    if (*c.before) {
+      EXPECT_NE(std::string::npos, before.find("ESC[?2004;1$y")) << before;
+    }
+    EXPECT_EQ(before, after);
   }
 }
 

@@ -64,12 +64,6 @@ void PutGlyph(Console& console, uint8_t code) {
   if (++console.cursorColumn > kScreenColumns) NewLine(console);
 }
 
-void Tab(Console& console) {
-  do {
-    PutGlyph(console, ' ');
-  } while (console.cursorColumn != 1 && (console.cursorColumn - 1) % 8 != 0);
-}
-
 }  // namespace
 
 void SetWidth(Console& console, [[maybe_unused]] int width) {
@@ -126,9 +120,22 @@ bool PrintActsOn(uint8_t code) {
   return false;
 }
 
-void PrintText(Console& console, std::string_view text) {
+namespace {
+
+// Whether PrintText may go on: with `stayStill`, nothing may write row 24, column 80 or leave
+// row 24 by a new line, either of which would scroll the screen.
+bool MayMoveOn(const Console& console, bool stayStill, bool newLine) {
+  if (!stayStill || console.cursorRow != kBottomScrollRow) return true;
+  return !newLine && console.cursorColumn < kScreenColumns;
+}
+
+// PrintText's work; false once `stayStill` stopped it.
+bool PrintCodes(Console& console, std::string_view text, bool stayStill) {
   int room = kScreenColumns - console.cursorColumn + 1;
-  if (console.cursorColumn != 1 && static_cast<int>(text.size()) > room) NewLine(console);
+  if (console.cursorColumn != 1 && static_cast<int>(text.size()) > room) {
+    if (!MayMoveOn(console, stayStill, true)) return false;
+    NewLine(console);
+  }
   for (char c : text) {
     uint8_t code = static_cast<uint8_t>(c);
     switch (code) {
@@ -136,10 +143,14 @@ void PrintText(Console& console, std::string_view text) {
         Beep(console);
         break;
       case kTabCharacter:
-        Tab(console);
+        do {
+          if (!MayMoveOn(console, stayStill, false)) return false;
+          PutGlyph(console, ' ');
+        } while (console.cursorColumn != 1 && (console.cursorColumn - 1) % 8 != 0);
         break;
       case kLineFeed:
       case kCarriageReturn:
+        if (!MayMoveOn(console, stayStill, true)) return false;
         NewLine(console);
         break;
       case kFormFeed:
@@ -162,9 +173,19 @@ void PrintText(Console& console, std::string_view text) {
         }
         break;
       default:
+        if (!MayMoveOn(console, stayStill, false)) return false;
         PutGlyph(console, code);
     }
   }
+  return true;
+}
+
+}  // namespace
+
+void PrintText(Console& console, std::string_view text) { PrintCodes(console, text, false); }
+
+void PrintTextInPlace(Console& console, std::string_view text) {
+  PrintCodes(console, text, true);
 }
 
 void PrintLine(Console& console, std::string_view text) {
@@ -204,7 +225,13 @@ void PrintScreenRows(Console& console, std::span<const std::string> rows, RowSta
     std::string text = row <= static_cast<int>(rows.size()) ? rows[row - 1] : std::string();
     text.resize(row == kScreenRows - 1 ? kScreenColumns - 1 : kScreenColumns, ' ');
     if (start == RowStart::kLocated && row < kScreenRows - 1) Locate(console, row, 1);
-    PrintText(console, text);
+    // Rows one after the other scroll up what was on the screen before, as a banner rises;
+    // located rows never move the screen, whatever control codes they hold.
+    if (start == RowStart::kLocated) {
+      PrintTextInPlace(console, text);
+    } else {
+      PrintText(console, text);
+    }
     if (pauseMilliseconds > 0) Pause(console, pauseMilliseconds);
   }
 }
@@ -213,6 +240,12 @@ void DrawSkeletonRows(Console& console, std::span<const std::string> rows) {
   ClearScreen(console);
   // Each row from its own first column, so control codes in one row cannot move the next.
   PrintScreenRows(console, rows, RowStart::kLocated);
+}
+
+Screen DrawnSkeleton(std::span<const std::string> rows) {
+  Console drawn;
+  DrawSkeletonRows(drawn, rows);
+  return drawn.screen;
 }
 
 void PrintPanel(Console& console, std::span<const std::string_view> utf8Rows,

@@ -49,6 +49,9 @@ void SetCursorShape(Console& console, int startLine, int stopLine);
 /// Writes `text` (CP437) at the cursor in the current colours, with the wrap, scroll and
 /// control-code rules of the PC screen.
 void PrintText(Console& console, std::string_view text);
+/// PrintText that never scrolls: it stops, and prints nothing more of `text`, where it would
+/// write row 24, column 80 or go below row 24 (a tab there ends at column 79).
+void PrintTextInPlace(Console& console, std::string_view text);
 /// Whether PrintText acts on byte `code` (bell, tab, line feed, form feed, return, cursor
 /// right and left) instead of drawing its glyph.
 bool PrintActsOn(uint8_t code);
@@ -68,13 +71,17 @@ enum class RowStart {
 };
 /// Prints up to 24 rows of CP437 text (each with PrintText) from the cursor on: rows 1 to 23
 /// filled with blanks or cut to 80 characters, row 24 to 79, so that the cell at row 24, column
-/// 80 is never written and the screen never scrolls. Missing rows print as blanks. With
+/// 80 is never written and the screen never scrolls; located rows (PrintTextInPlace) keep to
+/// that whatever control codes they hold. Missing rows print as blanks. With
 /// `pauseMilliseconds`, each row is shown as soon as it is printed and followed by that pause.
 void PrintScreenRows(Console& console, std::span<const std::string> rows, RowStart start,
                      int pauseMilliseconds = 0);
 /// A skeleton's rows as the design editor shows them: the screen cleared, then the rows with
 /// PrintScreenRows, rows 1 to 23 each from its own first column.
 void DrawSkeletonRows(Console& console, std::span<const std::string> rows);
+/// The screen that DrawSkeletonRows leaves, drawn on a console of its own (its bells ring
+/// nowhere): which cell shows what, in the colours 7 on 0.
+Screen DrawnSkeleton(std::span<const std::string> rows);
 /// A fixed screen: its rows in UTF-8 as they appear, printed with PrintScreenRows one after the
 /// other.
 void PrintPanel(Console& console, std::span<const std::string_view> utf8Rows,

@@ -160,6 +160,16 @@ TEST(PrintsNothingNew, SaysWhatPrintingThereWouldDo) {
   }
 }
 
+// The tests run the program's own checks whatever the build type: a write outside the 80 by 25
+// cells stops the run instead of landing in memory beside the screen.
+TEST(ScreenDeathTest, ACellOutsideTheScreenStopsTheRun) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Screen screen;
+  for (auto [row, column] : {std::pair{26, 1}, {0, 1}, {1, 81}, {25, 0}}) {
+    EXPECT_DEATH(CellAt(screen, row, column).code = 'X', "") << row << ", " << column;
+  }
+}
+
 TEST(KeyLine, ShowsNumbersAndSixCharactersInReverse) {
   Console console;
   SetFunctionKey(console, 1, "\xc9");

@@ -1,6 +1,7 @@
 #include "console/key_names.h"
 
-#include <cassert>
+#include <charconv>
+#include <stdexcept>
 #include <string>
 
 #include "console/cp437.h"
@@ -47,16 +48,29 @@ const std::vector<KeyNameEntry>& KeyNames() {
   return names;
 }
 
+[[noreturn]] void RefuseScript(const std::string& what) {
+  throw std::invalid_argument("key script: " + what);
+}
+
+// A whole number from `low` to `high`, all of `text`; `name` says where in the script.
+int ScriptNumber(std::string_view text, int low, int high, const std::string& name) {
+  int value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) {
+    RefuseScript("bad number in <" + name + ">");
+  }
+  return value;
+}
+
 ScriptStep NamedStep(const std::string& name) {
   if (name == "idle") return {ScriptStep::kIdle, {}};
   if (name == "snap") return {ScriptStep::kSnapshot, {}};
-  if (name.rfind("ord:", 0) == 0) return {ScriptStep::kKey, {false, std::stoi(name.substr(4))}};
-  if (name.rfind("ext:", 0) == 0) return {ScriptStep::kKey, {true, std::stoi(name.substr(4))}};
+  if (name.starts_with("ord:")) return {ScriptStep::kKey, {false, ScriptNumber(name.substr(4), 0, 255, name)}};
+  if (name.starts_with("ext:")) return {ScriptStep::kKey, {true, ScriptNumber(name.substr(4), 0, 255, name)}};
   for (const KeyNameEntry& entry : KeyNames()) {
     if (name == entry.name) return {ScriptStep::kKey, entry.key};
   }
-  assert(false && "unknown key name in script");
-  return {ScriptStep::kIdle, {}};
+  RefuseScript("unknown key name <" + name + ">");
 }
 
 }  // namespace
@@ -69,12 +83,14 @@ std::vector<ScriptStep> ParseKeys(std::string_view script) {
   while (pos < script.size()) {
     if (script[pos] == '<') {
       size_t close = script.find('>', pos);
-      assert(close != std::string_view::npos);
+      if (close == std::string_view::npos) {
+        RefuseScript("unclosed name " + std::string(script.substr(pos, 20)));
+      }
       std::string name(script.substr(pos + 1, close - pos - 1));
       pos = close + 1;
       int repeat = 1;
       if (size_t star = name.find('*'); star != std::string::npos) {
-        repeat = std::stoi(name.substr(star + 1));
+        repeat = ScriptNumber(std::string_view(name).substr(star + 1), 1, 100000, name);
         name.resize(star);
       }
       if (name == "paste-rest" || name == "paste") {
@@ -90,9 +106,12 @@ std::vector<ScriptStep> ParseKeys(std::string_view script) {
       for (int i = 0; i < repeat; ++i) steps.push_back(step);
       continue;
     }
+    size_t start = pos;
     std::optional<uint8_t> code = UnicodeToCp437(NextUtf8(script, pos));
-    assert(code && "character outside code page 437 in script");
-    Key key = TextKey(code.value_or('?'));
+    if (!code) {
+      RefuseScript("character outside code page 437: " + std::string(script.substr(start, pos - start)));
+    }
+    Key key = TextKey(*code);
     key.pasteRest = pasteRest;
     key.pasted = pasted;
     pasteRest = false;

@@ -44,20 +44,28 @@ constexpr size_t kPasteDrainBytes = 16 << 20;
 
 constexpr size_t kReadSize = 16384;
 
-// A terminal that has not answered the UTF-8 probe by then never will: taken as UTF-8.
+// The first screen waits this long for the UTF-8 check's answer; a terminal that has not
+// answered by then is taken as UTF-8.
 constexpr int kProbePatienceMilliseconds = 200;
+// Answers that come later (a slow link) are still answers, up to this long after the questions;
+// an end reads those still due first, so that none reaches the shell, waiting at most until
+// the second time.
+constexpr int kAnswerPatienceMilliseconds = 10000;
+constexpr int kAnswerDrainMilliseconds = 2000;
 constexpr const char* kNotUtf8Report =
     "the terminal is not in UTF-8 mode (one UTF-8 character took two cells), so the screens "
     "would be garbled; start the terminal in UTF-8 (under a UTF-8 locale: LANG=C.UTF-8 xterm; "
     "or xterm -u8 -xrm 'XTerm*locale: false') and keyform in it again";
 
-// While keyform runs: Alt keys as sequences (xterm's metaSendsEscape and altSendsEscape), left
-// as the terminal had them at the end; a paste bracketed so that it is typed text; focus
-// reports, so that the blink sleeps while nobody looks. Terminals that don't know these modes
-// ignore them.
-constexpr int kAltModes[] = {1036, 1039};
-constexpr const char* kModesOn = "\033[?2004h\033[?1004h";
-constexpr const char* kModesOff = "\033[?1004l\033[?2004l";
+// The modes keyform changes, each left at the end as the terminal had it: cursor keys and
+// keypad (smkx), cursor blink (cnorm resets it in xterm); a paste bracketed so that it is typed
+// text; focus reports, so that the blink sleeps while nobody looks; Alt keys as sequences
+// (xterm's metaSendsEscape and altSendsEscape). Terminals that don't know them ignore them.
+constexpr AskedMode kAskedModes[] = {
+    {1, ModeUse::kCapability},    {66, ModeUse::kCapability}, {12, ModeUse::kCapability},
+    {2004, ModeUse::kOn},         {1004, ModeUse::kOn},       {1036, ModeUse::kOnKept},
+    {1039, ModeUse::kOnKept},
+};
 
 using Clock = std::chrono::steady_clock;
 
@@ -69,9 +77,11 @@ struct TtyTerminal {
   struct termios shellModes {};
   bool haveModes = false;
   TtyCapabilities capabilities;
-  std::string startText;   ///< the program's modes: at the start and after a continue
-  std::string endText;     ///< the shell's: at every end
-  bool alternateScreen = false;  ///< the shell's screen comes back at the end (smcup)
+  std::string startText;   ///< the program's modes: after a continue
+  std::string endStrings;  ///< the terminal's strings that end keyform's use of it, but rmcup
+  std::string leaveScreen; ///< rmcup: the shell's screen back, where the terminal has two
+  std::vector<int> savedModes;  ///< the modes saved with XTSAVE at the start
+  Clock::time_point questionsAsked;  ///< when the questions went out
   std::string bellText;
   TtyFrame frame;
   int lines = 24, columns = 80;
@@ -91,34 +101,20 @@ namespace {
 
 // ---- Start-up -------------------------------------------------------------------------------
 
-// The terminal answers the probe while its description is read. Its modes are changed
-// meanwhile, so the handled signals wait; a start-up that fails on the way still puts them back.
-struct ProbeInFlight {
-  TerminalProbe probe;
-  sigset_t previousMask{};
-  bool finished = false;
-  ProbeInFlight() {
-    sigset_t handled = HandledSignalSet();
-    sigprocmask(SIG_BLOCK, &handled, &previousMask);
-    if (isatty(STDIN_FILENO)) {
-      probe = StartProbe(STDIN_FILENO, STDOUT_FILENO, kAltModes, kProbePatienceMilliseconds);
-    }
-  }
-  ProbeInFlight(const ProbeInFlight&) = delete;
-  ProbeInFlight& operator=(const ProbeInFlight&) = delete;
-  ~ProbeInFlight() { Finish(); }
-  std::string Finish() {
-    if (finished) return "";
-    finished = true;
-    std::string answer = FinishProbe(probe);
-    sigprocmask(SIG_SETMASK, &previousMask, nullptr);
-    return answer;
-  }
-};
-
 std::string TermName() {
   const char* term = std::getenv("TERM");
   return term ? term : "(TERM unset)";
+}
+
+// Why the terminal's type gives no description, and what to do about it.
+std::string UnknownTermReport() {
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') {
+    return "TERM is not set: set it to your terminal's type, e.g. TERM=xterm-256color";
+  }
+  return "no terminfo entry for TERM=" + std::string(term) +
+         ": set TERM to your terminal's type, or install its entry (the package ncurses-term "
+         "holds most)";
 }
 
 std::string Capability(const char* name) {
@@ -208,9 +204,16 @@ void UnblockHandledSignals(TtyTerminal& tty) {
   RestoreSignalHandlers(tty.signalActions);
 }
 
-// On a terminal without an alternate screen the shell's prompt then comes below the screen.
-std::string BottomLeft(const TtyTerminal& tty) {
-  return tiparm(tty.capabilities.cursorAddress.c_str(), tty.lines - 1, 0);
+std::string CursorTo(const TtyTerminal& tty, int line, int column) {
+  return tiparm(tty.capabilities.cursorAddress.c_str(), line, column);
+}
+
+// What gives the terminal back, from the answers as they stand: keyform's screen cleared before
+// the shell's comes back, so that a terminal without a second screen (mosh) is left clean too,
+// and every mode as the terminal had it.
+std::string EndText(const TtyTerminal& tty) {
+  return CursorTo(tty, tty.lines - 1, 0) + tty.endStrings +
+         ModesForEnd(tty.decoder.answers, kAskedModes, tty.savedModes) + tty.leaveScreen;
 }
 
 // Raw keys: Ctrl-C, Ctrl-S, Ctrl-Z are keys like any other, nothing is echoed, CR stays CR;
@@ -224,22 +227,6 @@ struct termios RawModes(struct termios modes) {
   modes.c_cc[VTIME] = 0;
   return modes;
 }
-
-// Gives back what a start-up that fails half-way has taken: the terminal description, the
-// signal handlers and the record. Released once the start-up is complete.
-struct StartGuard {
-  TtyTerminal* tty;
-  bool handlers = false;
-  explicit StartGuard(TtyTerminal* started) : tty(started) {}
-  StartGuard(const StartGuard&) = delete;
-  StartGuard& operator=(const StartGuard&) = delete;
-  ~StartGuard() {
-    if (!tty) return;
-    if (handlers) UnblockHandledSignals(*tty);
-    if (cur_term) del_curterm(cur_term);
-    delete tty;
-  }
-};
 
 // ---- Waiting --------------------------------------------------------------------------------
 
@@ -258,14 +245,15 @@ bool InForeground(const TtyTerminal& tty) {
   return group == -1 || group == getpgrp();
 }
 
-enum class TtyEnd { kStop, kEnd };
+// The fault path gives the terminal back from a text written in advance: written again once
+// the answers have changed what it holds.
+void ArmFaultPath(const TtyTerminal& tty) {
+  if (tty.haveModes) ArmFaultRestore(tty.out, tty.shellModes, EndText(tty));
+}
 
-// The shell's modes, screen and cursor, as at the end of the run. Where the shell's screen
-// does not come back at the end, the program's goes, as with an alternate screen: the end line
-// and the shell start on a blank screen.
-void GiveTerminalBack(TtyTerminal& tty, TtyEnd end = TtyEnd::kStop) {
-  std::string clear = end == TtyEnd::kEnd && !tty.alternateScreen ? tty.capabilities.clearScreen : "";
-  WriteAll(tty.out, BottomLeft(tty) + tty.endText + clear);
+// The shell's modes, screen and cursor, as at the end of the run.
+void GiveTerminalBack(TtyTerminal& tty) {
+  WriteAll(tty.out, EndText(tty));
   if (tty.haveModes) tcsetattr(tty.out, TCSADRAIN, &tty.shellModes);
 }
 
@@ -274,6 +262,7 @@ void GiveTerminalBack(TtyTerminal& tty, TtyEnd end = TtyEnd::kStop) {
 void ResumeTerminal(TtyTerminal& tty, const Screen& screen) {
   if (tty.haveModes) tcsetattr(tty.out, TCSADRAIN, &tty.rawModes);
   WriteAll(tty.out, tty.startText);
+  ArmFaultPath(tty);
   ReadSize(tty);
   tty.frame.valid = false;
   TtyPresent(tty, screen);
@@ -284,7 +273,11 @@ void ResumeTerminal(TtyTerminal& tty, const Screen& screen) {
 // touches neither the terminal nor its input and stops again as a job that wants the terminal;
 // a job that cannot stop (its group orphaned) waits for a signal instead.
 void StopOutside(TtyTerminal& tty, int signal) {
-  if (!tty.givenBack) GiveTerminalBack(tty);
+  // A fault while the terminal is the shell's must leave it alone.
+  if (!tty.givenBack) {
+    DisarmFaultRestore();
+    GiveTerminalBack(tty);
+  }
   tty.givenBack = true;
   StopWithDefaultAction(signal);
   while (!InForeground(tty) && !ReceivedStopSignal()) {
@@ -353,6 +346,10 @@ void Finish(TtyTerminal& tty) {
 // Reads what is waiting in one read and decodes it. The end of the input is only a read that
 // finds the end, or a terminal that has gone.
 void ReadInput(TtyTerminal& tty) {
+  bool answersDue = tty.decoder.answersDue;
+  if (answersDue && MillisecondsSince(tty.questionsAsked) >= kAnswerPatienceMilliseconds) {
+    tty.decoder.answersDue = false;
+  }
   char buffer[kReadSize];
   ssize_t count = read(tty.in, buffer, sizeof buffer);
   if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
@@ -365,6 +362,7 @@ void ReadInput(TtyTerminal& tty) {
   DecodeInput(tty.decoder, tty.keyTable, std::string_view(buffer, static_cast<size_t>(count)), keys);
   tty.keys.insert(tty.keys.end(), keys.begin(), keys.end());
   tty.lastInput = Clock::now();
+  if (answersDue && !tty.decoder.answersDue) ArmFaultPath(tty);
 }
 
 // One sleep until input, a signal or `milliseconds` (< 0: no limit); reads the input.
@@ -400,9 +398,10 @@ void TakeWaitingInput(TtyTerminal& tty) {
   }
 }
 
-// Reads on while a bracketed paste is open, and drops it, until its end, a pause, or the
-// bounds: what is already waiting is read too, for a paste may start there.
-void DrainOpenPaste(TtyTerminal& tty) {
+// Reads on while a bracketed paste is open or the terminal still owes answers, and drops the
+// keys, until the paste's end and the last answer, or the bounds: what is already waiting is
+// read too, for a paste may start there. Late mode answers still count for the end.
+void DrainInput(TtyTerminal& tty) {
   Clock::time_point start = Clock::now();
   size_t drained = 0;
   std::vector<Key> dropped;
@@ -410,11 +409,11 @@ void DrainOpenPaste(TtyTerminal& tty) {
   while (drained < kPasteDrainBytes) {
     long left = kPasteDrainMilliseconds - MillisecondsSince(start);
     if (left <= 0) break;
+    long wait = tty.decoder.inPaste ? left : 0;
+    long answersLeft = kAnswerDrainMilliseconds - MillisecondsSince(tty.questionsAsked);
+    if (tty.decoder.answersDue && answersLeft > 0) wait = std::max(wait, std::min(left, answersLeft));
     struct pollfd input {tty.in, POLLIN, 0};
-    if (poll(&input, 1, tty.decoder.inPaste ? static_cast<int>(left) : 0) != 1 ||
-        !(input.revents & POLLIN)) {
-      break;
-    }
+    if (poll(&input, 1, static_cast<int>(wait)) != 1 || !(input.revents & POLLIN)) break;
     ssize_t count = read(tty.in, buffer, sizeof buffer);
     if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (count <= 0) break;
@@ -424,52 +423,118 @@ void DrainOpenPaste(TtyTerminal& tty) {
   }
 }
 
+// Gives back what a start-up that fails half-way has taken: the terminal, the description, the
+// signal handlers and the record. Released once the start-up is complete.
+struct StartGuard {
+  TtyTerminal* tty;
+  bool handlers = false;
+  bool taken = false;  ///< the terminal's modes are keyform's and its questions are out
+  explicit StartGuard(TtyTerminal* started) : tty(started) {}
+  StartGuard(const StartGuard&) = delete;
+  StartGuard& operator=(const StartGuard&) = delete;
+  ~StartGuard() {
+    if (!tty) return;
+    if (taken) {
+      DisarmFaultRestore();
+      DrainInput(*tty);
+      GiveTerminalBack(*tty);
+    }
+    if (handlers) UnblockHandledSignals(*tty);
+    if (cur_term) del_curterm(cur_term);
+    delete tty;
+  }
+};
+
+// Started in the background (keyform &), keyform stops as a job that wants the terminal, as vim
+// and less do, so that the shell says so and `fg` brings it; until then nothing is written,
+// set or read. A stop signal meanwhile ends the start.
+void WaitForForeground(TtyTerminal& tty) {
+  while (!InForeground(tty)) {
+    TakeContinued();
+    StopWithDefaultAction(SIGTTOU);
+    // Signals sent while it was stopped (kill %1 sends SIGTERM, then SIGCONT) come in here.
+    struct timespec now {0, 0};
+    ppoll(nullptr, 0, &now, &tty.waitMask);
+    if (int stop = ReceivedStopSignal()) throw ProgramEnd::Signalled(stop);
+    TakeSuspendSignal();
+    if (!TakeContinued()) {
+      throw ProgramEnd::Failure(
+          "keyform is in the background of its terminal and cannot stop to wait for it "
+          "(no shell is there to bring it back); start it in the foreground");
+    }
+  }
+}
+
+// The UTF-8 check's two reports, which a terminal sends after its mode reports, for at most
+// the probe's patience; keys typed meanwhile are kept.
+void AwaitCursorReports(TtyTerminal& tty) {
+  Clock::time_point start = Clock::now();
+  while (tty.decoder.answersDue && CursorReports(tty.decoder.answers).size() < 2 && !tty.inputEnded) {
+    long left = kProbePatienceMilliseconds - MillisecondsSince(start);
+    if (left <= 0) return;
+    struct pollfd input {tty.in, POLLIN, 0};
+    if (poll(&input, 1, static_cast<int>(left)) <= 0) return;
+    if (!(input.revents & POLLIN)) return;
+    ReadInput(tty);
+  }
+}
+
 }  // namespace
 
 TtyOwner StartTty(Palette palette) {
   if (!isatty(STDOUT_FILENO)) throw ProgramEnd::Failure("the screen is not a terminal");
-  ProbeInFlight probe;
   StartGuard guard{new TtyTerminal};
   TtyTerminal* tty = guard.tty;
   int error = 0;
-  if (setupterm(nullptr, tty->out, &error) != 0) {
-    throw ProgramEnd::Failure("cannot use the terminal type " + TermName());
-  }
-  // A full-screen program cannot work where the cursor cannot be placed (TERM=dumb and the like).
+  if (setupterm(nullptr, tty->out, &error) != 0) throw ProgramEnd::Failure(UnknownTermReport());
+  // A full-screen program cannot work where the cursor cannot be placed (TERM=dumb and the
+  // like); such a terminal is asked nothing.
   if (Capability("cup").empty()) {
     throw ProgramEnd::Failure("the terminal type " + TermName() +
                               " cannot place the cursor; keyform needs a full-screen terminal");
   }
+  BlockHandledSignals(*tty);
+  guard.handlers = true;
+  WaitForForeground(*tty);
+  ReadSize(*tty);
+
+  tty->haveModes = tcgetattr(tty->out, &tty->shellModes) == 0;
+  if (tty->haveModes) {
+    tty->rawModes = RawModes(tty->shellModes);
+    tcsetattr(tty->out, TCSADRAIN, &tty->rawModes);
+  }
+  // The questions go to keyform's own screen, which the first screen covers, so that a terminal
+  // that prints what it does not understand leaves nothing on the shell's. keyform writes UTF-8
+  // whatever the locale says: many UTF-8 terminals run programs under LANG=C, and a UTF-8
+  // locale says nothing of a terminal reached from a Latin-1 one; only a terminal that shows
+  // the bytes as other characters is refused.
+  std::string screen = Capability("smcup") + Capability("civis");
+  bool ask = isatty(tty->in) == 1;
+  std::string home = tiparm(Capability("cup").c_str(), 0, 0);
+  WriteAll(tty->out, screen + home + (ask ? TerminalQuestions(kAskedModes) : ""));
+  guard.taken = true;
+  tty->decoder.answersDue = ask;
+  tty->questionsAsked = Clock::now();
+  // The rest of the description is read while the terminal answers.
   tty->capabilities = LoadCapabilities(palette);
   tty->keyTable = LoadKeyTable();
   tty->bellText = Capability("bel");
   if (tty->bellText.empty()) tty->bellText = "\a";
-  // keyform writes UTF-8 whatever the locale says: many UTF-8 terminals run programs under
-  // LANG=C, and a UTF-8 locale says nothing of a terminal reached from a Latin-1 one. Only a
-  // terminal that shows the bytes as other characters is refused.
-  std::string answer = probe.Finish();
-  if (!AnswerShowsUtf8(answer)) throw ProgramEnd::Failure(kNotUtf8Report);
-  ModeSwitch altModes = SwitchModes(answer, kAltModes);
-  tty->alternateScreen = !Capability("smcup").empty();
-  tty->startText = Capability("smcup") + Capability("civis") + Capability("smkx") + kModesOn + altModes.on;
   std::string reset = tty->capabilities.resetAttributes.empty() ? "\033[m" : tty->capabilities.resetAttributes;
-  tty->endText = reset + altModes.off + kModesOff + Capability("cnorm") + Capability("rmkx") + Capability("rmcup");
-  // Keys typed while the probe waited are the first keys.
-  std::vector<Key> typed;
-  DecodeInput(tty->decoder, tty->keyTable, KeysAround(answer), typed);
-  tty->keys.insert(tty->keys.end(), typed.begin(), typed.end());
+  tty->endStrings = reset + tty->capabilities.clearScreen + Capability("cnorm") + Capability("rmkx");
+  tty->leaveScreen = Capability("rmcup");
   tty->lastInput = Clock::now();
-  ReadSize(*tty);
-  BlockHandledSignals(*tty);
-  guard.handlers = true;
-  tty->haveModes = tcgetattr(tty->out, &tty->shellModes) == 0;
-  if (tty->haveModes) {
-    // Taken before the terminal's modes change, so that a fault can put back the shell's.
-    ArmFaultRestore(tty->out, tty->shellModes, BottomLeft(*tty) + tty->endText);
-    tty->rawModes = RawModes(tty->shellModes);
-    tcsetattr(tty->out, TCSADRAIN, &tty->rawModes);
-  }
-  WriteAll(tty->out, altModes.save + tty->startText);
+  ArmFaultPath(*tty);
+  AwaitCursorReports(*tty);
+  if (!AnswerShowsUtf8(tty->decoder.answers)) throw ProgramEnd::Failure(kNotUtf8Report);
+
+  // The modes nobody has reported by now are saved before anything changes them; answers that
+  // come later still decide how the end leaves them.
+  ModesAtStart modes = ModesForStart(tty->decoder.answers, kAskedModes);
+  tty->savedModes = modes.saved;
+  tty->startText = screen + Capability("smkx") + modes.on;
+  WriteAll(tty->out, modes.save + Capability("smkx") + modes.on);
+  ArmFaultPath(*tty);
   guard.tty = nullptr;
   return TtyOwner(tty);
 }
@@ -479,10 +544,9 @@ void TtyStop::operator()(TtyTerminal* tty) const {
   // Ended while a job in the background: the terminal, and what is typed there, are the shell's.
   if (!tty->givenBack) {
     // Nothing typed or pasted for keyform may reach the shell after it, not even the rest of a
-    // paste still arriving; read in raw modes, so that none of it is echoed.
-    DrainOpenPaste(*tty);
-    GiveTerminalBack(*tty, TtyEnd::kEnd);
-    tcflush(tty->in, TCIFLUSH);
+    // paste or an answer still arriving; read in raw modes, so that none of it is echoed.
+    DrainInput(*tty);
+    GiveTerminalBack(*tty);
   }
   UnblockHandledSignals(*tty);
   if (cur_term) del_curterm(cur_term);
@@ -554,7 +618,17 @@ void TtyPause(TtyTerminal& tty, const Screen& screen, int milliseconds) {
   for (long left = milliseconds; left > 0; left = milliseconds - MillisecondsSince(start)) {
     CheckSignals(tty, screen);
     struct timespec timeout {left / 1000, (left % 1000) * 1000000};
-    ppoll(nullptr, 0, &timeout, &tty.waitMask);
+    // Input is read as it comes, so that the terminal's answers are told from keys by when
+    // they came; the keys wait for the next reader.
+    struct pollfd input {tty.in, POLLIN, 0};
+    bool watch = !tty.inputEnded;
+    if (ppoll(watch ? &input : nullptr, watch ? 1 : 0, &timeout, &tty.waitMask) == 1) {
+      if (input.revents & POLLIN) {
+        ReadInput(tty);
+      } else {
+        tty.inputEnded = true;
+      }
+    }
   }
   CheckSignals(tty, screen);
 }

@@ -178,50 +178,52 @@ void Apply(Pass& pass, const KeySequence& sequence) {
   pass.at += sequence.bytes.size();
 }
 
+bool IsFinalByte(char c) { return c >= 0x40 && c <= 0x7E; }
+
+// Where a sequence whose parameters run up to `parametersEnd` ends: past its final byte; at an
+// ESC or the end of the input, which cut it short; past a stray byte, taken with it. 0 while
+// more of it may still come.
+size_t SequenceEnd(const Pass& pass, size_t parametersEnd) {
+  std::string_view rest = pass.Rest();
+  if (parametersEnd == rest.size()) return pass.final ? parametersEnd : 0;
+  if (IsFinalByte(rest[parametersEnd])) return parametersEnd + 1;
+  if (rest[parametersEnd] == kEscapeByte) return parametersEnd;
+  size_t skip = SkipLength(pass, rest.substr(parametersEnd));
+  return skip == 0 ? 0 : parametersEnd + skip;
+}
+
+// The sequence up to `end` (SequenceEnd) as `key`; nothing yet while `end` is 0.
+bool TakeSequence(Pass& pass, size_t end, Key key) {
+  if (end == 0) return false;
+  pass.keys.push_back(key);
+  pass.at += end;
+  return true;
+}
+
 // A sequence the table does not know: parameters and intermediates (0x20 to 0x3F), then a
 // final byte (0x40 to 0x7E). Anything else cuts it short and is taken with it, except an ESC.
 bool TakeUnknownCsi(Pass& pass) {
   std::string_view rest = pass.Rest();
   size_t end = 2;
   while (end < rest.size() && rest[end] >= 0x20 && rest[end] <= 0x3F) ++end;
-  if (end == rest.size()) {
-    if (!pass.final) return false;
-  } else if (rest[end] >= 0x40 && rest[end] <= 0x7E) {
-    ++end;
-  } else if (rest[end] != kEscapeByte) {
-    size_t skip = SkipLength(pass, rest.substr(end));
-    if (skip == 0) return false;
-    end += skip;
-  }
-  pass.keys.push_back(kUnknownKey);
-  pass.at += end;
-  return true;
+  return TakeSequence(pass, SequenceEnd(pass, end), kUnknownKey);
 }
 
 // ESC O, modifier digits, a final byte (konsole's Shift-F1 is ESC O 2 P): the key that
 // ESC [ 1 ; digits final is, or an unknown one; never the final byte typed as a letter.
 bool TakeModifiedSs3(Pass& pass) {
   std::string_view rest = pass.Rest();
-  size_t end = 2;
-  while (end < rest.size() && rest[end] >= '0' && rest[end] <= '9') ++end;
+  size_t digits = 2;
+  while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
   Key key = kUnknownKey;
-  if (end == rest.size()) {
-    if (!pass.final) return false;
-  } else if (rest[end] >= 0x40 && rest[end] <= 0x7E) {
-    std::string csi = "\033[1;" + std::string(rest.substr(2, end - 2)) + rest[end];
+  if (digits < rest.size() && IsFinalByte(rest[digits])) {
+    std::string csi = "\033[1;" + std::string(rest.substr(2, digits - 2)) + rest[digits];
     Match match = Lookup(pass.table, csi);
     if (match.found && match.found->bytes == csi && match.found->kind == KeySequence::kKey) {
       key = match.found->key;
     }
-    ++end;
-  } else if (rest[end] != kEscapeByte) {
-    size_t skip = SkipLength(pass, rest.substr(end));
-    if (skip == 0) return false;
-    end += skip;
   }
-  pass.keys.push_back(key);
-  pass.at += end;
-  return true;
+  return TakeSequence(pass, SequenceEnd(pass, digits), key);
 }
 
 bool TakeSs3(Pass& pass) {
@@ -240,7 +242,47 @@ bool TakeSs3(Pass& pass) {
   return true;
 }
 
+enum class Answer { kNone, kIncomplete, kTaken };
+
+// While answers are due: ESC [ row ; column R (a cursor report, which a modified F3 resembles),
+// ESC [ ? mode ; state $ y (a mode report) and ESC [ ? parameters c (the device attributes,
+// which come after every other answer and so end them).
+Answer TakeAnswer(Pass& pass) {
+  std::string_view rest = pass.Rest();
+  if (!pass.decoder.answersDue || rest.size() < 2 || rest[1] != '[') return Answer::kNone;
+  size_t end = 2;
+  bool privateForm = end < rest.size() && rest[end] == '?';
+  if (privateForm) ++end;
+  while (end < rest.size() && ((rest[end] >= '0' && rest[end] <= '9') || rest[end] == ';')) ++end;
+  if (end == rest.size()) return pass.final ? Answer::kNone : Answer::kIncomplete;
+  bool last = false;
+  if (!privateForm && rest[end] == 'R') {
+    ++end;
+  } else if (privateForm && rest[end] == 'c') {
+    ++end;
+    last = true;
+  } else if (privateForm && rest[end] == '$') {
+    if (end + 1 == rest.size()) return pass.final ? Answer::kNone : Answer::kIncomplete;
+    if (rest[end + 1] != 'y') return Answer::kNone;
+    end += 2;
+  } else {
+    return Answer::kNone;
+  }
+  pass.decoder.answers.append(rest.substr(0, end));
+  if (last) pass.decoder.answersDue = false;
+  pass.at += end;
+  return Answer::kTaken;
+}
+
 bool TakeEscape(Pass& pass) {
+  switch (TakeAnswer(pass)) {
+    case Answer::kNone:
+      break;
+    case Answer::kIncomplete:
+      return false;
+    case Answer::kTaken:
+      return true;
+  }
   std::string_view rest = pass.Rest();
   if (rest.size() == 1) {
     if (!pass.final) return false;
@@ -395,6 +437,10 @@ InputWait PendingInput(const InputDecoder& decoder) {
   // the paste: a slow link that splits the end must not type it into the skeleton.
   if (decoder.inPaste) return InputWait::kPaste;
   if (decoder.pending.empty()) return InputWait::kNone;
+  // An answer a slow link splits must not turn into keys after the short wait of an ESC.
+  if (decoder.answersDue && decoder.pending.size() >= 2 && decoder.pending.compare(0, 2, "\033[") == 0) {
+    return InputWait::kCharacter;
+  }
   return decoder.pending[0] == kEscapeByte ? InputWait::kEscape : InputWait::kCharacter;
 }
 

@@ -43,6 +43,10 @@ struct InputDecoder {
   bool pasteLineEnd = false;  ///< the paste's last byte was CR: an LF after it ends no new line
   bool pastePastLineEnd = false;  ///< the paste has had a line end: its keys are its rest
   bool focusOut = false;      ///< the terminal's last focus report said that it lost the focus
+  /// The terminal owes answers to questions: its cursor and mode reports are taken
+  /// as answers, not keys, until the device attributes, asked last, come back.
+  bool answersDue = false;
+  std::string answers;  ///< every answer taken, in order
 };
 
 /// Why the decoder holds bytes back, and so how long the glue waits for more before FinishInput.

@@ -165,6 +165,46 @@ TEST(TtyInput, FocusReportsAreNoKeys) {
   EXPECT_EQ((std::vector<Key>{{false, 'a'}, {false, 'b'}}), keys);
 }
 
+// Until the device attributes come back, the terminal's reports are answers wherever they fall
+// among the keys, however late; after them a cursor report's bytes are the key they spell.
+TEST(TtyInput, AnswersDueAreNoKeys) {
+  const Key ctrlF3{true, 96};
+  struct AnswerCase {
+    const char* what;
+    std::string input;
+    std::vector<Key> keys;
+    std::string answers;
+    bool stillDue;
+  };
+  const AnswerCase cases[] = {
+      {"mode and cursor reports, then the attributes", "\033[?1036;2$y\033[?1039;1$y\033[1;5R\033[1;6R\033[?62;22c",
+       {}, "\033[?1036;2$y\033[?1039;1$y\033[1;5R\033[1;6R\033[?62;22c", false},
+      {"keys typed among them stay keys", "a\033[?1;1$y\033[Ab\033[3;4R\033s", {{false, 'a'}, {true, 72}, {false, 'b'}, {true, 31}},
+       "\033[?1;1$y\033[3;4R", true},
+      {"split answers wait for their rest", "\033[?2004|;2|$|y\033[|1;5|R", {}, "\033[?2004;2$y\033[1;5R", true},
+      {"after the attributes a cursor report is Ctrl-F3", "\033[?6c\033[1;5R", {ctrlF3}, "\033[?6c", false},
+      {"a sequence that only starts like one is a key", "\033[1;5D\033[?1;2$x", {{true, 115}, {true, 0}}, "", true},
+  };
+  for (const AnswerCase& c : cases) {
+    InputDecoder decoder;
+    decoder.answersDue = true;
+    std::vector<Key> keys;
+    size_t start = 0;
+    for (size_t bar; (bar = c.input.find('|', start)) != std::string::npos; start = bar + 1) {
+      DecodeInput(decoder, Table(), c.input.substr(start, bar - start), keys);
+      EXPECT_NE(InputWait::kEscape, PendingInput(decoder)) << c.what << ": a split answer waits as a character";
+    }
+    DecodeInput(decoder, Table(), c.input.substr(start), keys);
+    EXPECT_EQ(c.keys, keys) << c.what << "\n  want: " << Names(c.keys) << "\n  got:  " << Names(keys);
+    EXPECT_EQ(c.answers, decoder.answers) << c.what;
+    EXPECT_EQ(c.stillDue, decoder.answersDue) << c.what;
+  }
+  InputDecoder notAsked;
+  std::vector<Key> keys;
+  DecodeInput(notAsked, Table(), "\033[1;5R", keys);
+  EXPECT_EQ(std::vector<Key>{ctrlF3}, keys) << "nothing asked: a key";
+}
+
 // However the bytes are cut into reads, the keys are the same: a character or a sequence whose
 // bytes arrive apart still decodes.
 TEST(TtyInput, TheKeysDoNotDependOnHowTheBytesAreCut) {

@@ -1,14 +1,7 @@
 #include "console/tty_utf8_probe.h"
 
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <string>
-
-#include "console/write_all.h"
 
 namespace keyform {
 namespace {
@@ -25,9 +18,6 @@ int ReadNumber(std::string_view bytes, size_t& at) {
   return at == start ? -1 : value;
 }
 
-std::string CursorTo(const CursorReport& at) {
-  return "\033[" + std::to_string(at.row) + ";" + std::to_string(at.column) + "H";
-}
 
 }  // namespace
 
@@ -71,98 +61,62 @@ ModeState ReportedMode(std::string_view answer, int mode) {
   return ModeState::kNoAnswer;
 }
 
-ModeSwitch SwitchModes(std::string_view answer, std::span<const int> modes) {
-  ModeSwitch result;
-  std::string unanswered;
-  for (int mode : modes) {
-    std::string number = std::to_string(mode);
-    switch (ReportedMode(answer, mode)) {
+namespace {
+
+std::string ModeList(const std::vector<int>& modes) {
+  std::string list;
+  for (int mode : modes) list += (list.empty() ? "" : ";") + std::to_string(mode);
+  return list;
+}
+
+std::string Private(int mode, char final) { return "\033[?" + std::to_string(mode) + final; }
+
+}  // namespace
+
+std::string TerminalQuestions(std::span<const AskedMode> modes) {
+  std::string questions;
+  for (const AskedMode& asked : modes) questions += "\033[?" + std::to_string(asked.mode) + "$p";
+  return questions + std::string(kProbe) + "\033[c";
+}
+
+ModesAtStart ModesForStart(std::string_view answers, std::span<const AskedMode> modes) {
+  ModesAtStart start;
+  for (const AskedMode& asked : modes) {
+    ModeState state = ReportedMode(answers, asked.mode);
+    if (state == ModeState::kNoAnswer) start.saved.push_back(asked.mode);
+    bool wanted = asked.use != ModeUse::kCapability;
+    if (wanted && (state == ModeState::kNoAnswer || state == ModeState::kReset)) {
+      start.on += Private(asked.mode, 'h');
+    }
+  }
+  if (!start.saved.empty()) start.save = "\033[?" + ModeList(start.saved) + "s";
+  return start;
+}
+
+std::string ModesForEnd(std::string_view answers, std::span<const AskedMode> modes,
+                        const std::vector<int>& saved) {
+  std::string end;
+  std::vector<int> restored;
+  for (const AskedMode& asked : modes) {
+    switch (ReportedMode(answers, asked.mode)) {
       case ModeState::kReset:
-        result.on += "\033[?" + number + "h";
-        result.off += "\033[?" + number + "l";
+        end += Private(asked.mode, 'l');
+        break;
+      case ModeState::kSet:
+        if (asked.use == ModeUse::kCapability) end += Private(asked.mode, 'h');
         break;
       case ModeState::kNoAnswer:
-        unanswered += (unanswered.empty() ? "" : ";") + number;
-        result.on += "\033[?" + number + "h";
+        // Most terminals that answer nothing keep no saved modes either (tmux, screen): off is
+        // what their shells expect, except for the Alt modes that some have on by default.
+        if (asked.use == ModeUse::kOn) end += Private(asked.mode, 'l');
+        if (std::find(saved.begin(), saved.end(), asked.mode) != saved.end()) restored.push_back(asked.mode);
         break;
       default:
         break;
     }
   }
-  if (!unanswered.empty()) {
-    result.save = "\033[?" + unanswered + "s";
-    result.off += "\033[?" + unanswered + "r";
-  }
-  return result;
-}
-
-std::string KeysAround(std::string_view answer) {
-  std::string keys;
-  for (size_t at = 0; at < answer.size();) {
-    if (answer.substr(at, 2) == "\033[") {
-      // A cursor report (row ; column R) or a mode report (? mode ; state $ y).
-      size_t cursor = at + 2;
-      bool mode = cursor < answer.size() && answer[cursor] == '?';
-      if (mode) ++cursor;
-      bool report = ReadNumber(answer, cursor) >= 0 && cursor < answer.size() && answer[cursor++] == ';' &&
-                    ReadNumber(answer, cursor) >= 0 &&
-                    answer.substr(cursor, mode ? 2 : 1) == (mode ? "$y" : "R");
-      if (report) {
-        at = cursor + (mode ? 2 : 1);
-        continue;
-      }
-    }
-    keys += answer[at++];
-  }
-  return keys;
-}
-
-TerminalProbe StartProbe(int inFd, int outFd, std::span<const int> modes, int patienceMilliseconds) {
-  TerminalProbe probe;
-  probe.inFd = inFd;
-  probe.outFd = outFd;
-  if (tcgetattr(inFd, &probe.saved) != 0) return probe;
-  // The answer must come unechoed and without waiting for a line end.
-  struct termios quiet = probe.saved;
-  quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  quiet.c_cc[VMIN] = 0;
-  quiet.c_cc[VTIME] = 0;
-  if (tcsetattr(inFd, TCSANOW, &quiet) != 0) return probe;
-  std::string requests;
-  for (int mode : modes) requests += "\033[?" + std::to_string(mode) + "$p";
-  WriteAll(outFd, requests + std::string(kProbe));
-  probe.sent = true;
-  probe.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(patienceMilliseconds);
-  return probe;
-}
-
-std::string FinishProbe(TerminalProbe& probe) {
-  if (!probe.sent) return "";
-  probe.sent = false;
-  std::string answer;
-  while (CursorReports(answer).size() < 2) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        probe.deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    struct pollfd input {probe.inFd, POLLIN, 0};
-    if (poll(&input, 1, static_cast<int>(left.count())) <= 0) break;
-    char buffer[64];
-    ssize_t count = read(probe.inFd, buffer, sizeof buffer);
-    if (count <= 0) break;
-    answer.append(buffer, static_cast<size_t>(count));
-  }
-
-  // Blank the cells the character took and put the cursor back where it was.
-  std::vector<CursorReport> reports = CursorReports(answer);
-  if (reports.size() >= 2 && reports[0].row == reports[1].row) {
-    int cells = std::clamp(reports[1].column - reports[0].column, 0, 2);
-    WriteAll(probe.outFd, CursorTo(reports[0]) + std::string(static_cast<size_t>(cells), ' ') +
-                              CursorTo(reports[0]));
-  } else {
-    WriteAll(probe.outFd, "\b \b");
-  }
-  tcsetattr(probe.inFd, TCSANOW, &probe.saved);
-  return answer;
+  if (!restored.empty()) end += "\033[?" + ModeList(restored) + "r";
+  return end;
 }
 
 }  // namespace keyform

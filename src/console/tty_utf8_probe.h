@@ -2,10 +2,7 @@
 // What the terminal says of itself at start-up, in one round trip: the state of the modes keyform
 // changes (DECRQM), and whether it shows UTF-8: one two-byte character written between two
 // cursor position requests (ESC [ 6 n). A UTF-8 terminal moves one cell; one that takes the
-// bytes as two characters (Latin-1 and the like) moves two.
-#include <termios.h>
-
-#include <chrono>
+// bytes as two characters (Latin-1 and the like) moves two. Pure: the glue asks and reads.
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,38 +29,37 @@ enum class ModeState { kNoAnswer, kNotRecognised, kSet, kReset, kPermanentlySet,
 /// The state of private mode `mode` reported in `answer`; kNoAnswer where it is not there.
 ModeState ReportedMode(std::string_view answer, int mode);
 
-/// What keyform sends for modes it wants on while it runs, so that every end leaves each one
-/// as the terminal had it.
-struct ModeSwitch {
-  std::string save;  ///< once, before the first `on`: XTSAVE of the modes nobody reported
-  std::string on;    ///< at the start, and again after a continue
-  std::string off;   ///< at every end: reset what was reset, XTRESTORE what was saved
+/// How keyform uses a private mode it asks the terminal about.
+enum class ModeUse {
+  kOn,          ///< on while keyform runs; off at the end unless the terminal said it was on
+  kOnKept,      ///< on while keyform runs; where the terminal said nothing, only XTRESTORE
+  kCapability,  ///< changed by the terminal's own strings (smkx, cnorm); put back after them
 };
 
-/// The switch for `modes` from the terminal's `answer` to the probe: a mode reported set is left
-/// alone, one reported reset is set and reset again, one the terminal does not know (or cannot
-/// change) is not touched, and one without an answer is saved, set and restored.
-ModeSwitch SwitchModes(std::string_view answer, std::span<const int> modes);
-
-/// `answer` without the cursor and mode reports in it: what was typed meanwhile.
-std::string KeysAround(std::string_view answer);
-
-/// A probe on its way: when its patience ends, and the terminal's modes to put back.
-struct TerminalProbe {
-  int inFd = -1, outFd = -1;
-  struct termios saved {};
-  bool sent = false;  ///< the requests went out; FinishProbe has yet to read the answer
-  std::chrono::steady_clock::time_point deadline;
+struct AskedMode {
+  int mode;
+  ModeUse use;
 };
 
-/// Probes the terminal on `inFd` / `outFd` (both a tty): asks the state of each of `modes`
-/// (DECRQM), then the UTF-8 check. The terminal stays unechoed until FinishProbe, so that other
-/// work can run while it answers.
-TerminalProbe StartProbe(int inFd, int outFd, std::span<const int> modes, int patienceMilliseconds);
+/// The questions, in the order the terminal answers them: each mode's state (DECRQM), the UTF-8
+/// check (one two-byte character between two cursor position requests), and last the device
+/// attributes (DA1), whose answer no key resembles, so that it closes the answers.
+std::string TerminalQuestions(std::span<const AskedMode> modes);
 
-/// Waits for the two cursor reports, which a terminal sends after its mode reports, until the
-/// probe's patience ends; blanks the cells it wrote on and puts back the terminal's modes.
-/// Everything that came back; "" for a probe that was not sent.
-std::string FinishProbe(TerminalProbe& probe);
+/// What the start sends, from the answers so far.
+struct ModesAtStart {
+  std::string save;        ///< before anything changes them: XTSAVE of the modes not reported
+  std::string on;          ///< at the start and after a continue: the modes not reported set
+  std::vector<int> saved;  ///< the modes `save` saves
+};
+ModesAtStart ModesForStart(std::string_view answers, std::span<const AskedMode> modes);
+
+/// What puts every mode back as the terminal had it, sent after the terminal's own strings
+/// (rmkx, cnorm) at an end, from the answers as they stand then, a late one included: a mode
+/// reported reset is reset, one reported set that a string may have reset is set again, one
+/// never reported is restored (XTRESTORE), after a reset where keyform's use says so; a mode
+/// the terminal does not know or cannot change is not touched.
+std::string ModesForEnd(std::string_view answers, std::span<const AskedMode> modes,
+                        const std::vector<int>& saved);
 
 }  // namespace keyform

@@ -49,36 +49,40 @@ TEST(TtyUtf8ProbeTest, ModeReportsAreRead) {
   EXPECT_EQ(ModeState::kNoAnswer, ReportedMode("\033[?1036;1$", 1036)) << "cut short";
 }
 
-// Whatever the terminal said, the end puts each mode back as it was.
+constexpr AskedMode kModes[] = {{1, ModeUse::kCapability}, {2004, ModeUse::kOn}, {1036, ModeUse::kOnKept}};
+
+TEST(TtyUtf8ProbeTest, TheDeviceAttributesAreAskedLast) {
+  EXPECT_EQ("\033[?1$p\033[?2004$p\033[?1036$p\033[6n\xc3\xa9\033[6n\033[c", TerminalQuestions(kModes));
+}
+
+// Whatever the terminal said, by the start or only later, the end puts each mode back as it was.
 TEST(TtyUtf8ProbeTest, ModesAreLeftAsTheTerminalHadThem) {
   struct Case {
     const char* why;
-    std::string answer;
-    ModeSwitch expected;
+    std::string atStart, atEnd;  ///< the answers by the start and by the end
+    std::string save, on, end;
   };
-  const int modes[] = {1036, 1039};
+  const std::string allSet = "\033[?1;1$y\033[?2004;1$y\033[?1036;1$y";
+  const std::string allReset = "\033[?1;2$y\033[?2004;2$y\033[?1036;2$y";
   const Case cases[] = {
-      {"both set already (VTE): nothing to do", "\033[?1036;1$y\033[?1039;1$y", {"", "", ""}},
-      {"both reset (xterm): set, then reset", "\033[?1036;2$y\033[?1039;2$y",
-       {"", "\033[?1036h\033[?1039h", "\033[?1036l\033[?1039l"}},
-      {"one of each", "\033[?1036;1$y\033[?1039;2$y", {"", "\033[?1039h", "\033[?1039l"}},
-      {"no answer: saved, set, restored", "\033[5;1R\033[5;2R",
-       {"\033[?1036;1039s", "\033[?1036h\033[?1039h", "\033[?1036;1039r"}},
-      {"only one answered", "\033[?1039;2$y",
-       {"\033[?1036s", "\033[?1036h\033[?1039h", "\033[?1039l\033[?1036r"}},
-      {"unknown or fixed modes are not touched", "\033[?1036;0$y\033[?1039;4$y", {"", "", ""}},
+      {"all set already: nothing set, and the string's reset undone", allSet, allSet, "", "", "\033[?1h"},
+      {"all reset: set, then reset", allReset, allReset, "", "\033[?2004h\033[?1036h",
+       "\033[?1l\033[?2004l\033[?1036l"},
+      {"no answer: saved, set, reset where off is usual, restored", "", "", "\033[?1;2004;1036s",
+       "\033[?2004h\033[?1036h", "\033[?2004l\033[?1;2004;1036r"},
+      {"the answers came late: they decide the end", "", allSet, "\033[?1;2004;1036s",
+       "\033[?2004h\033[?1036h", "\033[?1h"},
+      {"only one answered, late", "", "\033[?2004;2$y", "\033[?1;2004;1036s", "\033[?2004h\033[?1036h",
+       "\033[?2004l\033[?1;1036r"},
+      {"unknown or fixed modes are not touched", "\033[?1;0$y\033[?2004;4$y\033[?1036;3$y",
+       "\033[?1;0$y\033[?2004;4$y\033[?1036;3$y", "", "", ""},
   };
   for (const Case& c : cases) {
-    ModeSwitch got = SwitchModes(c.answer, modes);
-    EXPECT_EQ(c.expected.save, got.save) << c.why;
-    EXPECT_EQ(c.expected.on, got.on) << c.why;
-    EXPECT_EQ(c.expected.off, got.off) << c.why;
+    ModesAtStart start = ModesForStart(c.atStart, kModes);
+    EXPECT_EQ(c.save, start.save) << c.why;
+    EXPECT_EQ(c.on, start.on) << c.why;
+    EXPECT_EQ(c.end, ModesForEnd(c.atEnd, kModes, start.saved)) << c.why;
   }
-}
-
-TEST(TtyUtf8ProbeTest, KeysTypedDuringTheProbeAreKept) {
-  EXPECT_EQ("ab\033[Ac", KeysAround("a\033[?1036;2$yb\033[5;1R\033[A\033[5;2Rc"));
-  EXPECT_EQ("\033[?1036;2$\033[5;", KeysAround("\033[?1036;2$\033[5;")) << "no whole report";
 }
 
 }  // namespace

@@ -50,15 +50,26 @@ int Word(std::string_view bytes, size_t at) {
 // Puts one (character, attribute) pair at cell `index` of the grid, when the skeleton keeps that
 // cell (MeasureCells tells how far the others reach). In non-blink mode the attribute's top bit
 // brightens the background, which a skeleton cannot show: it is dropped and counted.
+// How an attribute byte reads: in non-blink mode its top bit brightens the background; with a
+// font of 512 characters bit 3 picks the second 256 instead of brightening the foreground.
+struct PairMode {
+  bool nonBlink = false;
+  bool font512 = false;
+};
+
 void PutPair(CellGrid& grid, int width, size_t index, uint8_t character, uint8_t attribute,
-             bool nonBlink) {
+             PairMode mode) {
   if (index / width >= static_cast<size_t>(kSkeletonRows) ||
       index % width >= static_cast<size_t>(kRecordLength)) {
     return;
   }
   ArtCell cell;
   cell.character = character;
-  if (nonBlink && (attribute & 0x80) != 0) {
+  if (mode.font512 && (attribute & 0x08) != 0) {
+    cell.secondFont = true;
+    attribute &= 0xF7;
+  }
+  if (mode.nonBlink && (attribute & 0x80) != 0) {
     cell.brightBackground = true;
     attribute &= 0x7F;
   }
@@ -76,11 +87,11 @@ void NoteBrightBackgrounds(const CellGrid& grid, std::string_view why, ImportedS
 
 // The first `count` pairs of uncompressed `data`: the cells the skeleton keeps put, the rest
 // measured.
-void PutPairs(CellGrid& grid, int width, std::string_view data, size_t count, bool nonBlink) {
+void PutPairs(CellGrid& grid, int width, std::string_view data, size_t count, PairMode mode) {
   size_t kept = std::min(count, static_cast<size_t>(kSkeletonRows) * width);
   for (size_t cell = 0; cell < kept; ++cell) {
     PutPair(grid, width, cell, static_cast<uint8_t>(data[2 * cell]),
-            static_cast<uint8_t>(data[2 * cell + 1]), nonBlink);
+            static_cast<uint8_t>(data[2 * cell + 1]), mode);
   }
   MeasureCells(grid, width, 0, static_cast<long long>(count));
 }
@@ -130,13 +141,21 @@ void NotePaletteAndFont(std::string_view palette, int fontCharacters, int fontHe
                         " characters, " + std::to_string(fontHeight) +
                         " pixels high), which is not kept: " + std::to_string(drawn) +
                         " cells show its glyphs, the skeleton a PC's");
+    int second = static_cast<int>(std::count_if(grid.cells.begin(), grid.cells.end(),
+                                                [](const ArtCell& cell) { return cell.secondFont; }));
+    if (second > 0) {
+      out.notes.push_back(std::to_string(second) +
+                          (second == 1 ? " cell shows a character" : " cells show characters") +
+                          " of the font's second 256 (attribute bit 3), which the skeleton shows "
+                          "as the CP437 character of the same number");
+    }
   }
 }
 
 // XBin's run-length scheme: a byte of two type bits and a count of 1 to 64, then the run. Runs
 // below the skeleton's rows are only counted, so a picture of millions of rows costs its bytes.
 std::optional<std::string> Decompress(std::string_view data, size_t cellCount, CellGrid& grid,
-                                      int width, bool nonBlink, size_t& cell) {
+                                      int width, PairMode mode, size_t& cell) {
   size_t at = 0;
   size_t kept = static_cast<size_t>(kSkeletonRows) * width;
   auto byte = [&](size_t i) { return static_cast<uint8_t>(data[i]); };
@@ -156,7 +175,7 @@ std::optional<std::string> Decompress(std::string_view data, size_t cellCount, C
       uint8_t attribute = type == 0   ? byte(at + 2 * i + 1)
                           : type == 1 ? byte(at + 1 + i)
                                       : type == 2 ? byte(at) : byte(at + 1);
-      PutPair(grid, width, cell, character, attribute, nonBlink);
+      PutPair(grid, width, cell, character, attribute, mode);
     }
     at += need;
   }
@@ -195,6 +214,7 @@ bool IsXBin(std::string_view file) { return file.substr(0, kXBinMagic.size()) ==
 std::optional<std::string> ReadBinaryText(std::string_view file, ImportedSkeleton& out,
                                           const ImportSettings& settings) {
   SauceSplit split = SplitSauce(file);
+  if (split.content.empty()) return "the file holds a SAUCE record and no cells";
   CellGrid grid;
   int width = 0;
   if (split.sauce && split.sauce->dataType == 5 && split.sauce->fileType > 0) {
@@ -211,11 +231,10 @@ std::optional<std::string> ReadBinaryText(std::string_view file, ImportedSkeleto
   if (width == 0) width = settings.width > 0 ? settings.width : kBinWidth;
   bool ice = split.sauce && (split.sauce->flags & kIceColours) != 0;
   std::string_view data = split.content;
-  if (data.empty()) return "the file holds a SAUCE record and no cells";
   if (data.size() % 2 != 0) {
     out.notes.push_back("the last byte is half a cell and is left out");
   }
-  PutPairs(grid, width, data, data.size() / 2, ice);
+  PutPairs(grid, width, data, data.size() / 2, PairMode{ice, false});
   NoteBrightBackgrounds(
       grid, ice ? " (the SAUCE record's iCE flag makes bit 7 a bright background)" : "", out);
   // A picture read at another width than it was drawn comes apart: say what was assumed.
@@ -247,14 +266,14 @@ std::optional<std::string> ReadXBin(std::string_view file, ImportedSkeleton& out
   std::string_view data = SplitSauce(file.substr(at)).content;
   CellGrid grid;
   size_t cellCount = static_cast<size_t>(width) * height;
-  bool nonBlink = (flags & kNonBlink) != 0;
+  PairMode mode{(flags & kNonBlink) != 0, fontCharacters == 512};
   size_t read = 0;
   if ((flags & kCompressed) != 0) {
-    if (auto error = Decompress(data, cellCount, grid, width, nonBlink, read)) return error;
+    if (auto error = Decompress(data, cellCount, grid, width, mode, read)) return error;
     MeasureCells(grid, width, 0, static_cast<long long>(read));
   } else {
     read = std::min(cellCount, data.size() / 2);
-    PutPairs(grid, width, data, read, nonBlink);
+    PutPairs(grid, width, data, read, mode);
   }
   if (read < cellCount) {
     out.notes.push_back("the file holds " + std::to_string(read) + " of its " +

@@ -133,7 +133,7 @@ TEST(BinaryFormatsTest, InkHiddenInItsBackgroundIsABlankAndCounted) {
   EXPECT_EQ((std::vector<std::string>{
                 "3 cells draw their character in the colour of their background, which shows "
                 "nothing: kept as blanks",
-                "1 cells in other colours than foreground 15 (highlighted white) on background 1 "
+                "1 cell in other colours than foreground 15 (highlighted white) on background 1 "
                 "(blue), which the skeleton takes for all its cells"}),
             read.notes);
 }
@@ -211,6 +211,12 @@ TEST(BinaryFormatsTest, XBinPaletteEntriesAndOwnFontAreNamed) {
       {"its own font", XBinHeader(4, 1, 2, 8) + font + cells,
        {"the file carries its own font (256 characters, 8 pixels high), which is not kept: 3 "
         "cells show its glyphs, the skeleton a PC's"}},
+      // Bit 3 picks the second 256 characters, not a bright foreground.
+      {"a font of 512", XBinHeader(4, 1, 2 | 16, 8) + font + font + Pairs("xy", 0x1F) + Pairs(" z", 0x17),
+       {"the file carries its own font (512 characters, 8 pixels high), which is not kept: 3 "
+        "cells show its glyphs, the skeleton a PC's",
+        "2 cells show characters of the font's second 256 (attribute bit 3), which the skeleton "
+        "shows as the CP437 character of the same number"}},
   };
   for (const Case& c : cases) {
     ImportedSkeleton read;
@@ -223,6 +229,7 @@ TEST(BinaryFormatsTest, XBinPaletteEntriesAndOwnFontAreNamed) {
       }
     }
     EXPECT_EQ(c.notes, named) << c.what;
+    EXPECT_EQ(7, read.foreground) << c.what;
   }
 }
 

@@ -194,7 +194,9 @@ void TakeCells(const CellGrid& grid, ImportedSkeleton& out) {
               (ShowsInk(cell) && cell.foreground != out.foreground);
   }
   if (others > 0) {
-    out.notes.push_back(std::to_string(others) + " cells in other colours than foreground " +
+    out.notes.push_back(std::to_string(others) +
+                        (others == 1 ? " cell in other colours" : " cells in other colours") +
+                        " than foreground " +
                         ColourName(out.foreground) + " on background " +
                         ColourName(out.background) +
                         ", which the skeleton takes for all its cells");

@@ -16,6 +16,7 @@ struct ArtCell {
   int background = 0;  ///< 0 to 7
   bool written = false;  ///< the file put something here (else a blank, 7 on 0, as a screen starts)
   bool brightBackground = false;  ///< a bright background was asked for; this is its dark shade
+  bool secondFont = false;  ///< drawn from the second 256 characters of an XBin's own font
 };
 
 struct CellGrid {

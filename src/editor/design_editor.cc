@@ -30,8 +30,12 @@ size_t CursorIndex([[maybe_unused]] const Store& store, const EditorState& edito
   return static_cast<size_t>(editor.cursorColumn - 1);
 }
 
-char StoredCharacter(const Store& store, const EditorState& editor) {
-  return store.rows[editor.cursorRow - 1][CursorIndex(store, editor)];
+// What the redraw shows in the cursor cell: a stored byte acts there (a tab blanks, a form feed
+// clears the screen, a bell rings) and nowhere else, so the blink and the cell the cursor
+// leaves show the same glyph and never act on it.
+char ShownCharacter(const Store& store, const EditorState& editor) {
+  Screen shown = DrawnSkeleton(store.rows);
+  return static_cast<char>(CellAt(shown, editor.cursorRow, editor.cursorColumn).code);
 }
 
 // Runs the line operation of `extendedCode` on the cursor row; false when it is none of them.
@@ -55,13 +59,14 @@ void StoreTypedCharacter(Program& program, int code) {
   char character = static_cast<char>(code);
   CursorRow(program.store, editor)[CursorIndex(program.store, editor)] = character;
   Locate(program.console, editor.cursorRow, editor.cursorColumn);
-  PrintText(program.console, std::string(1, character));
+  // A tab typed near the end of row 24 blanks up to column 79, never scrolling the screen.
+  PrintTextInPlace(program.console, std::string(1, character));
 }
 
 // Puts the cell's own character back before the cursor leaves it.
 void UncoverCell(Program& program) {
   Locate(program.console, program.editor.cursorRow, program.editor.cursorColumn);
-  PrintText(program.console, std::string(1, StoredCharacter(program.store, program.editor)));
+  PrintGlyphs(program.console, std::string(1, ShownCharacter(program.store, program.editor)));
 }
 
 // The steps of a key-less pass change only the console and the editor state; the skeleton is
@@ -69,12 +74,12 @@ void UncoverCell(Program& program) {
 void AdvanceBlink(EditorState& editor, const Store& store) {
   ++editor.blinkCount;
   bool glyphShown = editor.blinkCount < 3 || editor.blinkCount > 6;
-  editor.cursorText = std::string(1, glyphShown ? kCursorGlyph : StoredCharacter(store, editor));
+  editor.cursorText = std::string(1, glyphShown ? kCursorGlyph : ShownCharacter(store, editor));
 }
 
 void DrawCursor(Console& console, EditorState& editor) {
   Locate(console, editor.cursorRow, editor.cursorColumn);
-  PrintText(console, editor.cursorText);
+  PrintGlyphs(console, editor.cursorText);
   if (editor.blinkCount > 10) editor.blinkCount = 0;
 }
 

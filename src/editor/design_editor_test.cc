@@ -250,5 +250,107 @@ TEST(DesignEditorTest, APastedScreenIsStoredWithoutWaitsInTheLoop) {
   EXPECT_EQ(79, program->editor.cursorColumn);
 }
 
+// A framed form: row 1 its top line, so a screen that scrolled or cleared shows at once.
+std::array<std::string, kSkeletonRows> FramedRows() {
+  std::array<std::string, kSkeletonRows> rows;
+  rows[0] = Cp437FromUtf8("╔") + std::string(78, '\xCD') + Cp437FromUtf8("╗");
+  for (int r = 1; r < kSkeletonRows; ++r) {
+    for (int c = 0; c < kRecordLength; ++c) rows[r] += static_cast<char>('A' + (r * 7 + c) % 26);
+  }
+  return rows;
+}
+
+// The screen right after entry is what the redraw shows; the cursor blinking over any stored
+// byte, or leaving it, changes only its own cell, to the cursor glyph or to what the redraw
+// showed there: a stored byte acts in the redraw and nowhere else.
+TEST(DesignEditorTest, TheCursorOverAStoredControlByteChangesOnlyItsOwnCell) {
+  struct Case {
+    const char* what;
+    std::vector<std::tuple<int, int, char>> bytes;  // row, column, byte
+    std::string keys;                              // after the entry's snapshot
+  } cases[] = {
+      {"a form feed at row 1, column 1, two blink cycles", {{1, 1, '\x0c'}}, "<idle><snap>"},
+      {"a bell, a tab, a line feed, a form feed and a return passed over on row 5",
+       {{5, 3, '\x07'}, {5, 6, '\t'}, {5, 9, '\n'}, {5, 12, '\x0c'}, {5, 15, '\r'}},
+       "<down*4><snap>"},
+  };
+  for (Case& c : cases) {
+    if (c.keys == "<idle><snap>") {
+      for (int i = 1; i < 22; ++i) c.keys += "<idle><snap>";
+    } else {
+      for (int column = 1; column < 17; ++column) c.keys += "<right><snap><idle><snap><idle*3><snap>";
+    }
+    testing::TempDirectory directory;
+    testing::SkeletonSetup skeleton = kSkeleton3;
+    skeleton.rows = FramedRows();
+    for (auto [row, column, byte] : c.bytes) skeleton.rows[row - 1][column - 1] = byte;
+    auto program = testing::LoadedSkeleton(directory.path(), "<enter><snap>" + c.keys, skeleton);
+    EXPECT_FALSE(Edit(*program)) << c.what;
+    const auto& snapshots = program->console.terminal.headless.snapshots;
+    const Screen& entry = snapshots.front();
+    int bellsAtEntry = c.bytes.size() > 1 ? 1 : 0;  // the redraw rings the stored bell once
+    EXPECT_EQ(bellsAtEntry, program->console.terminal.headless.bells) << c.what;
+    std::string shownAtCursor;
+    for (size_t k = 1; k < snapshots.size(); ++k) {
+      int changed = 0;
+      for (int row = 1; row <= 24; ++row) {
+        for (int column = 1; column <= 80; ++column) {
+          const Cell& now = CellAt(snapshots[k], row, column);
+          const Cell& drawn = CellAt(entry, row, column);
+          if (now == drawn) continue;
+          ++changed;
+          EXPECT_EQ(kCursorGlyph, static_cast<char>(now.code))
+              << c.what << ", step " << k << ", row " << row << ", column " << column << "\n"
+              << ScreenDump(snapshots[k]);
+        }
+      }
+      EXPECT_LE(changed, 1) << c.what << ", step " << k << "\n" << ScreenDump(snapshots[k]);
+      if (c.bytes.size() == 1) shownAtCursor += CellAt(snapshots[k], 1, 1).code == '\x08' ? '#' : '-';
+    }
+    if (c.bytes.size() == 1) {
+      EXPECT_EQ("##----#####" "##----#####", shownAtCursor) << c.what;
+    }
+  }
+}
+
+// A tab typed on row 24, or one near the end of row 23 that reaches into it, blanks up to
+// column 79 at most: the screen never scrolls, now or at the next entry, and row 1 stays.
+TEST(DesignEditorTest, ATabNearTheLastCellNeverScrollsTheScreen) {
+  struct Case {
+    const char* keys;  // after the key that ends the help screen's pause
+    int row, column;   // where the tab is stored
+  } cases[] = {
+      {"<left*5><tab>", 24, 75},
+      {"<left><left><tab>", 24, 78},
+      {"<up><left><left><tab>", 23, 79},
+  };
+  for (const Case& c : cases) {
+    testing::TempDirectory directory;
+    testing::SkeletonSetup skeleton = kSkeleton3;
+    skeleton.rows = FramedRows();
+    auto program =
+        testing::LoadedSkeleton(directory.path(), std::string("<enter>") + c.keys + "<snap><esc>", skeleton);
+    EXPECT_TRUE(Edit(*program)) << c.keys;
+    ASSERT_EQ('\t', program->store.rows[c.row - 1][c.column - 1]) << c.keys;
+    const Screen typed = program->console.terminal.headless.snapshots.back();
+    QueueKeys(program->console.terminal, "<enter>");
+    EnterDesignEditor(*program);
+    for (const Screen& screen : {typed, program->console.screen}) {
+      EXPECT_EQ(skeleton.rows[0], RowText(screen, 1)) << c.keys << "\n" << ScreenDump(screen);
+      EXPECT_EQ(' ', CellAt(screen, 24, 80).code) << c.keys << "\n" << ScreenDump(screen);
+    }
+    const Screen& entered = program->console.screen;
+    for (int column = c.column; column <= 79 && c.row == 24; ++column) {
+      EXPECT_EQ(' ', CellAt(entered, 24, column).code) << c.keys << ", column " << column << "\n"
+                                                        << ScreenDump(entered);
+    }
+    // The next entry shows what the writer paints.
+    Screen drawn = DrawnSkeleton(program->store.rows);
+    for (int row = 1; row <= 24; ++row) {
+      EXPECT_EQ(RowText(drawn, row), RowText(program->console.screen, row)) << c.keys << ", row " << row;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace keyform

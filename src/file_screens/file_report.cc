@@ -1,6 +1,7 @@
 #include "file_screens/file_report.h"
 
 #include <string>
+#include <vector>
 
 namespace keyform {
 
@@ -10,8 +11,9 @@ constexpr size_t kReportWidth = 79;
 constexpr std::string_view kCut = "...";
 }  // namespace
 
-std::string FileErrorRow(const FileError& error) {
+std::vector<std::string> FileErrorRows(const FileError& error) {
   std::string report = FileErrorReport(error);
+  std::vector<std::string> rows;
   // A long directory name gives way from its start: what failed and why stay in view.
   if (report.size() > kReportWidth) {
     size_t rest = report.size() - error.fileName.size();
@@ -19,21 +21,30 @@ std::string FileErrorRow(const FileError& error) {
       size_t kept = kReportWidth - rest - kCut.size();
       report = std::string(kCut) + error.fileName.substr(error.fileName.size() - kept) +
                report.substr(error.fileName.size());
+    } else {
+      // A cause too long for one row goes on in the next, broken at a blank.
+      size_t cut = report.rfind(' ', kReportWidth);
+      if (cut == std::string::npos || cut == 0) cut = kReportWidth;
+      rows.push_back(report.substr(0, cut));
+      report = report.substr(report[cut] == ' ' ? cut + 1 : cut);
     }
   }
-  report = report.substr(0, kReportWidth);
-  report.resize(kReportWidth, ' ');
-  return report;
+  rows.push_back(report.substr(0, kReportWidth));
+  for (std::string& row : rows) row.resize(kReportWidth, ' ');
+  return rows;
 }
 
 void ShowFileErrorUntilKey(Console& console, const FileError& error) {
   int foreground = console.foreground;
   int background = console.background;
-  std::string report = FileErrorRow(error);
+  std::vector<std::string> rows = FileErrorRows(error);
   SetColor(console, 7, 0);
-  Locate(console, 24, 1);
-  // The cause may be the system's own text; nothing in it may move or clear the screen.
-  PrintGlyphs(console, report);
+  int row = 25 - static_cast<int>(rows.size());
+  for (const std::string& text : rows) {
+    Locate(console, row++, 1);
+    // The cause may be the system's own text; nothing in it may move or clear the screen.
+    PrintGlyphs(console, text);
+  }
   SetColor(console, foreground, background);
   WaitForWholeKey(console);
 }
@@ -42,20 +53,23 @@ void ShowRecoveryFailure(Console& console, const FileError& error) {
   const Screen saved = console.screen;
   const int row = console.cursorRow, column = console.cursorColumn;
   const int foreground = console.foreground, background = console.background;
+  std::vector<std::string> rows = FileErrorRows(error);
+  if (error.action == kCannotWrite) {
+    rows.emplace_back(kNoCrashCopyRow);
+    rows.back().resize(kReportWidth, ' ');
+  }
+  const int first = 25 - static_cast<int>(rows.size());
   SetColor(console, 7, 0);
-  bool written = error.action == kCannotWrite;
-  Locate(console, written ? 23 : 24, 1);
-  PrintGlyphs(console, FileErrorRow(error));
-  if (written) {
-    std::string consequence(kNoCrashCopyRow);
-    consequence.resize(kReportWidth, ' ');
-    Locate(console, 24, 1);
-    PrintGlyphs(console, consequence);
+  for (int at = first; const std::string& text : rows) {
+    Locate(console, at++, 1);
+    PrintGlyphs(console, text);
   }
   WaitForKeyLeavingIt(console);
   // The screen under the message comes back: the key goes on to whatever was there.
-  for (int covered = 23; covered <= 24; ++covered) {
-    for (int at = 1; at <= kScreenColumns; ++at) CellAt(console.screen, covered, at) = CellAt(saved, covered, at);
+  for (int covered = first; covered <= 24; ++covered) {
+    for (int at = 1; at <= kScreenColumns; ++at) {
+      CellAt(console.screen, covered, at) = CellAt(saved, covered, at);
+    }
   }
   console.cursorRow = row;
   console.cursorColumn = column;

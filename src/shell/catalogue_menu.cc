@@ -67,7 +67,8 @@ int NameRow(int n) { return n <= 10 ? 12 + n : 2 + n; }
 int NameColumn(int n) { return n <= 10 ? 6 : 47; }
 
 std::string NameControlString(int n) {
-  return RightAligned(NameRow(n), 2) + RightAligned(NameColumn(n), 2) + "2001Aw";
+  return RightAligned(NameRow(n), 2) + RightAligned(NameColumn(n), 2) + RightAligned(kNameLength, 2) +
+         "01Aw";
 }
 
 void ChangeSkeletonNames(Program& program) {

@@ -20,7 +20,8 @@ void ShowCatalogueScreen(Program& program);
 /// Where name `n` (1 to 20) is shown and edited.
 int NameRow(int n);
 int NameColumn(int n);
-/// Control string of name n's field: row, column (a blank before one digit), "2001Aw".
+/// Control string of name n's field: row, column (a blank before one digit), "2001Aw" (a name's
+/// length, then letters).
 std::string NameControlString(int n);
 
 /// Choice 1: offers each name in turn for editing until the last one or ESC, then rewrites

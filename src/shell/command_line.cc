@@ -15,6 +15,7 @@
 #include "console/write_all.h"
 #include "shell/run_program.h"
 #include "shell/skeleton_commands.h"
+#include "store/store.h"
 #include "convert/skeleton_formats.h"
 
 #if !defined(KEYFORM_VERSION) || !defined(KEYFORM_BUG_ADDRESS)
@@ -66,6 +67,7 @@ constexpr OptionRow kOptions[] = {
     {"width", 0, "W", "import", "", "W columns for bin and ans without SAUCE (80)"},
     {"name", 0, "TEXT", "import", "", "rename skeleton N too (1 to 20 characters)"},
 };
+static_assert(kNameLength == 20, "--name's help line gives the name length");
 
 // As GNU programs answer --version: the version, the copyright, the licence, no warranty.
 constexpr std::string_view kVersionText =
@@ -326,8 +328,13 @@ std::string HelpText() {
 }
 
 void Say(std::string_view message) {
-  std::string line = "keyform: " + std::string(message) + "\n";
-  std::fputs(line.c_str(), stderr);
+  size_t start = 0;
+  do {
+    size_t end = std::min(message.find('\n', start), message.size());
+    std::string line = "keyform: " + std::string(message.substr(start, end - start)) + "\n";
+    std::fputs(line.c_str(), stderr);
+    start = end + 1;
+  } while (start < message.size());
 }
 
 int UsageError(std::string_view mistake) {

@@ -42,7 +42,8 @@ struct CommandRun {
   std::string directoryName;  ///< how messages name it
 };
 
-/// "keyform: " and `message` as a line on standard error.
+/// Each line of `message` on standard error with "keyform: " before it: the one shape of
+/// every report keyform prints, from the command line and from the screens' end.
 void Say(std::string_view message);
 /// Says `mistake` and the usage line; the usage error's status.
 int UsageError(std::string_view mistake);

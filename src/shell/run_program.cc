@@ -8,6 +8,7 @@
 #include "console/terminal_tty.h"
 #include "console/tty_signals.h"
 #include "shell/catalogue_menu.h"
+#include "shell/command_line.h"
 #include "shell/function_menu.h"
 #include "shell/start_up.h"
 #include "store/directory_lock.h"
@@ -60,16 +61,6 @@ std::string Lines(const std::string& first, const std::string& second) {
   return first + "\n" + second;
 }
 
-// Each report line on standard error in the shape of every message of keyform's.
-void PrintReport(const std::string& report) {
-  size_t start = 0;
-  while (start < report.size()) {
-    size_t end = std::min(report.find('\n', start), report.size());
-    std::fprintf(stderr, "keyform: %.*s\n", static_cast<int>(end - start), report.data() + start);
-    start = end + 1;
-  }
-}
-
 }  // namespace
 
 ProgramEnd RunProgram(Program& program) {
@@ -110,7 +101,7 @@ int RunScreens(const FileDirectory& directory, bool quick, Palette palette) {
   // files would overwrite this one's saves, or this one its.
   DirectoryLock lock = LockSkeletonDirectory(program.directory);
   if (lock.inUse || lock.error) {
-    PrintReport(lock.inUse ? InUseReport(lock) : FileErrorReport(*lock.error));
+    Say(lock.inUse ? InUseReport(lock) : FileErrorReport(*lock.error));
     return 1;
   }
   // Every file is reached through the directory locked, even if it is renamed meanwhile.
@@ -118,9 +109,11 @@ int RunScreens(const FileDirectory& directory, bool quick, Palette palette) {
   try {
     program.console.terminal.tty = StartTty(program.console.terminal.palette);
   } catch (const ProgramEnd& end) {
-    // Where keyform is started (not on a terminal, a terminal it cannot drive) is a wrong use.
-    PrintReport(end.report);
     ReleaseSkeletonDirectory(lock);
+    // Ended while it waited in the background for the terminal: by that signal.
+    if (end.signal != 0) RaiseWithDefaultAction(end.signal);
+    // Where keyform is started (not on a terminal, a terminal it cannot drive) is a wrong use.
+    Say(end.report);
     return 2;
   }
   ProgramEnd end = RunProgram(program);
@@ -128,7 +121,7 @@ int RunScreens(const FileDirectory& directory, bool quick, Palette palette) {
   // give it back too, but only after them.
   program.console.terminal.tty.reset();
   ReleaseSkeletonDirectory(lock);
-  if (!end.report.empty()) PrintReport(end.report);
+  if (!end.report.empty()) Say(end.report);
   // Ended by a signal, as the shell and any other parent should see it, not as an exit.
   if (end.signal != 0) {
     std::fflush(nullptr);

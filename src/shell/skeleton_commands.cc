@@ -33,7 +33,6 @@ namespace {
 constexpr long kFirstStart = 2;
 constexpr long kLastStart = 64400;
 constexpr long kDefaultStart = 10000;
-constexpr size_t kMaxNameLength = 20;
 // ANSI art of 80 by 24 cells, however elaborate, is a few hundred kilobytes.
 constexpr size_t kImportReadLimit = 16 << 20;
 constexpr long kWidestImport = 4096;
@@ -353,8 +352,10 @@ int ExportTo(const CommandRun& run, int number, const ExportFormatEntry& formatE
   }
   // The same refusal as the function menu's: BASIC would not load such a line.
   if (format->format == ExportFormat::kBasic) {
-    if (std::optional<OverlongRow> overlong = FindOverlongRow(store.rows, settings.start)) {
-      return FileProblem(FileError{target.shown, std::string(kCannotWrite), OverlongRowCause(*overlong)});
+    if (std::vector<OverlongRow> overlong = FindOverlongRows(store.rows, settings.start);
+        !overlong.empty()) {
+      return FileProblem(FileError{target.shown, std::string(kNotWritten),
+                                   Utf8FromCp437(OverlongRowsCause(overlong))});
     }
   }
   BitmapFont font;
@@ -403,8 +404,9 @@ std::optional<int> CheckName(const std::string& name, std::string& cp437) {
     cp437 += static_cast<char>(*code);
     ++count;
   }
-  if (count == 0 || count > kMaxNameLength) {
-    return UsageError("--name holds 1 to 20 characters, not " + std::to_string(count));
+  if (count == 0 || count > static_cast<size_t>(kNameLength)) {
+    return UsageError("--name holds 1 to " + std::to_string(kNameLength) + " characters, not " +
+                      std::to_string(count));
   }
   return std::nullopt;
 }

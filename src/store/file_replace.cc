@@ -209,7 +209,8 @@ std::optional<FileError> ReplaceFile(const FileDirectory& directory,
   if (linkError != 0) return FileErrorFromErrno(ShownName(directory, name), kCannotWrite, linkError);
   bool closeParent = false;
   int parentFd = OpenParent(directory, target, closeParent);
-  if (parentFd < 0) return AccessFailure(directory, target, kCannotWrite, errno);
+  // Only a directory opened here can fail; the file's own directory may be the current one.
+  if (closeParent && parentFd < 0) return AccessFailure(directory, target, kCannotWrite, errno);
   auto finish = [&](std::optional<FileError> result) {
     if (closeParent) ::close(parentFd);
     return result;

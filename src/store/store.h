@@ -10,6 +10,8 @@ constexpr int kSkeletonRows = 24;
 constexpr int kRecordsPerSkeleton = 25;
 constexpr int kRecordLength = 80;
 constexpr int kRecords = kSkeletons * kRecordsPerSkeleton;
+/// The longest name the catalogue's name fields take, and `keyform import --name`.
+constexpr int kNameLength = 20;
 /// How much of a skeleton's name the catalogue and `keyform list` show.
 constexpr int kShownNameLength = 30;
 

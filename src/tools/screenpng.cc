@@ -12,8 +12,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/key_names.h"
 #include "convert/bitmap_font.h"
@@ -32,7 +34,7 @@ struct ToolOptions {
   PictureOptions picture{8, 1, true};  // the screen always with its border
   std::optional<std::filesystem::path> font;
   std::optional<std::filesystem::path> directory;
-  std::string keys;
+  std::vector<ScriptStep> keys;
   bool haveKeys = false;
 };
 
@@ -57,7 +59,7 @@ bool ParseOptions(int argc, char** argv, ToolOptions& options) {
     } else if (arg == "--directory" && hasValue) {
       options.directory = argv[++i];
     } else if (!options.haveKeys && !arg.starts_with("-")) {
-      options.keys = arg;
+      options.keys = ParseKeys(arg);
       options.haveKeys = true;
     } else {
       return false;
@@ -71,7 +73,7 @@ Screen RunKeys(const ToolOptions& options, const std::filesystem::path& director
                std::string& report) {
   Program program;
   program.directory.path = directory;
-  QueueKeys(program.console.terminal, options.keys);
+  program.console.terminal.headless.script.assign(options.keys.begin(), options.keys.end());
   ProgramEnd end = RunProgram(program);
   report = end.report;
   const std::vector<Screen>& snapshots = program.console.terminal.headless.snapshots;
@@ -80,8 +82,13 @@ Screen RunKeys(const ToolOptions& options, const std::filesystem::path& director
 
 int Run(int argc, char** argv) {
   ToolOptions options;
-  if (!ParseOptions(argc, argv, options)) {
-    std::fputs(kUsage, stderr);
+  try {
+    if (!ParseOptions(argc, argv, options)) {
+      std::fputs(kUsage, stderr);
+      return 2;
+    }
+  } catch (const std::invalid_argument& refused) {
+    std::fprintf(stderr, "screenpng: %s\n", refused.what());
     return 2;
   }
   BitmapFont font;

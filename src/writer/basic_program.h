@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "store/store.h"
 
@@ -17,7 +18,8 @@ inline constexpr size_t kMaxBasicLineLength = 255;
 /// line paints its screen row as the design editor shows the skeleton (row 24 of 79), so that
 /// control codes move nothing: 0, 26 and 34 are written as CHR$(n) (a run as STRING$(k,n))
 /// beside the quoted text, a glyph that PRINT would act on as a blank and a POKE after it;
-/// other bytes as they are. The rows themselves are not changed.
+/// other bytes as they are. A file with POKEs starts with LOCATE 1,1 on its COLOR line. The
+/// rows themselves are not changed.
 std::string FormatBasicProgram(const std::array<std::string, kSkeletonRows>& rows,
                                std::string_view colourRecord, long start);
 
@@ -27,11 +29,15 @@ struct OverlongRow {
   size_t length = 0;  ///< the line's characters, number included
 };
 
-/// The first row whose line in FormatBasicProgram's text exceeds kMaxBasicLineLength, if any.
-std::optional<OverlongRow> FindOverlongRow(const std::array<std::string, kSkeletonRows>& rows,
-                                           long start);
+/// Every row whose line in FormatBasicProgram's text exceeds kMaxBasicLineLength, in order.
+std::vector<OverlongRow> FindOverlongRows(const std::array<std::string, kSkeletonRows>& rows,
+                                          long start);
 
-/// Why a generation with `overlong` is refused, for the report that names the file.
-std::string OverlongRowCause(const OverlongRow& overlong);
+/// Why a generation with the rows `overlong` (not empty) is refused, in CP437: the rows, BASIC's
+/// line limit, and what costs the length.
+std::string OverlongRowsCause(const std::vector<OverlongRow>& overlong);
+
+/// What a file report says when rows are too long for BASIC: nothing failed to write.
+inline constexpr std::string_view kNotWritten = "not written";
 
 }  // namespace keyform

@@ -54,7 +54,10 @@ TEST(BasicProgram, EachLinePaintsItsRowAsTheEditorShowsIt) {
       {std::string(79, ' ') + '"', 3, "PRINT \"" + std::string(79, ' ') + "\"+CHR$(34);"},
       {std::string(80, '\0'), 3, "PRINT STRING$(80,0);"},
       {"\x0b" + std::string(78, ' ') + "\x1e", 3,
-       "PRINT \"" + std::string(80, ' ') + "\";:DEF SEG=&HB800:POKE 320,11:POKE 478,30:DEF SEG"},
+       "PRINT SPACE$(80);:DEF SEG=47124:POKE 0,11:POKE 158,30:DEF SEG"},
+      // In a row with POKEs, a run is packed where that is shorter.
+      {"AB" + std::string(30, '-') + "\x1f" + std::string(13, ' ') + "C", 3,
+       "PRINT \"AB\"+STRING$(30,45)+\"" + std::string(14, ' ') + "C\"+SPACE$(33);:DEF SEG=47124:POKE 64,31:DEF SEG"},
       // The tab fills to column 9; what it pushes past column 80 the next row covers.
       {"A\tB", 3, "PRINT \"A       B" + std::string(71, ' ') + "\";"},
       // The form feed clears the screen and prints the rest of row 3 from row 1.
@@ -70,28 +73,72 @@ TEST(BasicProgram, EachLinePaintsItsRowAsTheEditorShowsIt) {
   // Row 24 is cut to 79 before anything is written: its 80th quote is not there at all, and
   // its POKEs land in the last row of the text screen.
   std::string file = FormatBasicProgram(RowsWith(24, std::string(78, 'x') + "\x1f\""), "", 10);
-  EXPECT_EQ("PRINT \"" + std::string(78, 'x') + " \";:DEF SEG=&HB800:POKE 3836,31:DEF SEG",
+  EXPECT_EQ("PRINT STRING$(78,120)+\" \";:DEF SEG=47334:POKE 156,31:DEF SEG",
             PrintLineOf(file, 24, 10));
 }
 
-TEST(BasicProgram, ARowLongerThanABasicLineIsFound) {
+// Only a file with POKEs starts at the first cell: PRINT alone scrolls its text into place.
+TEST(BasicProgram, AFileWithPokesStartsAtTheFirstCell) {
+  auto rows = RowsWith(5, "text that reads :POKE 0,30:DEF SEG");
+  EXPECT_TRUE(FormatBasicProgram(rows, "14 1 0", 10).starts_with("10COLOR 14, 1, 0\r\n11PRINT"));
+  rows[6][9] = '\x1e';
+  EXPECT_TRUE(FormatBasicProgram(rows, "14 1 0", 10).starts_with("10COLOR 14, 1, 0:LOCATE 1,1\r\n"));
+}
+
+TEST(BasicProgram, RowsLongerThanABasicLineAreFoundAndNamed) {
   // 12 zeros and 4 quotes, each alone, make row 1's line exactly 255 characters from line 11.
   std::string row;
   for (int k = 0; k < 16; ++k) row += k < 12 ? std::string("x\0", 2) : std::string("x\"");
+  // Text without runs to the end: no packing shortens the line.
+  while (row.size() < 80) row += static_cast<char>('a' + row.size() % 26);
   auto rows = RowsWith(1, row);
   EXPECT_EQ(255u, PrintLineOf(FormatBasicProgram(rows, "", 10), 1, 10).size() + 2);
-  EXPECT_FALSE(FindOverlongRow(rows, 10));
-  std::optional<OverlongRow> overlong = FindOverlongRow(rows, 100);  // one digit more
-  ASSERT_TRUE(overlong);
-  EXPECT_EQ(1, overlong->row);
-  EXPECT_EQ(256u, overlong->length);
+  EXPECT_TRUE(FindOverlongRows(rows, 10).empty());
+  std::vector<OverlongRow> overlong = FindOverlongRows(rows, 100);  // one digit more
+  ASSERT_EQ(1u, overlong.size());
+  EXPECT_EQ(1, overlong[0].row);
+  EXPECT_EQ(256u, overlong[0].length);
+  EXPECT_EQ("row 1 needs a line longer than BASIC's limit of 255 characters: each \x1E \x1F \x0B "
+            "costs a POKE, each \" and byte 0 or 26 a CHR$",
+            OverlongRowsCause(overlong));
 
-  rows = RowsWith(17, std::string(80, ' '));
-  for (int i = 0; i < 80; i += 4) rows[16][i] = '\x1f';  // twenty POKEs
-  overlong = FindOverlongRow(rows, 2);
-  ASSERT_TRUE(overlong);
-  EXPECT_EQ(17, overlong->row);
-  EXPECT_FALSE(FindOverlongRow(BlankTexts<kSkeletonRows>(kRecordLength), 64400));
+  // Twenty POKEs apart from each other in rows 2 to 4, 9 and 17.
+  rows = BlankTexts<kSkeletonRows>(kRecordLength);
+  for (int r : {2, 3, 4, 9, 17}) {
+    for (int i = 0; i < 80; i += 4) rows[r - 1][i] = '\x1f';
+  }
+  overlong = FindOverlongRows(rows, 2);
+  ASSERT_EQ(5u, overlong.size());
+  EXPECT_TRUE(OverlongRowsCause(overlong).starts_with("rows 2-4, 9 and 17 need lines longer"));
+  EXPECT_TRUE(FindOverlongRows(BlankTexts<kSkeletonRows>(kRecordLength), 64400).empty());
+}
+
+// How many glyphs that need a POKE a row holds from line 10000: at the start of a row whose
+// other cells are blank, at the start and at the end of a row full of text.
+TEST(BasicProgram, APokedRowHoldsAsManyGlyphsAsALineCarries) {
+  struct Case {
+    const char* what;
+    int row;
+    bool text;     // the other cells hold text, no runs
+    bool fromEnd;  // the glyphs end in column 80 (79 on row 24)
+    size_t most;
+  } cases[] = {
+      {"blank row 1", 1, false, false, 19}, {"blank row 24", 24, false, false, 19},
+      {"text row 1", 1, true, false, 13},   {"text row 12", 12, true, false, 13},
+      {"text row 12, at its end", 12, true, true, 11},
+  };
+  for (const Case& c : cases) {
+    auto fits = [&c](size_t glyphs) {
+      auto rows = BlankTexts<kSkeletonRows>(kRecordLength);
+      std::string& row = rows[c.row - 1];
+      size_t width = c.row == kSkeletonRows ? 79 : 80;
+      for (size_t i = 0; c.text && i < width; ++i) row[i] = static_cast<char>('a' + i % 26);
+      for (size_t k = 0; k < glyphs; ++k) row[c.fromEnd ? width - 1 - k : k] = '\x1e';
+      return FindOverlongRows(rows, 10000).empty();
+    };
+    EXPECT_TRUE(fits(c.most)) << c.what;
+    EXPECT_FALSE(fits(c.most + 1)) << c.what;
+  }
 }
 
 }  // namespace

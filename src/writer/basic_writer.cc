@@ -39,9 +39,10 @@ std::optional<FileError> RunBasicWriter(Program& program) {
 
   Store& store = program.store;
   // A line BASIC cannot load would leave a SKELETON.BAS that breaks the user's program.
-  if (std::optional<OverlongRow> overlong = FindOverlongRow(store.rows, *start)) {
-    return FileError{std::string(kBasicFileName), std::string(kCannotWrite),
-                     OverlongRowCause(*overlong)};
+  if (std::vector<OverlongRow> overlong = FindOverlongRows(store.rows, *start);
+      !overlong.empty()) {
+    return FileError{std::string(kBasicFileName), std::string(kNotWritten),
+                     OverlongRowsCause(overlong)};
   }
   for (int r = 1; r <= kSkeletonRows; ++r) {
     Locate(program.console, 23, 58);

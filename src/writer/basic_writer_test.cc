@@ -195,10 +195,14 @@ TEST(BasicWriter, ARowTooLongForABasicLineRefusesTheGenerationAndKeepsTheOldFile
   TempDirectory dir;
   WriteFile(dir / "SKELETON.BAS", "old lines\r\n\x1A");
   auto program = LoadedSkeleton(dir.path(), "<enter>", kSkeleton);
-  for (int i = 0; i < 80; i += 2) program->store.rows[6][i] = '"';  // 40 quotes, each alone
+  for (int i = 0; i < 80; i += 2) {
+    program->store.rows[6][i] = '"';  // 40 quotes, each alone
+    program->store.rows[11][i] = '\x1e';  // 40 POKEs
+  }
   std::optional<FileError> error = RunBasicWriter(*program);
   ASSERT_TRUE(error);
-  EXPECT_EQ("SKELETON.BAS: cannot write: Row 7 needs a line of 531 characters (BASIC takes 255)",
+  EXPECT_EQ("SKELETON.BAS: not written: rows 7 and 12 need lines longer than BASIC's limit of 255 "
+            "characters: each \x1E \x1F \x0B costs a POKE, each \" and byte 0 or 26 a CHR$",
             FileErrorReport(*error));
   EXPECT_EQ("old lines\r\n\x1A", ReadFile(dir / "SKELETON.BAS"));
 }
