@@ -44,7 +44,7 @@ struct Exported {
 Exported ExportSkeleton(ExportFormat format, const SkeletonImage& image,
                         const ExportSettings& settings);
 
-enum class ImportFormat { kAnsi, kBinaryText, kXBin, kUtf8 };
+enum class ImportFormat { kAnsi, kBinaryText, kXBin, kUtf8, kBasic };
 
 struct ImportFormatEntry {
   std::string_view name;  ///< as given to --format, and an extension that implies it
