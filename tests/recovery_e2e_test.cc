@@ -12,21 +12,21 @@
 #include "file_screens/file_report.h"
 #include "store/recovery.h"
 #include "store/skeleton_files.h"
-#include "tests/keyform_command.h"
-#include "tests/keyform_pane.h"
-#include "testing/need_tool.h"
-#include "testing/test_support.h"
+#include "test/keyform_command.h"
+#include "test/keyform_pane.h"
+#include "test/need_tool.h"
+#include "test/test_support.h"
 
 namespace keyform {
 namespace {
 
-using testing::Has;
-using testing::KeyformPid;
-using testing::KeyformSessionCommand;
-using testing::ReadFile;
-using testing::TempDirectory;
-using testing::TmuxSession;
-using testing::WriteFile;
+using test::Has;
+using test::KeyformPid;
+using test::KeyformSessionCommand;
+using test::ReadFile;
+using test::TempDirectory;
+using test::TmuxSession;
+using test::WriteFile;
 
 const std::string kRecoveryFile = "SKELETON.keyform-recover";
 
@@ -51,7 +51,7 @@ void Kill(const TmuxSession& pane) {
 
 // Into skeleton 2's editor past the help screen, from the catalogue.
 void EnterEditor(const TmuxSession& pane) {
-  testing::SelectSkeleton(pane, 2);
+  test::SelectSkeleton(pane, 2);
   pane.SendKeys("2 Enter");
   pane.WaitFor("Please press the ENTER key");
   pane.SendKeys("Enter");
@@ -59,7 +59,7 @@ void EnterEditor(const TmuxSession& pane) {
 }
 
 TEST(RecoveryEndToEnd, TypedRowsComeBackAfterAKillWithRAndGoWithD) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
+  KEYFORM_NEED(test::TmuxAvailable(), "tmux is not installed");
   for (const char* answer : {"R", "D"}) {
     TempDirectory directory;
     const std::string data = std::string(40000, ' ');
@@ -87,7 +87,7 @@ TEST(RecoveryEndToEnd, TypedRowsComeBackAfterAKillWithRAndGoWithD) {
     EXPECT_TRUE(Has(offer, "Skeleton  2  MENU ENTRY  2")) << offer;
     EXPECT_FALSE(Has(offer, "Written by")) << "the offer comes before the banner screens";
     again.SendKeys(answer);
-    EXPECT_EQ("", testing::PassBanners(again)) << answer;
+    EXPECT_EQ("", test::PassBanners(again)) << answer;
     EXPECT_FALSE(std::filesystem::exists(directory / kRecoveryFile)) << answer;
     std::string expected = data;
     if (std::string(answer) == "R") {
@@ -99,7 +99,7 @@ TEST(RecoveryEndToEnd, TypedRowsComeBackAfterAKillWithRAndGoWithD) {
 }
 
 TEST(RecoveryEndToEnd, NamesTypedInTheCatalogueComeBackAfterAKill) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
+  KEYFORM_NEED(test::TmuxAvailable(), "tmux is not installed");
   TempDirectory directory;
   WriteFile(directory / "SKELETON.DAT", std::string(40000, ' '));
   WriteFile(directory / "SKELETON.MNU", FormatNamesFile(DefaultNames()));
@@ -132,7 +132,7 @@ TEST(RecoveryEndToEnd, NamesTypedInTheCatalogueComeBackAfterAKill) {
 // With the focus away keyform sleeps without a timeout; a recovery write falling due in that
 // sleep must still wake it. "a" is written at once, "b" a second later with no key or focus.
 TEST(RecoveryEndToEnd, AWriteDueWhileUnfocusedStillHappens) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
+  KEYFORM_NEED(test::TmuxAvailable(), "tmux is not installed");
   TempDirectory directory;
   TmuxSession pane(KeyformSessionCommand(directory.path(), {}, {"-q"}));
   ASSERT_TRUE(pane.started());
@@ -150,7 +150,7 @@ TEST(RecoveryEndToEnd, AWriteDueWhileUnfocusedStillHappens) {
 }
 
 TEST(RecoveryEndToEnd, ACleanEndLeavesNoRecoveryFile) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
+  KEYFORM_NEED(test::TmuxAvailable(), "tmux is not installed");
   TempDirectory directory;
   TmuxSession pane(KeyformSessionCommand(directory.path(), {}, {"-q"}));
   ASSERT_TRUE(pane.started());
@@ -165,7 +165,7 @@ TEST(RecoveryEndToEnd, ACleanEndLeavesNoRecoveryFile) {
   pane.SendKeys("8 Enter");
   pane.WaitFor("3-Exit");
   pane.SendKeys("3 Enter");
-  ASSERT_TRUE(testing::WaitForExit(pane));
+  ASSERT_TRUE(test::WaitForExit(pane));
   EXPECT_TRUE(Has(pane.Capture(), "EXIT=0"));
   EXPECT_EQ("abc", ReadFile(directory / "SKELETON.DAT").substr(2000, 3));
   EXPECT_FALSE(std::filesystem::exists(directory / kRecoveryFile));
@@ -189,7 +189,7 @@ void WriteCatalogue(const std::filesystem::path& directory) {
 // A paste at the offer answers nothing, whatever letter it starts with or holds: the offer
 // stays and the file with it; R typed afterwards still restores.
 TEST(RecoveryEndToEnd, APasteAtTheOfferIsNoAnswer) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
+  KEYFORM_NEED(test::TmuxAvailable(), "tmux is not installed");
   for (const char* paste : {"Restore everything", "d", "Dear colleague,\n", "Regards\r\nD\nR"}) {
     TempDirectory directory;
     WriteCatalogue(directory.path());
@@ -198,7 +198,7 @@ TEST(RecoveryEndToEnd, APasteAtTheOfferIsNoAnswer) {
     TmuxSession pane(KeyformSessionCommand(directory.path(), {}, {"-q"}));
     ASSERT_TRUE(pane.started());
     pane.WaitForAll({"Unsaved Work Found", "Type R to restore"});
-    pane.Tmux("set-buffer -b pasted -- " + testing::ShellQuote(paste));
+    pane.Tmux("set-buffer -b pasted -- " + test::ShellQuote(paste));
     pane.Tmux("paste-buffer -p -d -b pasted -t main");
     // Then a key that is no answer either, so that the paste is known to have been read.
     pane.SendKeys("x");
@@ -219,7 +219,7 @@ TEST(RecoveryEndToEnd, APasteAtTheOfferIsNoAnswer) {
 // while the user types: the next write refuses it and says so on row 24, the file it leads to
 // stays as it is, and the end leaves the link for the user to see.
 TEST(RecoveryEndToEnd, SomethingPutAtTheRecoveryNameIsNeverWrittenThrough) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
+  KEYFORM_NEED(test::TmuxAvailable(), "tmux is not installed");
   KEYFORM_NEED(::geteuid() == 0, "another user planting the link needs root to set up");
   struct Case {
     const char* what;
@@ -283,7 +283,7 @@ TEST(RecoveryEndToEnd, SomethingPutAtTheRecoveryNameIsNeverWrittenThrough) {
 // In a directory the user may not write, saves go in place but no recovery file can be made:
 // every try says so, naming it, and the key that ends the warning is typed like any other.
 TEST(RecoveryEndToEnd, AFailingRecoveryWriteDropsNoKeyAndKeepsWarning) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
+  KEYFORM_NEED(test::TmuxAvailable(), "tmux is not installed");
   KEYFORM_NEED(::geteuid() == 0, "a directory its user may not write needs root to set up");
   TempDirectory top;
   std::filesystem::path catalogue = top / "catalogue";
@@ -301,13 +301,13 @@ TEST(RecoveryEndToEnd, AFailingRecoveryWriteDropsNoKeyAndKeepsWarning) {
   EnterEditor(pane);
   const std::string report = "SKELETON.keyform-recover: cannot write: Permission denied";
   auto warned = [&](const std::string& capture) {
-    return testing::PaneRow(capture, 23) == report &&
-           testing::PaneRow(capture, 24) == std::string(kNoCrashCopyRow);
+    return test::PaneRow(capture, 23) == report &&
+           test::PaneRow(capture, 24) == std::string(kNoCrashCopyRow);
   };
   // Row 1 as typed, the cursor glyph after it or not (it blinks).
   auto row1 = [&](const std::string& text) {
     return [text](const std::string& capture) {
-      std::string row = testing::PaneRow(capture, 1);
+      std::string row = test::PaneRow(capture, 1);
       return row == text || row == text + "◘";
     };
   };
@@ -331,7 +331,7 @@ TEST(RecoveryEndToEnd, AFailingRecoveryWriteDropsNoKeyAndKeepsWarning) {
   pane.SendKeys("8 Enter");
   pane.WaitFor("3-Exit");
   pane.SendKeys("3 Enter");
-  ASSERT_TRUE(testing::WaitForExit(pane));
+  ASSERT_TRUE(test::WaitForExit(pane));
   EXPECT_TRUE(Has(pane.Capture(), "EXIT=0"));
   EXPECT_EQ("Two hours!.", ReadFile(catalogue / "SKELETON.DAT").substr(2000, 11));
 }
@@ -365,7 +365,7 @@ TEST(RecoveryEndToEnd, TheCommandLineWarnsAndImportWaitsForTheOffer) {
                  "written over\n"},
   };
   for (const Case& c : cases) {
-    testing::CommandResult result = testing::RunKeyform(c.arguments, directory.path());
+    test::CommandResult result = test::RunKeyform(c.arguments, directory.path());
     EXPECT_EQ(c.status, result.status) << c.arguments[0];
     EXPECT_EQ(c.err, result.err) << c.arguments[0];
   }
@@ -373,12 +373,12 @@ TEST(RecoveryEndToEnd, TheCommandLineWarnsAndImportWaitsForTheOffer) {
   EXPECT_TRUE(std::filesystem::exists(directory / kRecoveryFile));
 
   WriteFile(directory / kRecoveryFile, "not ours\n");
-  testing::CommandResult list = testing::RunKeyform({"list"}, directory.path());
+  test::CommandResult list = test::RunKeyform({"list"}, directory.path());
   EXPECT_EQ(0, list.status);
   EXPECT_EQ("keyform: SKELETON.keyform-recover: cannot read: Not a recovery file of keyform; it is "
             "left as it is\n",
             list.err);
-  EXPECT_EQ(1, testing::RunKeyform({"import", "4", "design.txt"}, directory.path()).status);
+  EXPECT_EQ(1, test::RunKeyform({"import", "4", "design.txt"}, directory.path()).status);
   EXPECT_EQ("not ours\n", ReadFile(directory / kRecoveryFile));
 }
 

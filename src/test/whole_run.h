@@ -7,9 +7,9 @@
 
 #include "file_screens/file_report.h"
 #include "shell/run_program.h"
-#include "testing/test_support.h"
+#include "test/test_support.h"
 
-namespace keyform::testing {
+namespace keyform::test {
 
 /// Keys that take a start-up past its two "press a key" waits to the catalogue menu.
 inline constexpr std::string_view kPastBanners = "<enter><enter>";
@@ -44,4 +44,4 @@ inline std::string MessageRows(const Screen& screen) {
   return message == kNoCrashCopyRow ? trimmed(23) + " / " + message : message;
 }
 
-}  // namespace keyform::testing
+}  // namespace keyform::test
