@@ -384,26 +384,33 @@ TEST(BadFilesTest, AKillAtAnyMomentLeavesCompleteFiles) {
     }
     return child;
   };
-  // How long a whole run takes here, so that the kills fall anywhere within one.
-  prepare(directory);
-  auto started = std::chrono::steady_clock::now();
-  pid_t whole = startChild();
-  ::waitpid(whole, nullptr, 0);
-  auto runTime = std::chrono::duration_cast<std::chrono::microseconds>(
-      std::chrono::steady_clock::now() - started);
+  // How long a whole run takes here, so that the kills fall anywhere within one. The machine's
+  // pace changes while the test runs (other tests, other work), so a run is timed again whenever
+  // a kill came after the end, and kills go on until enough have landed mid-run.
+  auto timeWholeRun = [&] {
+    prepare(directory);
+    auto started = std::chrono::steady_clock::now();
+    pid_t whole = startChild();
+    ::waitpid(whole, nullptr, 0);
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                 started);
+  };
+  std::chrono::microseconds runTime = timeWholeRun();
 
   std::mt19937 random(20261222);
-  std::uniform_int_distribution<long> moment(0, runTime.count());
   int killedMidRun = 0;
-  for (int kill = 0; kill < kKills; ++kill) {
+  int kill = 0;
+  for (; kill < 10 * kKills && killedMidRun < kKills; ++kill) {
     prepare(directory);
     pid_t child = startChild();
     ASSERT_GT(child, 0);
-    ::usleep(static_cast<useconds_t>(moment(random)));
+    ::usleep(
+        static_cast<useconds_t>(std::uniform_int_distribution<long>(0, runTime.count())(random)));
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
-    if (WIFSIGNALED(status)) ++killedMidRun;
+    bool midRun = WIFSIGNALED(status);
+    if (midRun) ++killedMidRun;
     ASSERT_TRUE(namesStates.count(ReadFile(directory / "SKELETON.MNU"))) << "kill " << kill;
     ASSERT_TRUE(dataStates.count(ReadFile(directory / "SKELETON.DAT"))) << "kill " << kill;
     for (const auto& entry : std::filesystem::directory_iterator(directory.path())) {
@@ -421,9 +428,10 @@ TEST(BadFilesTest, AKillAtAnyMomentLeavesCompleteFiles) {
       ASSERT_TRUE(name == "SKELETON.MNU" || name == "SKELETON.DAT" || unfinished || recovery) << name;
       if (unfinished || recovery) std::filesystem::remove(entry.path());
     }
+    if (!midRun) runTime = timeWholeRun();
   }
-  // Most kills must land while the run is still going, or the test proves little.
-  EXPECT_GT(killedMidRun, kKills / 3);
+  // Every kill counted landed while the run was still going; too few of them proves little.
+  EXPECT_EQ(kKills, killedMidRun) << "in " << kill << " kills";
 }
 
 }  // namespace

@@ -163,19 +163,34 @@ TEST_F(TerminalModesEndToEnd, StartedInTheBackgroundKeyformWaitsForTheForeground
   EXPECT_TRUE(Has(pane.WaitFor("EXIT=0"), "EXIT=0")) << pane.Capture();
 }
 
-// What keyecho sends, recorded, started with `environment`.
+// What `read` gives once it holds every one of `texts`, or when the patience is spent.
+template <typename Read>
+std::string ReadUntilItHolds(Read read, std::initializer_list<std::string> texts) {
+  auto holdsAll = [&](const std::string& text) {
+    for (const std::string& wanted : texts) {
+      if (!Has(text, wanted)) return false;
+    }
+    return true;
+  };
+  auto deadline = std::chrono::steady_clock::now() + test::kTmuxPatience;
+  std::string text = read();
+  while (!holdsAll(text) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    text = read();
+  }
+  return text;
+}
+
+// What keyecho sends, recorded, started with `environment`: once the record holds `awaited`
+// (pipe-pane writes it behind what the pane shows), or all there is when the patience is spent.
 std::string SentByKeyecho(const std::string& environment, const std::filesystem::path& log,
-                          std::unique_ptr<TmuxSession>& pane) {
+                          std::unique_ptr<TmuxSession>& pane,
+                          std::initializer_list<std::string> awaited) {
   pane = RecordedSession("env -u COLORTERM " + environment + " " + KEYECHO_BINARY + "; sleep 60", log);
   if (!pane->started()) return "";
   std::string capture = pane->WaitFor("keyecho pid");
   EXPECT_TRUE(Has(capture, "keyecho pid")) << capture;
-  std::string sent;
-  for (int tries = 0; tries < 100 && !Has(sent, "P"); ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    sent = test::ReadFile(log);
-  }
-  return sent;
+  return ReadUntilItHolds([&] { return test::ReadFile(log); }, awaited);
 }
 
 // A terminal description of its own that says it takes direct colour (RGB), compiled with tic.
@@ -192,28 +207,27 @@ bool CompileDirectColourTerminal(const std::filesystem::path& directory) {
 
 TEST_F(TerminalModesEndToEnd, ExactPcColoursWhereTheTerminalTakesDirectColour) {
   // keyecho's row 19 holds the 16 foregrounds as the letters A to P: G is brown, J light blue.
+  const std::string kBrownG = "\033[38;2;170;85;0mG", kLightBlueJ = "\033[38;2;85;85;255mJ";
   if (CompileDirectColourTerminal(directory.path())) {
     std::unique_ptr<TmuxSession> described;
-    std::string sent = SentByKeyecho("TERMINFO=" + test::ShellQuote(directory.path().string()) +
-                                         " TERM=keyform-direct",
-                                     directory / "described.log", described);
-    EXPECT_TRUE(Has(sent, "\033[38;2;170;85;0mG")) << "brown, from the description's RGB";
-    EXPECT_TRUE(Has(sent, "\033[38;2;85;85;255mJ")) << "light blue, from the description's RGB";
+    std::string sent = SentByKeyecho(
+        "TERMINFO=" + test::ShellQuote(directory.path().string()) + " TERM=keyform-direct",
+        directory / "described.log", described, {kBrownG, kLightBlueJ});
+    EXPECT_TRUE(Has(sent, kBrownG)) << "brown, from the description's RGB";
+    EXPECT_TRUE(Has(sent, kLightBlueJ)) << "light blue, from the description's RGB";
   }
   std::filesystem::path log = directory / "sent.log";
   std::unique_ptr<TmuxSession> pane;
-  std::string sent = SentByKeyecho("COLORTERM=truecolor TERM=tmux-256color", log, pane);
+  std::string sent =
+      SentByKeyecho("COLORTERM=truecolor TERM=tmux-256color", log, pane, {kBrownG, kLightBlueJ});
   ASSERT_TRUE(pane->started());
-  EXPECT_TRUE(Has(sent, "\033[38;2;170;85;0mG")) << "brown";
-  EXPECT_TRUE(Has(sent, "\033[38;2;85;85;255mJ")) << "light blue";
+  EXPECT_TRUE(Has(sent, kBrownG)) << "brown";
+  EXPECT_TRUE(Has(sent, kLightBlueJ)) << "light blue";
   EXPECT_FALSE(Has(sent, "\033[33mG")) << "brown as the terminal's own dark yellow";
   // The border margin too: keyecho's border is blue, exact, in a pane wider than 80.
   pane->Tmux("resize-window -t main -x 90 -y 27");
-  std::string coloured = pane->CaptureWithEscapes();
-  for (int tries = 0; tries < 100 && !Has(coloured, "48;2;0;0;170"); ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    coloured = pane->CaptureWithEscapes();
-  }
+  std::string coloured = ReadUntilItHolds([&] { return pane->CaptureWithEscapes(); },
+                                          {"48;2;0;0;170", "38;2;170;85;0"});
   EXPECT_TRUE(Has(coloured, "48;2;0;0;170")) << Printable(coloured.substr(0, 300));
   EXPECT_TRUE(Has(coloured, "38;2;170;85;0")) << Printable(coloured.substr(0, 300));
 }
