@@ -125,6 +125,9 @@ TEST(BasicImportEndToEnd, WhatTheImportReadsIsWhatPcBasicPaints) {
        "60 PRINT STRING$(80,\"r\");TAB(3);\"q\"\n"
        "70 PRINT STRING$(78,\"p\");\"abc\"+CHR$(13)+\"o\";STRING$(79,\"n\");CHR$(9)+\"m\"\n"
        "80 PRINT STRING$(79,\"l\");CHR$(0)+CHR$(7)+\"k\";\"jj\"\n"
+       "82 PRINT STRING$(77,\"i\");\"ab\"+CHR$(8)+\"cd\";STRING$(78,\"h\");\"ab\"+CHR$(8)+\"cde\"\n"
+       // A row that text once wrapped out of moves the cursor on at column 80 at once.
+       "84 LOCATE 21,1:PRINT STRING$(81,\"b\");:LOCATE 20,1:PRINT STRING$(160,\"c\"),\"X\";\n"
        "90 RETURN\n"},
       {"one that scrolls",
        "10 COLOR 7,1:CLS:PRINT \"TOP ROW\":LOCATE 22,1:PRINT \"one\":PRINT \"two\"\n"
@@ -204,7 +207,8 @@ std::string RandomProgram(std::mt19937& random) {
         default: statement += text() + (pick(2) ? "+" + text() : "") + (pick(2) ? ";" : "");
       }
     }
-    return statement;
+    // Most end in ; as screen code does; the rest end the row, which scrolls on row 24.
+    return statement + (pick(4) ? ";" : "");
   };
   auto statement = [&]() -> std::string {
     switch (pick(10)) {
@@ -215,7 +219,7 @@ std::string RandomProgram(std::mt19937& random) {
       case 4: return print();
       case 5:
       case 6:
-        return "LOCATE " + std::to_string(oneOf({1, 2, 23, 24, 24, 1 + pick(24)})) + "," +
+        return "LOCATE " + std::to_string(oneOf({1, 2, 23, 24, 1 + pick(24), 1 + pick(24)})) + "," +
                std::to_string(oneOf({1, 2, 57, 70, 71, 79, 80, 80, 1 + pick(80)}));
       case 7: return "COLOR " + std::to_string(pick(32)) + "," + std::to_string(pick(16));
       case 8: return pick(3) ? "LOCATE " + std::to_string(1 + pick(24)) : "CLS";
