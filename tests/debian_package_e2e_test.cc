@@ -102,10 +102,12 @@ TEST(DebianPackageEndToEnd, HoldsTheProgramItsFilesAndItsRealDependenciesAndPass
       &clean);
   EXPECT_TRUE(clean) << lintian;
   EXPECT_EQ(std::string::npos, lintian.find("E: ")) << lintian;
-  // Built as Debian builds: hardened, and without sections a package has no use for.
+  // Built as Debian builds: hardened (where the build took the flags: not the sanitizer's),
+  // and without sections a package has no use for.
   std::string pedantic = RunCommand("(lintian -I --pedantic --tag-display-limit 0 " +
                                     ShellQuote(deb.string()) + " 2>&1)");
   for (const char* tag : {"hardening-", "binary-has-unneeded-section", "copyright"}) {
+    if (!KEYFORM_HARDENED && std::string_view(tag) == "hardening-") continue;
     EXPECT_EQ(std::string::npos, pedantic.find(tag)) << pedantic;
   }
 }
