@@ -122,7 +122,9 @@ TEST(BashCompletionEndToEnd, OffersWhatEachPlaceOfTheLineTakes) {
       {{"keyform", "--palette", ""}, {"pc", "terminal"}},
       {{"keyform", "export", "1", "png", "--cell", ""}, {"8", "9"}},
       {{"keyform", "export", "1", "png", "--scale", ""}, {"1", "2", "3", "4"}},
-      {{"keyform", "import", "1", "art.ans", "--format", ""}, {"ans", "bin", "xb", "utf8"}},
+      {{"keyform", "import", "1", "art.ans", "--format", ""}, {"ans", "bin", "xb", "utf8", "bas"}},
+      {{"keyform", "import", "1", "art.ans", "--format", "b"}, {"bin", "bas"}},
+      {{"keyform", "import", "1", "menu.bas", "--start", ""}, {}},
       {{"keyform", "export", "1", "bas", "--start", ""}, {}},
       {{"keyform", "import", "1", "art.ans", "--name", ""}, {}},
       // A value is no operand: the skeleton number still comes next, also after "-o -q" where
@@ -137,6 +139,7 @@ TEST(BashCompletionEndToEnd, OffersWhatEachPlaceOfTheLineTakes) {
       {{"keyform", "show", "2", "--c"}, {"--color"}},
       {{"keyform", "export", "2", "png", "--s"}, {"--start", "--scale"}},
       {{"keyform", "import", "2", "x.ans", "--n"}, {"--name"}},
+      {{"keyform", "import", "2", "menu.bas", "--st"}, {"--start"}},
       {{"keyform", "list", "--c"}, {}},
   };
   for (const Case& each : cases) {

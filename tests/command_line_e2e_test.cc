@@ -128,23 +128,21 @@ TEST(CommandLineEndToEnd, UsageErrorsExitWith2AndTheUsageLine) {
       {{"export", "1", "bas", "--start", "100.5"},
        "--start is a whole number from 2 to 64400, not '100.5'"},
       {{"export", "1", "ans", "--start", "100"}, "--start applies to bas only"},
-      {{"import", "1", "plain", "--format", "gif"}, "--format is ans, bin, xb or utf8, not 'gif'"},
+      {{"import", "1", "plain", "--format", "gif"}, "--format is ans, bin, xb, utf8 or bas, not 'gif'"},
       {{"import", "1", "plain", "--format", "png"},
        "--format png: keyform writes png (a PNG picture) but does not read it; --format is ans, "
-       "bin, xb or utf8"},
-      {{"import", "1", "plain", "--format", "bas"},
-       "--format bas: keyform writes bas (BASIC lines) but does not read it; --format is ans, "
-       "bin, xb or utf8"},
+       "bin, xb, utf8 or bas"},
+      {{"import", "1", "plain", "--format", "ans", "--start", "10"}, "--start applies to bas only"},
+      {{"import", "1", "plain.bas", "--start", "65530"},
+       "--start is a line number from 0 to 65529, not '65530'"},
       {{"import", "1", "plain", "--format", "adf"},
-       "--format adf: keyform does not read Artworx ADF (adf); --format is ans, bin, xb or utf8"},
-      {{"import", "1", "out.bas"},
-       "out.bas: keyform writes bas (BASIC lines) but does not read it; import reads ans, bin, xb "
-       "or utf8"},
+       "--format adf: keyform does not read Artworx ADF (adf); --format is ans, bin, xb, utf8 or bas"},
+      {{"import", "1", "art.xb", "--start", "10"}, "--start applies to bas only"},
       {{"import", "1", "art.TND"},
-       "art.TND: keyform does not read TundraDraw (tnd); import reads ans, bin, xb or utf8"},
+       "art.TND: keyform does not read TundraDraw (tnd); import reads ans, bin, xb, utf8 or bas"},
       {{"import", "1", "scene.adf"},
-       "scene.adf: keyform does not read Artworx ADF (adf); import reads ans, bin, xb or utf8"},
-      {{"import", "1", "-"}, "import from standard input (-) needs --format: ans, bin, xb or utf8"},
+       "scene.adf: keyform does not read Artworx ADF (adf); import reads ans, bin, xb, utf8 or bas"},
+      {{"import", "1", "-"}, "import from standard input (-) needs --format: ans, bin, xb, utf8 or bas"},
       {{"import", "1", "plain", "--format", "utf8", "--encoding", "cp437"},
        "--encoding applies to ans only"},
       {{"import", "1", "plain", "--encoding", "latin1"}, "--encoding is cp437 or utf8, not 'latin1'"},
@@ -778,7 +776,7 @@ TEST(CommandLineEndToEnd, TheBasExportIsWhatChoice3Writes) {
 
 TEST(CommandLineEndToEnd, ImportAfterExportGivesBackTheSameRecords) {
   Catalogue catalogue;
-  for (const char* format : {"bin", "xb", "utf8", "ans"}) {
+  for (const char* format : {"bin", "xb", "utf8", "ans", "bas"}) {
     TempDirectory directory;
     catalogue.WriteTo(directory);
     // The file tells its format, by its header, its SAUCE record or its extension in any case.
@@ -788,7 +786,14 @@ TEST(CommandLineEndToEnd, ImportAfterExportGivesBackTheSameRecords) {
     CommandResult result = RunKeyform({"import", "3", file}, directory.path());
     EXPECT_EQ(0, result.status) << format << ": " << result.err;
     std::string expected = catalogue.data;
-    for (int cell = 0; cell < kSkeletonRows * kRecordLength; ++cell) {
+    // BASIC lines paint the rows as the editor shows them, and never the last cell.
+    std::array<std::string, kSkeletonRows> painted = testing::ShownRows(catalogue.Rows(3));
+    painted[23][79] = ' ';
+    for (int r = 0; std::string_view(format) == "bas" && r < kSkeletonRows; ++r) {
+      expected.replace((50 + r) * 80, 80, painted[r]);
+    }
+    for (int cell = 0; std::string_view(format) != "bas" && cell < kSkeletonRows * kRecordLength;
+         ++cell) {
       char& byte = expected[50 * 80 + cell];
       bool lost = std::string_view(format) == "utf8" ? byte == 0
                   : std::string_view(format) == "ans"
@@ -861,6 +866,32 @@ TEST(CommandLineEndToEnd, ImportReplacesOneSkeletonAsASaveDoes) {
   EXPECT_EQ(FormatNamesFile(names), ReadFile(directory / "SKELETON.MNU"));
 }
 
+// One file of two subroutines: --start picks the second, whose first COLOR gives the colours
+// and the border; the rest of the colour record stays.
+TEST(CommandLineEndToEnd, ABasImportRunsTheSubroutineFromItsStart) {
+  TempDirectory directory;
+  Catalogue catalogue;
+  catalogue.WriteTo(directory);
+  WriteFile(directory / "screens.bas",
+            "100 COLOR 15,1:CLS:PRINT \"MENU\";:RETURN\r\n"
+            "200 COLOR 0,7,4:CLS:LOCATE 2,3:PRINT \"FORM\";TAB(20);STRING$(5,\"_\");\r\n"
+            "210 COLOR 4:PRINT \"!\";:RETURN\r\n\x1a");
+  CommandResult result = RunKeyform({"import", "3", "screens.bas", "--start", "200"}, directory.path());
+  EXPECT_EQ(0, result.status) << result.err;
+  EXPECT_EQ("keyform: screens.bas: 1 cell in other colours than foreground 0 on background 7, "
+            "which the skeleton takes for all its cells\n",
+            result.err);
+  std::string data = ReadFile(directory / "SKELETON.DAT");
+  EXPECT_EQ(std::string(80, ' '), data.substr(50 * 80, 80));
+  EXPECT_EQ("  FORM" + std::string(13, ' ') + "_____!" + std::string(55, ' '), data.substr(51 * 80, 80));
+  EXPECT_EQ(" 0 7 4" + std::string(63, ' ') + "colour tail", data.substr(74 * 80, 80));
+  ASSERT_EQ(0, RunKeyform({"import", "3", "screens.bas"}, directory.path()).status);
+  data = ReadFile(directory / "SKELETON.DAT");
+  EXPECT_EQ("MENU" + std::string(76, ' '), data.substr(50 * 80, 80));
+  // A COLOR without a border sets none: the run starts from BASIC's own, 0.
+  EXPECT_EQ("15 1 0" + std::string(63, ' ') + "colour tail", data.substr(74 * 80, 80));
+}
+
 TEST(CommandLineEndToEnd, AFileThatCannotBeReadChangesNothing) {
   TempDirectory directory;
   Catalogue catalogue;
@@ -868,6 +899,8 @@ TEST(CommandLineEndToEnd, AFileThatCannotBeReadChangesNothing) {
   WriteFile(directory / "bad.txt", "good line\nbad \xff byte\n");
   WriteFile(directory / "short.xb", "XBIN\x1a\x50");
   WriteFile(directory / "huge.txt", std::string((16 << 20) + 1, 'x'));
+  WriteFile(directory / "TOKENS.BAS", "\xff\x87\x12\x0a\x00\x91 \"A\"\x00");
+  WriteFile(directory / "loop.bas", "10 CLS\r\n20 GOTO 10\r\n");
   // Files of a kind keyform does not read, named as art: by their first bytes.
   WriteFile(directory / "picture.ans", "\x89PNG\r\n\x1a\n" + std::string(40, '\0'));
   WriteFile(directory / "art.ans.gz.ans", std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10));
@@ -888,6 +921,14 @@ TEST(CommandLineEndToEnd, AFileThatCannotBeReadChangesNothing) {
       {{"import", "3", "short.xb"}, "short.xb: cannot import: the XBin header is cut short"},
       {{"import", "3", "huge.txt"},
        "huge.txt: cannot import: Too large for a skeleton (more than 16 MiB)"},
+      {{"import", "3", "TOKENS.BAS"},
+       "TOKENS.BAS: cannot import: it is a tokenised BASIC program (its first byte is 255); in "
+       "BASIC, LOAD it and SAVE \"FILE\",A to write it as text"},
+      {{"import", "3", "loop.bas", "--name", "NEW"},
+       "loop.bas: cannot import: line 20: GOTO is not followed (keyform reads PRINT, LOCATE, "
+       "COLOR, CLS, DEF SEG, POKE, REM, RETURN, END and STOP)"},
+      {{"import", "3", "loop.bas", "--start", "15"},
+       "loop.bas: cannot import: there is no line 15 to start at"},
       {{"import", "3", "picture.ans"},
        "picture.ans: cannot import: it is a PNG picture, which keyform does not read"},
       {{"import", "3", "art.ans.gz.ans", "--format", "ans"},

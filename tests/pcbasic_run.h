@@ -27,6 +27,7 @@ struct SubroutineRun {
   long start = 10000;
   std::string colour = "COLOR 2,4";
   std::string call;
+  bool markLastCell = true;  ///< leave kUntouchedMarker in row 24, column 80 before the GOSUB
 };
 
 /// The character the driver leaves in row 24, column 80 before the GOSUB; the subroutine must
@@ -50,9 +51,10 @@ inline std::vector<PcBasicScreen> PaintInPcBasic(const std::filesystem::path& di
     std::string n = std::to_string(j);
     WriteFile(directory / ("K" + n + ".BAS"), runs[j].file);
     merges += ":MERGE \"K" + n + ".BAS\"";
-    driver += std::to_string(30001 + j) + " " + runs[j].colour +
-              ":CLS:DEF SEG=&HB800:POKE 3838," + std::to_string(kUntouchedMarker) +
-              ":DEF SEG:" +
+    std::string marker = runs[j].markLastCell ? ":DEF SEG=&HB800:POKE 3838," +
+                                                    std::to_string(kUntouchedMarker) + ":DEF SEG"
+                                              : "";
+    driver += std::to_string(30001 + j) + " " + runs[j].colour + ":CLS" + marker + ":" +
               (runs[j].call.empty() ? "GOSUB " + std::to_string(runs[j].start) : runs[j].call) +
               ":DEF SEG=&HB800:BSAVE \"A" + n + ".BIN\",0,4000:DEF SEG\r\n";
   }

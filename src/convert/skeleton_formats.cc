@@ -5,6 +5,7 @@
 
 #include "convert/ansi_export.h"
 #include "convert/ansi_import.h"
+#include "convert/basic_import.h"
 #include "convert/binary_formats.h"
 #include "convert/sauce.h"
 #include "convert/utf8_text.h"
@@ -27,6 +28,7 @@ constexpr ImportFormatEntry kImportFormats[] = {
     {"bin", ImportFormat::kBinaryText},
     {"xb", ImportFormat::kXBin},
     {"utf8", ImportFormat::kUtf8},
+    {"bas", ImportFormat::kBasic},
 };
 
 struct ExtensionEntry {
@@ -40,10 +42,10 @@ constexpr ExtensionEntry kExtensions[] = {
     {".nfo", ImportFormat::kAnsi},  {".diz", ImportFormat::kAnsi},
     {".bin", ImportFormat::kBinaryText}, {".xb", ImportFormat::kXBin},
     {".utf8", ImportFormat::kUtf8}, {".txt", ImportFormat::kUtf8},
+    {".bas", ImportFormat::kBasic},
 };
 
 constexpr UnreadFormatEntry kUnreadFormats[] = {
-    {"bas", "BASIC lines", true},
     {"png", "a PNG picture", true},
     {"adf", "Artworx ADF", false},
     {"idf", "iCE Draw", false},
@@ -163,6 +165,7 @@ std::optional<std::string> ImportSkeleton(ImportFormat format, std::string_view 
     case ImportFormat::kBinaryText: cause = ReadBinaryText(file, out, settings); break;
     case ImportFormat::kXBin: cause = ReadXBin(file, out); break;
     case ImportFormat::kUtf8: cause = ReadUtf8Text(file, out); break;
+    case ImportFormat::kBasic: cause = ReadBasicProgram(file, out, settings.startLine); break;
   }
   if (cause) return cause;
   if (format == ImportFormat::kUtf8) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "convert/sauce.h"
+#include "testing/test_support.h"
 
 namespace keyform {
 namespace {
@@ -27,6 +28,7 @@ TEST(SkeletonFormatsTest, EveryExportReadsBackAsTheSameRowsAndColours) {
   SkeletonImage image = EveryByte();
   image.foreground = foreground;
   image.background = background;
+  image.colourRecord.replace(0, 6, foreground == 0 ? "      " : "11 5 0");  // bas's colours
   ExportSettings settings;
   settings.date = "20261222";
   for (const ImportFormatEntry& entry : ImportFormats()) {
@@ -37,8 +39,12 @@ TEST(SkeletonFormatsTest, EveryExportReadsBackAsTheSameRowsAndColours) {
     ASSERT_EQ(entry.format, detected.format) << entry.name;
     ImportedSkeleton read;
     ASSERT_FALSE(ImportSkeleton(entry.format, exported.bytes, read)) << entry.name;
+    // BASIC lines paint the rows as the editor shows them, control codes acted on, and never
+    // the last cell.
+    std::array<std::string, kSkeletonRows> painted = testing::ShownRows(image.rows);
+    painted[23][79] = ' ';
     for (int r = 0; r < kSkeletonRows; ++r) {
-      std::string expected = image.rows[r];
+      std::string expected = entry.format == ImportFormat::kBasic ? painted[r] : image.rows[r];
       for (char& byte : expected) {
         // A blank is byte 0's glyph; ANSI files cannot carry five bytes.
         bool lost = entry.format == ImportFormat::kUtf8 ? byte == 0
@@ -95,7 +101,8 @@ TEST(SkeletonFormatsTest, TheFormatIsToldByMagicThenSauceThenExtension) {
       {"plain", "readme.asc", ImportFormat::kAnsi, nullptr},
       {"plain", "group.NFO", ImportFormat::kAnsi, nullptr},
       {"plain", "file_id.diz", ImportFormat::kAnsi, nullptr},
-      {"plain", "out.bas", std::nullopt, "bas"},
+      {"plain", "out.bas", ImportFormat::kBasic, nullptr},
+      {"plain", "MENU.BAS", ImportFormat::kBasic, nullptr},
       {"plain", "art.PNG", std::nullopt, "png"},
       {"plain", "art.adf", std::nullopt, "adf"},
       {"plain", "art.idf", std::nullopt, "idf"},
@@ -109,7 +116,7 @@ TEST(SkeletonFormatsTest, TheFormatIsToldByMagicThenSauceThenExtension) {
     EXPECT_EQ(c.format, detected.format) << c.path;
     EXPECT_EQ(c.unread ? c.unread : "", detected.unread ? detected.unread->name : "") << c.path;
   }
-  EXPECT_TRUE(FindUnreadFormat("bas")->written);
+  EXPECT_TRUE(FindUnreadFormat("png")->written);
   EXPECT_FALSE(FindUnreadFormat("adf")->written);
 }
 

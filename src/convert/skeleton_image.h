@@ -28,6 +28,7 @@ struct ImportedSkeleton {
   bool hasColours = false;
   int foreground = 7;
   int background = 0;
+  std::optional<int> border;       ///< 0 to 15, from formats that name one (with the colours)
   std::vector<std::string> notes;  ///< what did not fit a skeleton, one line each
 };
 
@@ -38,6 +39,7 @@ enum class TextEncoding { kGuess, kCp437, kUtf8 };
 struct ImportSettings {
   TextEncoding encoding = TextEncoding::kGuess;  ///< for ANSI art
   int width = 0;  ///< columns of a BIN, or ANSI art's wrap column, without SAUCE; 0 for 80
+  std::optional<long> startLine;  ///< the BASIC line a bas import runs from; its first if none
 };
 
 /// "row 25" or "rows 25 to 30": how a note names what was cut (`plural` for more than one).

@@ -67,7 +67,7 @@ TEST(CommandLineTest, ParsingNamesTheMistake) {
       {{"import", "1"}, "import needs N FILE"},
       {{"list", "1"}, "too many words after list: '1'"},
       {{"show", "1", "2"}, "too many words after show: '2'"},
-      {{"show", "1", "--start", "5"}, "--start belongs to export, not to show"},
+      {{"show", "1", "--start", "5"}, "--start belongs to export or import, not to show"},
       {{"list", "--name", "x"}, "--name belongs to import, not to list"},
       {{"--color=always"}, "--color belongs to show"},
       {{"show", "1", "--color", "blue"}, "--color is auto, always or never, not 'blue'"},

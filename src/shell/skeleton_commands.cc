@@ -33,6 +33,7 @@ namespace {
 constexpr long kFirstStart = 2;
 constexpr long kLastStart = 64400;
 constexpr long kDefaultStart = 10000;
+constexpr long kLastLineNumber = 65529;  // BASIC's highest
 // ANSI art of 80 by 24 cells, however elaborate, is a few hundred kilobytes.
 constexpr size_t kImportReadLimit = 16 << 20;
 constexpr long kWidestImport = 4096;
@@ -463,6 +464,13 @@ std::optional<int> ReadImportSettings(const CommandRun& run, ImportSettings& set
     if (!value) return UsageError("--width is a whole number from 1 to 4096, not '" + *width + "'");
     settings.width = static_cast<int>(*value);
   }
+  if (const std::string* start = Option(run, "start")) {
+    std::optional<long> value = WholeNumber(*start, 0, kLastLineNumber);
+    if (!value) {
+      return UsageError("--start is a line number from 0 to 65529, not '" + *start + "'");
+    }
+    settings.startLine = *value;
+  }
   return std::nullopt;
 }
 
@@ -474,6 +482,9 @@ std::optional<int> CheckSettingsApply(const CommandRun& run, ImportFormat format
   bool hasWidth = format == ImportFormat::kAnsi || format == ImportFormat::kBinaryText;
   if (Option(run, "width") && !hasWidth) {
     return UsageError("--width applies to ans and bin only");
+  }
+  if (Option(run, "start") && format != ImportFormat::kBasic) {
+    return UsageError("--start applies to bas only");
   }
   return std::nullopt;
 }
@@ -594,12 +605,18 @@ int ImportLocked(const CommandRun& run, int number, const ImportSource& source,
   store.rows = imported.rows;
   // A record whose colours read the same is kept as it is written (" 70000" stays); 0 on 0 is
   // a skeleton never coloured, whose record is blank.
-  if (imported.hasColours &&
-      (imported.foreground != store.foreground || imported.background != store.background)) {
+  bool borderDiffers = imported.border && *imported.border != store.border;
+  if (imported.hasColours && (imported.foreground != store.foreground ||
+                              imported.background != store.background || borderDiffers)) {
     bool neverColoured = imported.foreground == 0 && imported.background == 0;
     store.colourRecord.replace(0, 4, neverColoured ? std::string(4, ' ')
                                                    : TwoCharacters(imported.foreground) +
                                                          TwoCharacters(imported.background));
+    if (imported.border) {
+      store.colourRecord.replace(4, 2, neverColoured && *imported.border == 0
+                                           ? std::string(2, ' ')
+                                           : TwoCharacters(*imported.border));
+    }
   }
   // Both files are known to be writable before either is written, so that a refusal changes
   // nothing; a write that fails even so is told with what it left.

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/console.h"
 #include "console/key_names.h"
 #include "program.h"
 #include "store/skeleton_files.h"
@@ -121,5 +122,16 @@ inline constexpr ColourReading kColourReadings[] = {
     {"15 715", 15, 7, 15},
     {"1  2 3", 1, 2, 3},
 };
+
+/// The rows as the design editor's redraw shows them, control codes acted on: what keyform's
+/// SKELETON.BAS paints (but row 24, column 80, which it never writes).
+inline std::array<std::string, kSkeletonRows> ShownRows(
+    const std::array<std::string, kSkeletonRows>& rows) {
+  Console shown;
+  DrawSkeletonRows(shown, rows);
+  std::array<std::string, kSkeletonRows> texts;
+  for (int r = 1; r <= kSkeletonRows; ++r) texts[r - 1] = RowText(shown.screen, r);
+  return texts;
+}
 
 }  // namespace keyform::testing
