@@ -10,21 +10,21 @@
 
 #include "store/recovery.h"
 #include "store/skeleton_files.h"
-#include "tests/keyform_command.h"
-#include "tests/keyform_pane.h"
-#include "testing/need_tool.h"
-#include "testing/test_support.h"
+#include "test/keyform_command.h"
+#include "test/keyform_pane.h"
+#include "test/need_tool.h"
+#include "test/test_support.h"
 
 namespace keyform {
 namespace {
 
-using testing::Has;
-using testing::KeyformPid;
-using testing::KeyformSessionCommand;
-using testing::ReadFile;
-using testing::TempDirectory;
-using testing::TmuxSession;
-using testing::WriteFile;
+using test::Has;
+using test::KeyformPid;
+using test::KeyformSessionCommand;
+using test::ReadFile;
+using test::TempDirectory;
+using test::TmuxSession;
+using test::WriteFile;
 
 const std::string kRecoveryFile = "SKELETON.keyform-recover";
 
@@ -49,7 +49,7 @@ void Kill(const TmuxSession& pane) {
 
 // Into skeleton 2's editor past the help screen, from the catalogue.
 void EnterEditor(const TmuxSession& pane) {
-  testing::SelectSkeleton(pane, 2);
+  test::SelectSkeleton(pane, 2);
   pane.SendKeys("2 Enter");
   pane.WaitFor("Please press the ENTER key");
   pane.SendKeys("Enter");
@@ -57,7 +57,7 @@ void EnterEditor(const TmuxSession& pane) {
 }
 
 TEST(RecoveryEndToEnd, TypedRowsComeBackAfterAKillWithRAndGoWithD) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
+  KEYFORM_NEED(test::TmuxAvailable(), "tmux is not installed");
   for (const char* answer : {"R", "D"}) {
     TempDirectory directory;
     const std::string data = std::string(40000, ' ');
@@ -85,7 +85,7 @@ TEST(RecoveryEndToEnd, TypedRowsComeBackAfterAKillWithRAndGoWithD) {
     EXPECT_TRUE(Has(offer, "Skeleton  2  MENU ENTRY  2")) << offer;
     EXPECT_FALSE(Has(offer, "Written by")) << "the offer comes before the banner screens";
     again.SendKeys(answer);
-    EXPECT_EQ("", testing::PassBanners(again)) << answer;
+    EXPECT_EQ("", test::PassBanners(again)) << answer;
     EXPECT_FALSE(std::filesystem::exists(directory / kRecoveryFile)) << answer;
     std::string expected = data;
     if (std::string(answer) == "R") {
@@ -97,7 +97,7 @@ TEST(RecoveryEndToEnd, TypedRowsComeBackAfterAKillWithRAndGoWithD) {
 }
 
 TEST(RecoveryEndToEnd, NamesTypedInTheCatalogueComeBackAfterAKill) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
+  KEYFORM_NEED(test::TmuxAvailable(), "tmux is not installed");
   TempDirectory directory;
   WriteFile(directory / "SKELETON.DAT", std::string(40000, ' '));
   WriteFile(directory / "SKELETON.MNU", FormatNamesFile(DefaultNames()));
@@ -130,7 +130,7 @@ TEST(RecoveryEndToEnd, NamesTypedInTheCatalogueComeBackAfterAKill) {
 // With the focus away keyform sleeps without a timeout; a recovery write falling due in that
 // sleep must still wake it. "a" is written at once, "b" a second later with no key or focus.
 TEST(RecoveryEndToEnd, AWriteDueWhileUnfocusedStillHappens) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
+  KEYFORM_NEED(test::TmuxAvailable(), "tmux is not installed");
   TempDirectory directory;
   TmuxSession pane(KeyformSessionCommand(directory.path(), {}, {"-q"}));
   ASSERT_TRUE(pane.started());
@@ -148,7 +148,7 @@ TEST(RecoveryEndToEnd, AWriteDueWhileUnfocusedStillHappens) {
 }
 
 TEST(RecoveryEndToEnd, ACleanEndLeavesNoRecoveryFile) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
+  KEYFORM_NEED(test::TmuxAvailable(), "tmux is not installed");
   TempDirectory directory;
   TmuxSession pane(KeyformSessionCommand(directory.path(), {}, {"-q"}));
   ASSERT_TRUE(pane.started());
@@ -163,7 +163,7 @@ TEST(RecoveryEndToEnd, ACleanEndLeavesNoRecoveryFile) {
   pane.SendKeys("8 Enter");
   pane.WaitFor("3-Exit");
   pane.SendKeys("3 Enter");
-  ASSERT_TRUE(testing::WaitForExit(pane));
+  ASSERT_TRUE(test::WaitForExit(pane));
   EXPECT_TRUE(Has(pane.Capture(), "EXIT=0"));
   EXPECT_EQ("abc", ReadFile(directory / "SKELETON.DAT").substr(2000, 3));
   EXPECT_FALSE(std::filesystem::exists(directory / kRecoveryFile));
@@ -197,7 +197,7 @@ TEST(RecoveryEndToEnd, TheCommandLineWarnsAndImportWaitsForTheOffer) {
                  "written over\n"},
   };
   for (const Case& c : cases) {
-    testing::CommandResult result = testing::RunKeyform(c.arguments, directory.path());
+    test::CommandResult result = test::RunKeyform(c.arguments, directory.path());
     EXPECT_EQ(c.status, result.status) << c.arguments[0];
     EXPECT_EQ(c.err, result.err) << c.arguments[0];
   }
@@ -205,12 +205,12 @@ TEST(RecoveryEndToEnd, TheCommandLineWarnsAndImportWaitsForTheOffer) {
   EXPECT_TRUE(std::filesystem::exists(directory / kRecoveryFile));
 
   WriteFile(directory / kRecoveryFile, "not ours\n");
-  testing::CommandResult list = testing::RunKeyform({"list"}, directory.path());
+  test::CommandResult list = test::RunKeyform({"list"}, directory.path());
   EXPECT_EQ(0, list.status);
   EXPECT_EQ("keyform: SKELETON.keyform-recover: cannot read: Not a recovery file of keyform; it is "
             "left as it is\n",
             list.err);
-  EXPECT_EQ(1, testing::RunKeyform({"import", "4", "design.txt"}, directory.path()).status);
+  EXPECT_EQ(1, test::RunKeyform({"import", "4", "design.txt"}, directory.path()).status);
   EXPECT_EQ("not ours\n", ReadFile(directory / kRecoveryFile));
 }
 

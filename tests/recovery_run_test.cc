@@ -8,15 +8,15 @@
 #include "editor/design_editor.h"
 #include "store/recovery.h"
 #include "store/skeleton_files.h"
-#include "testing/test_support.h"
-#include "tests/whole_run.h"
+#include "test/test_support.h"
+#include "test/whole_run.h"
 
 namespace keyform {
 namespace {
 
-using testing::ReadFile;
-using testing::TempDirectory;
-using testing::WriteFile;
+using test::ReadFile;
+using test::TempDirectory;
+using test::WriteFile;
 
 std::string Repeat(std::string_view step, int times) {
   std::string steps;
@@ -36,7 +36,7 @@ std::string KeptRowStart(const std::filesystem::path& directory) {
 TEST(RecoveryRunTest, TheEditorKeepsTypedKeysWithinASecond) {
   TempDirectory directory;
   WriteFile(directory / "SKELETON.DAT", std::string(40000, ' '));
-  auto program = testing::LoadedSkeleton(directory.path(), "<enter>ab" + Repeat("<idle>", 20) +
+  auto program = test::LoadedSkeleton(directory.path(), "<enter>ab" + Repeat("<idle>", 20) +
                                                                Repeat("<idle>", 40) + "<esc>");
   program->recovery.active = true;
   NoteNamesOnDisk(program->recovery, program->store);
@@ -53,15 +53,15 @@ TEST(RecoveryRunTest, TheEditorKeepsTypedKeysWithinASecond) {
   }
   RunDesignEditorPass(*program);
   EXPECT_EQ("ab  ", KeptRowStart(directory.path())) << "a second after the first write";
-  ino_t written = testing::Inode(directory / "SKELETON.keyform-recover");
+  ino_t written = test::Inode(directory / "SKELETON.keyform-recover");
   for (int pass = 0; pass < 40; ++pass) RunDesignEditorPass(*program);
-  EXPECT_EQ(written, testing::Inode(directory / "SKELETON.keyform-recover"));
+  EXPECT_EQ(written, test::Inode(directory / "SKELETON.keyform-recover"));
   EXPECT_FALSE(RunDesignEditorPass(*program));
 }
 
 // Skeleton 3 and name 5 left unsaved by an earlier run; the start-up offers them first.
 struct Leftover {
-  std::string data = testing::NumberedRecords("abc");
+  std::string data = test::NumberedRecords("abc");
   std::string names = FormatNamesFile(DefaultNames());
   RecoveryContents work;
   Leftover() {
@@ -94,8 +94,8 @@ TEST(RecoveryRunTest, TheNextStartOffersTheWorkBack) {
   for (const Case& c : cases) {
     TempDirectory directory;
     leftover.Write(directory);
-    testing::Run run = testing::RunScript(
-        directory.path(), std::string("<snap>") + c.keys + testing::AfterBanners("3<enter>"));
+    test::Run run = test::RunScript(
+        directory.path(), std::string("<snap>") + c.keys + test::AfterBanners("3<enter>"));
     EXPECT_EQ(0, run.end.status) << c.keys << ": " << run.end.report;
     EXPECT_EQ(c.bells, run.program->console.terminal.headless.bells) << c.keys;
     EXPECT_EQ(c.restored ? restoredData : leftover.data, ReadFile(directory / "SKELETON.DAT"))
@@ -148,7 +148,7 @@ TEST(RecoveryRunTest, AnUndecidedOrUnreadableFileIsLeftInPlace) {
     TempDirectory directory;
     leftover.Write(directory);
     WriteFile(directory / "SKELETON.keyform-recover", c.file);
-    testing::Run run = testing::RunScript(directory.path(), "x");
+    test::Run run = test::RunScript(directory.path(), "x");
     EXPECT_EQ(c.status, run.end.status);
     EXPECT_EQ(c.report, run.end.report);
     EXPECT_EQ(c.file, ReadFile(directory / "SKELETON.keyform-recover"));
@@ -164,8 +164,8 @@ TEST(RecoveryRunTest, TheFileLastsOnlyAsLongAsUnsavedWork) {
   WriteFile(directory / "SKELETON.DAT", leftover.data);
   WriteFile(directory / "SKELETON.MNU", leftover.names);
   // Skeleton 2 typed on and saved with choice 8, then "3-Exit".
-  testing::Run run = testing::RunScript(
-      directory.path(), testing::AfterBanners("2<enter>2<enter>2<enter><enter>xyz<esc>8<enter>3<enter>"));
+  test::Run run = test::RunScript(
+      directory.path(), test::AfterBanners("2<enter>2<enter>2<enter><enter>xyz<esc>8<enter>3<enter>"));
   EXPECT_EQ(0, run.end.status);
   EXPECT_EQ("xyz", ReadFile(directory / "SKELETON.DAT").substr(2000, 3));
   EXPECT_FALSE(std::filesystem::exists(directory / "SKELETON.keyform-recover"));

@@ -5,24 +5,24 @@
 #include <unistd.h>
 
 #include "store/skeleton_files.h"
-#include "testing/ordinary_user.h"
-#include "testing/test_support.h"
-#include "tests/whole_run.h"
+#include "test/ordinary_user.h"
+#include "test/test_support.h"
+#include "test/whole_run.h"
 
 namespace keyform {
 namespace {
 
-using testing::AfterBanners;
-using testing::Inode;
-using testing::ReadFile;
-using testing::RunScript;
-using testing::TempDirectory;
-using testing::WriteFile;
+using test::AfterBanners;
+using test::Inode;
+using test::ReadFile;
+using test::RunScript;
+using test::TempDirectory;
+using test::WriteFile;
 
 
 struct Files {
   std::string names = FormatNamesFile(DefaultNames());
-  std::string data = testing::NumberedRecords("abcdefghijklmnopqrstuvwxyz");
+  std::string data = test::NumberedRecords("abcdefghijklmnopqrstuvwxyz");
 };
 
 void Write(const TempDirectory& directory, const Files& files) {
@@ -43,7 +43,7 @@ TEST(RunProgramTest, WhenInputEndsALoadedSkeletonIsSavedAsChoice8WouldSaveIt) {
   TempDirectory ended, saved;
   Write(ended, Files{});
   Write(saved, Files{});
-  testing::Run run = RunScript(ended.path(), AfterBanners("2<enter>3<enter>6<enter>"));
+  test::Run run = RunScript(ended.path(), AfterBanners("2<enter>3<enter>6<enter>"));
   EXPECT_TRUE(run.end.inputEnded);
   EXPECT_EQ(0, run.end.status);
   RunScript(saved.path(), AfterBanners("2<enter>3<enter>6<enter>8<enter>"));
@@ -72,7 +72,7 @@ TEST(RunProgramTest, WhenInputEndsWithNothingLoadedNoFileIsWritten) {
     Files files;
     Write(directory, files);
     ino_t before = Inode(directory / "SKELETON.DAT");
-    testing::Run run = RunScript(directory.path(), AfterBanners(keys));
+    test::Run run = RunScript(directory.path(), AfterBanners(keys));
     EXPECT_TRUE(run.end.inputEnded) << keys;
     ExpectUnchanged(directory, files);
     if (keys.empty()) {
@@ -83,7 +83,7 @@ TEST(RunProgramTest, WhenInputEndsWithNothingLoadedNoFileIsWritten) {
 
 TEST(RunProgramTest, AnyKeyPassesTheBannersAndIsNotPassedOn) {
   TempDirectory directory;
-  testing::Run run = RunScript(directory.path(), "<f1><up>3<enter>");
+  test::Run run = RunScript(directory.path(), "<f1><up>3<enter>");
   EXPECT_FALSE(run.end.inputEnded);
   EXPECT_EQ(0, run.program->console.terminal.headless.bells);
   EXPECT_EQ("Skeleton Generator Program Ended", RowText(run.screen(), 1).substr(0, 32));
@@ -114,13 +114,13 @@ TEST(RunProgramTest, WriteProtectionIsReportedAndTheWorkKept) {
     Files files;
     Write(directory, files);
     WriteFile(directory / "SKELETON.BAS", "old");
-    std::string outcome = testing::OutcomeAsOrdinaryUser(directory.path(), [&] {
+    std::string outcome = test::OutcomeAsOrdinaryUser(directory.path(), [&] {
       ::chmod((directory / "SKELETON.BAS").c_str(), 0444);
       if (c.namesReadOnly) ::chmod((directory / "SKELETON.MNU").c_str(), 0444);
       if (c.directoryReadOnly) ::chmod(directory.path().c_str(), 0555);
       // Rename entry 1 (<snap> at the reports, if any: the recovery file's, once, and the
       // names file's), then blank skeleton 3, generate (<snap> at the report), save and end.
-      testing::Run run = RunScript(
+      test::Run run = RunScript(
           directory.path(),
           AfterBanners(std::string("1<enter>x<enter>") + (c.directoryReadOnly ? "<snap><enter>" : "") +
                        "<esc>" + (c.directoryReadOnly ? "<snap><enter>" : "") +

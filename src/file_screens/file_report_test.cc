@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "field/field_tables.h"
-#include "testing/test_support.h"
+#include "test/test_support.h"
 
 namespace keyform {
 namespace {
@@ -59,7 +59,7 @@ TEST(FileReport, ALongCauseIsShownOnTwoRows) {
 // key, so the rest of a function key's string is not typed on.
 TEST(FileReport, WaitsForItsKeyAsAFieldDoes) {
   auto waitsFor = [](bool report) {
-    auto program = testing::MakeProgram({}, "<idle*40><f1>");
+    auto program = test::MakeProgram({}, "<idle*40><f1>");
     program->console.terminal.headless.waitsSpanPolls = true;
     SetFunctionKey(program->console, 1, "AB");
     LoadFieldTables(program->field.tables);

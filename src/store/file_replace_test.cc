@@ -8,15 +8,15 @@
 #include <set>
 #include <string>
 
-#include "testing/test_support.h"
+#include "test/test_support.h"
 
 namespace keyform {
 namespace {
 
-using testing::Inode;
-using testing::ReadFile;
-using testing::TempDirectory;
-using testing::WriteFile;
+using test::Inode;
+using test::ReadFile;
+using test::TempDirectory;
+using test::WriteFile;
 
 // The current directory for one case, put back afterwards.
 class InDirectory {

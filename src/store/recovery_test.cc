@@ -4,15 +4,15 @@
 #include <sys/stat.h>
 
 #include "store/skeleton_files.h"
-#include "testing/test_support.h"
+#include "test/test_support.h"
 
 namespace keyform {
 namespace {
 
 using std::chrono::milliseconds;
-using testing::ReadFile;
-using testing::TempDirectory;
-using testing::WriteFile;
+using test::ReadFile;
+using test::TempDirectory;
+using test::WriteFile;
 
 // Skeleton 7 with every byte value somewhere in its records (line ends too), and names 3 and
 // 20 changed, with blanks, a comma and control codes as a names line may hold them.
@@ -104,9 +104,9 @@ TEST(RecoveryKeeperTest, WritesAtMostOnceASecondAndNoLaterThanASecondAfterAChang
   EXPECT_EQ(milliseconds(1100), keeper.dueAt);
   keep(1100);
   EXPECT_EQ("ab ", keptRows());
-  ino_t written = testing::Inode(file);
+  ino_t written = test::Inode(file);
   keep(5000);
-  EXPECT_EQ(written, testing::Inode(file)) << "a look without a change rewrote the file";
+  EXPECT_EQ(written, test::Inode(file)) << "a look without a change rewrote the file";
 
   store.names[4] = "Typed";
   keep(6000);
@@ -137,7 +137,7 @@ TEST(RecoveryKeeperTest, WritesAtMostOnceASecondAndNoLaterThanASecondAfterAChang
 
 TEST(RecoveryFileTest, RestoringWritesTheKeptRecordsAndNamesAndNothingElse) {
   TempDirectory directory;
-  const std::string data = testing::NumberedRecords("abc");
+  const std::string data = test::NumberedRecords("abc");
   const std::string names = FormatNamesFile(DefaultNames());
   WriteFile(directory / "SKELETON.DAT", data);
   WriteFile(directory / "SKELETON.MNU", names);

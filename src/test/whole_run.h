@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "shell/run_program.h"
-#include "testing/test_support.h"
+#include "test/test_support.h"
 
-namespace keyform::testing {
+namespace keyform::test {
 
 /// Keys that take a start-up past its two "press a key" waits to the catalogue menu.
 inline constexpr std::string_view kPastBanners = "<enter><enter>";
@@ -32,4 +32,4 @@ inline Run RunScript(const std::filesystem::path& directory, std::string_view sc
   return run;
 }
 
-}  // namespace keyform::testing
+}  // namespace keyform::test

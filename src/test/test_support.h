@@ -17,7 +17,7 @@
 #include "store/skeleton_files.h"
 #include "store/store.h"
 
-namespace keyform::testing {
+namespace keyform::test {
 
 /// A fresh empty directory, removed with everything in it when the object goes.
 class TempDirectory {
@@ -134,4 +134,4 @@ inline std::array<std::string, kSkeletonRows> ShownRows(
   return texts;
 }
 
-}  // namespace keyform::testing
+}  // namespace keyform::test
