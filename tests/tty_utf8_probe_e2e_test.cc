@@ -99,6 +99,13 @@ void Serve(PtyRun& run, Done done) {
       if (waitpid(run.pid, &status, WNOHANG) == run.pid) run.status = status;
     }
   }
+  // What it wrote just before it ended is still on its way.
+  for (struct pollfd input {run.master, POLLIN, 0}; run.status >= 0 && poll(&input, 1, 0) > 0;) {
+    char buffer[4096];
+    ssize_t count = read(run.master, buffer, sizeof buffer);
+    if (count <= 0) break;
+    run.output.append(buffer, static_cast<size_t>(count));
+  }
 }
 
 void ServeUntilEnd(PtyRun& run) {
