@@ -260,8 +260,7 @@ std::string RunWithFileSizeLimit(const std::filesystem::path& directory, std::st
     test::Run run = RunScript(directory, AfterBanners(keys));
     std::string outcome = std::to_string(run.end.status) + " " + run.end.report;
     for (const Screen& screen : run.program->console.terminal.headless.snapshots) {
-      std::string row = RowText(screen, 24);
-      outcome += "|" + row.substr(0, row.find_last_not_of(' ') + 1);
+      outcome += "|" + test::MessageRows(screen);
     }
     (void)!::write(pipeEnds[1], outcome.data(), outcome.size());
     ::_exit(0);
@@ -300,18 +299,19 @@ TEST(BadFilesTest, AFullDiskAtEveryWriteKeepsTheOldFilesOrTheWork) {
       {"first use: names", false, false, "", 100, "1 SKELETON.MNU: cannot write: the file would exceed the size limit"},
       {"first use: data", true, false, "", 20000, "1 SKELETON.DAT: cannot write: the file would exceed the size limit"},
       // The end of input after the report tries the names once more.
-      // The recovery file finds no room either, and says so once, before the names file.
+      // The recovery file finds no room either, and says so (its name on row 23) before the names
+      // file; the key after it goes on to the next name.
       {"renaming", true, true, "1<enter>x<enter><snap><enter><esc><snap><enter><snap>", 100,
        "1 SKELETON.MNU: cannot write: the file would exceed the size limit; the skeleton names are "
-       "not saved|SKELETON.keyform-recover: cannot write: the file would exceed the size limit"
-       "|SKELETON.MNU: cannot write: the file would exceed the size limit|" + catalogue},
+       "not saved|SKELETON.keyform-recover: cannot write: the file would exceed the size limit / "
+       "No crash copy now: a crash would lose the work since the last save.|SKELETON.MNU: cannot write: the file would exceed the size limit|" + catalogue},
       // A failure that ends the run also tries the names once more, and names them when lost.
       {"renaming, then a load that fails", true, true,
        "1<enter>x<enter><snap><enter><esc><snap><enter>2<enter>2<enter>", 100,
        "1 SKELETON.DAT: cannot read: Input past end (39999 bytes, 40000 needed)\n"
        "SKELETON.MNU: cannot write: the file would exceed the size limit; the skeleton names are "
-       "not saved|SKELETON.keyform-recover: cannot write: the file would exceed the size limit"
-       "|SKELETON.MNU: cannot write: the file would exceed the size limit",
+       "not saved|SKELETON.keyform-recover: cannot write: the file would exceed the size limit / "
+       "No crash copy now: a crash would lose the work since the last save.|SKELETON.MNU: cannot write: the file would exceed the size limit",
        kData.substr(0, 39999), kData.substr(0, 39999)},
       // No room for a new copy of 40,000 bytes; the 2,000 at offset 2,000 go in place.
       {"choice 8", true, true, "2<enter>2<enter>6<enter>8<enter><snap>", 20000,

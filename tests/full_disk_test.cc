@@ -55,8 +55,7 @@ std::string SessionOnAFullTmpfs(const std::filesystem::path& directory, const st
     test::Run run = RunScript(directory, AfterBanners(keys));
     std::string text = std::to_string(run.end.status) + " " + run.end.report;
     for (const Screen& screen : run.program->console.terminal.headless.snapshots) {
-      std::string row = RowText(screen, 24);
-      text += "|" + row.substr(0, row.find_last_not_of(' ') + 1);
+      text += "|" + test::MessageRows(screen);
     }
     text += "\n";
     for (const char* name : {"SKELETON.MNU", "SKELETON.DAT"}) {
@@ -86,8 +85,9 @@ TEST(FullDisk, OnAFullTmpfsTheSaveGoesInPlaceAndTheRestIsReported) {
       "1<enter>x<enter><snap><enter><esc><snap><enter>2<enter>3<enter>6<enter>3<enter><enter>"
       "<snap><enter>8<enter><snap>");
   KEYFORM_NEED(!outcome.starts_with("not run: "), outcome);
+  const std::string kNoCrash(kNoCrashCopyRow);
   EXPECT_EQ(
-      "0 |SKELETON.keyform-recover: cannot write: No space left on device"
+      "0 |SKELETON.keyform-recover: cannot write: No space left on device / " + kNoCrash +
       "|Function: - 1-Change Skeleton Names  2-Select Skeleton  3-Exit"
       "|SKELETON.BAS: cannot write: No space left on device"
       "|Function: - 1-Change Skeleton Names  2-Select Skeleton  3-Exit\n"

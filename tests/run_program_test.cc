@@ -95,17 +95,19 @@ TEST(RunProgramTest, AnyKeyPassesTheBannersAndIsNotPassedOn) {
 TEST(RunProgramTest, WriteProtectionIsReportedAndTheWorkKept) {
   const std::string denied = ": cannot write: Permission denied";
   const std::string menu = "Function: - 1-Change Skeleton Names  2-Select Skeleton  3-Exit";
+  const std::string noCopy = "SKELETON.keyform-recover" + denied + " / " + std::string(kNoCrashCopyRow);
   struct Case {
     const char* what;
     bool directoryReadOnly;
     bool namesReadOnly;
     std::string outcome;  // the end, row 24 at each report, name 1 in memory
-  } cases[] = {// The recovery file cannot be made in the directory, which is named, once.
+  } cases[] = {// The recovery file cannot be made in the directory: it is named with what a crash
+               // would now cost.
                {"read-only directory", true, false,
-                "0|DIRECTORY" + denied + "|" + menu + "|SKELETON.BAS" + denied + "|xENU ENTRY  1"},
+                "0|" + noCopy + "|" + menu + "|SKELETON.BAS" + denied + "|xENU ENTRY  1"},
                // "3-Exit" tries the names once more and says that they are lost.
                {"read-only directory and SKELETON.MNU", true, true,
-                "1SKELETON.MNU" + denied + "; the skeleton names are not saved|DIRECTORY" + denied +
+                "1SKELETON.MNU" + denied + "; the skeleton names are not saved|" + noCopy +
                     "|SKELETON.MNU" + denied + "|SKELETON.BAS" + denied + "|xENU ENTRY  1"},
                {"read-only SKELETON.BAS", false, false,
                 "0|SKELETON.BAS" + denied + "|xENU ENTRY  1"}};
@@ -128,16 +130,11 @@ TEST(RunProgramTest, WriteProtectionIsReportedAndTheWorkKept) {
       ::chmod(directory.path().c_str(), 0755);
       std::string text = std::to_string(run.end.status) + run.end.report + "|";
       for (const Screen& screen : run.program->console.terminal.headless.snapshots) {
-        std::string row = RowText(screen, 24);
-        text += row.substr(0, row.find_last_not_of(' ') + 1) + "|";
+        text += test::MessageRows(screen) + "|";
       }
       return text + run.program->store.names[0];
     });
-    std::string expected = c.outcome;
-    if (size_t at = expected.find("DIRECTORY"); at != std::string::npos) {
-      expected.replace(at, 9, directory.path().string());
-    }
-    EXPECT_EQ(expected, outcome) << c.what;
+    EXPECT_EQ(c.outcome, outcome) << c.what;
     std::string data = files.data;
     data.replace(50 * 80, 24 * 80, std::string(24 * 80, ' '));
     data.replace(74 * 80, 6, " 70000");

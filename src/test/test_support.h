@@ -1,6 +1,7 @@
 #pragma once
 // Test helpers: fresh directories, whole files, and a headless program with keys queued.
 #include <stdlib.h>
+#include <pwd.h>
 #include <sys/stat.h>
 
 #include <array>
@@ -42,6 +43,12 @@ class TempDirectory {
 };
 
 /// The inode number of `path`, so that a test can tell a file rewritten from one left alone.
+/// The login name of the user running the test, as keyform names it.
+inline std::string UserName() {
+  const passwd* entry = ::getpwuid(::getuid());
+  return entry != nullptr ? entry->pw_name : std::to_string(::getuid());
+}
+
 inline ino_t Inode(const std::filesystem::path& path) {
   struct stat status {};
   ::stat(path.c_str(), &status);
