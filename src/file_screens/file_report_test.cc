@@ -40,7 +40,7 @@ TEST(FileReport, TheRowsFitTheReportAndKeepItsCause) {
 
 // A long cause takes rows 23 and 24, drawn as glyphs in white on black over the screen.
 TEST(FileReport, ALongCauseIsShownOnTwoRows) {
-  auto program = testing::MakeProgram({}, "<snap>x");
+  auto program = test::MakeProgram({}, "<snap>x");
   SetColor(program->console, 14, 1);
   ShowFileErrorUntilKey(program->console, {"SKELETON.BAS", "not written",
                                            "row 7 needs a line longer than BASIC's limit of 255 "
