@@ -2,7 +2,8 @@
 // with pauses (FinishInput) between some of them: it must never crash, every key it returns must
 // be a code the program can hold, the keys must not depend on how the bytes between two pauses
 // are cut into reads, a printable ASCII byte at rest is that key, and two pauses in a row always
-// bring the decoder back to rest.
+// bring the decoder back to rest. Some runs start with the terminal's answers due: which bytes
+// are answers must not depend on the cuts either.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -33,10 +34,11 @@ void CheckKeys(const std::vector<Key>& keys) {
 }  // namespace
 
 // The first byte of every 8 says how the next 7 are fed: bits 0-2 the read's length (1 to 7
-// of them), bit 3 a pause after it.
+// of them), bit 3 a pause after it; bit 4 of the first one: answers due from the start.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
   InputDecoder cut, whole;
+  cut.answersDue = whole.answersDue = size > 0 && (data[0] & 16) != 0;
   std::vector<Key> cutKeys, wholeKeys;
   std::string sincePause;
   for (size_t i = 0; i < size;) {
@@ -56,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       sincePause.clear();
       FUZZ_CHECK(cutKeys == wholeKeys);
       FUZZ_CHECK(cut.pending == whole.pending && cut.inPaste == whole.inPaste);
+      FUZZ_CHECK(cut.answers == whole.answers && cut.answersDue == whole.answersDue);
       FinishInput(cut, Table(), cutKeys);
       FinishInput(whole, Table(), wholeKeys);
       FUZZ_CHECK(cut.pending.empty());

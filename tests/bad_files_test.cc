@@ -16,21 +16,21 @@
 
 #include "store/recovery.h"
 #include "store/skeleton_files.h"
-#include "testing/ordinary_user.h"
-#include "testing/test_support.h"
-#include "tests/whole_run.h"
+#include "test/ordinary_user.h"
+#include "test/test_support.h"
+#include "test/whole_run.h"
 
 namespace keyform {
 namespace {
 
-using testing::AfterBanners;
-using testing::ReadFile;
-using testing::RunScript;
-using testing::TempDirectory;
-using testing::WriteFile;
+using test::AfterBanners;
+using test::ReadFile;
+using test::RunScript;
+using test::TempDirectory;
+using test::WriteFile;
 
 const std::string kNames = FormatNamesFile(DefaultNames());
-const std::string kData = testing::NumberedRecords("abcdefghijklmnopqrstuvwxyz");
+const std::string kData = test::NumberedRecords("abcdefghijklmnopqrstuvwxyz");
 
 // Everything under `directory`: files with their bytes, and what the other entries are.
 std::map<std::string, std::string> Snapshot(const std::filesystem::path& directory) {
@@ -106,7 +106,7 @@ TEST(BadFilesTest, DamagedFilesGiveAReportOrWorkAndChangeNothing) {
     WriteFile(directory / "SKELETON.MNU", c.names);
     WriteFile(directory / "SKELETON.DAT", c.data);
     auto before = Snapshot(directory.path());
-    testing::Run run = RunScript(directory.path(), AfterBanners(c.keys));
+    test::Run run = RunScript(directory.path(), AfterBanners(c.keys));
     if (c.report.empty()) {
       EXPECT_TRUE(run.end.inputEnded) << c.what << ": " << run.end.report;
       EXPECT_EQ("Type your selection and press ENTER", RowText(run.screen(), 24).substr(0, 35))
@@ -139,9 +139,9 @@ TEST(BadFilesTest, ARefusalNamesWhatWasRefusedAndWhere) {
     TempDirectory directory;
     WriteFile(directory / "SKELETON.MNU", kNames);
     WriteFile(directory / "SKELETON.DAT", kData);
-    std::string outcome = testing::OutcomeAsOrdinaryUser(directory.path(), [&] {
+    std::string outcome = test::OutcomeAsOrdinaryUser(directory.path(), [&] {
       ::chmod((directory / c.file).c_str(), c.mode);
-      testing::Run run = RunScript(directory.path(), AfterBanners(c.keys));
+      test::Run run = RunScript(directory.path(), AfterBanners(c.keys));
       ::chmod((directory / c.file).c_str(), 0700);
       return std::to_string(run.end.status) + " " + run.end.report;
     });
@@ -167,7 +167,7 @@ TEST(BadFilesTest, GarbageNamesShowAsGlyphs) {
   }
   WriteFile(directory / "SKELETON.MNU", names);
   WriteFile(directory / "SKELETON.DAT", kData);
-  testing::Run run = RunScript(directory.path(), AfterBanners(""));
+  test::Run run = RunScript(directory.path(), AfterBanners(""));
   for (int n = 1; n <= 20; ++n) {
     int row = n <= 10 ? 12 + n : 2 + n;
     int column = n <= 10 ? 6 : 47;
@@ -203,7 +203,7 @@ TEST(BadFilesTest, AnythingButARegularFileIsRefused) {
         WriteFile(path / "inside", "kept");
       }
       auto before = Snapshot(directory.path());
-      testing::Run run = RunScript(directory.path(), AfterBanners(place.keys));
+      test::Run run = RunScript(directory.path(), AfterBanners(place.keys));
       std::string what = std::string(place.file) + (fifo ? " as a FIFO" : " as a directory");
       bool written = std::string(place.file) == "SKELETON.BAS";
       std::string report = std::string(place.file) + (written ? ": cannot write: " : ": cannot read: ") +
@@ -231,7 +231,7 @@ TEST(BadFilesTest, ALinkedNamesFileKeepsItsLink) {
     if (!dangling) WriteFile(directory / "shared" / "names", kNames);
     std::filesystem::create_symlink("shared/names", directory / "SKELETON.MNU");
     WriteFile(directory / "SKELETON.DAT", kData);
-    testing::Run run = RunScript(directory.path(), AfterBanners("1<enter>LINKED<enter><esc>"));
+    test::Run run = RunScript(directory.path(), AfterBanners("1<enter>LINKED<enter><esc>"));
     EXPECT_TRUE(run.end.inputEnded) << run.end.report;
     std::string names = kNames;
     names.replace(0, 6, "LINKED");
@@ -257,16 +257,15 @@ std::string RunWithFileSizeLimit(const std::filesystem::path& directory, std::st
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit fileSize{limit, limit};
     ::setrlimit(RLIMIT_FSIZE, &fileSize);
-    testing::Run run = RunScript(directory, AfterBanners(keys));
+    test::Run run = RunScript(directory, AfterBanners(keys));
     std::string outcome = std::to_string(run.end.status) + " " + run.end.report;
     for (const Screen& screen : run.program->console.terminal.headless.snapshots) {
-      std::string row = RowText(screen, 24);
-      outcome += "|" + row.substr(0, row.find_last_not_of(' ') + 1);
+      outcome += "|" + test::MessageRows(screen);
     }
     (void)!::write(pipeEnds[1], outcome.data(), outcome.size());
     ::_exit(0);
   }
-  return testing::ReadChildOutcome(pipeEnds, child);
+  return test::ReadChildOutcome(pipeEnds, child);
 }
 
 // kData with skeleton n blanked by the fill: 24 blank rows, and " 70000" over the start of
@@ -300,18 +299,19 @@ TEST(BadFilesTest, AFullDiskAtEveryWriteKeepsTheOldFilesOrTheWork) {
       {"first use: names", false, false, "", 100, "1 SKELETON.MNU: cannot write: the file would exceed the size limit"},
       {"first use: data", true, false, "", 20000, "1 SKELETON.DAT: cannot write: the file would exceed the size limit"},
       // The end of input after the report tries the names once more.
-      // The recovery file finds no room either, and says so once, before the names file.
+      // The recovery file finds no room either, and says so (its name on row 23) before the names
+      // file; the key after it goes on to the next name.
       {"renaming", true, true, "1<enter>x<enter><snap><enter><esc><snap><enter><snap>", 100,
        "1 SKELETON.MNU: cannot write: the file would exceed the size limit; the skeleton names are "
-       "not saved|SKELETON.keyform-recover: cannot write: the file would exceed the size limit"
-       "|SKELETON.MNU: cannot write: the file would exceed the size limit|" + catalogue},
+       "not saved|SKELETON.keyform-recover: cannot write: the file would exceed the size limit / "
+       "No crash copy now: a crash would lose the work since the last save.|SKELETON.MNU: cannot write: the file would exceed the size limit|" + catalogue},
       // A failure that ends the run also tries the names once more, and names them when lost.
       {"renaming, then a load that fails", true, true,
        "1<enter>x<enter><snap><enter><esc><snap><enter>2<enter>2<enter>", 100,
        "1 SKELETON.DAT: cannot read: Input past end (39999 bytes, 40000 needed)\n"
        "SKELETON.MNU: cannot write: the file would exceed the size limit; the skeleton names are "
-       "not saved|SKELETON.keyform-recover: cannot write: the file would exceed the size limit"
-       "|SKELETON.MNU: cannot write: the file would exceed the size limit",
+       "not saved|SKELETON.keyform-recover: cannot write: the file would exceed the size limit / "
+       "No crash copy now: a crash would lose the work since the last save.|SKELETON.MNU: cannot write: the file would exceed the size limit",
        kData.substr(0, 39999), kData.substr(0, 39999)},
       // No room for a new copy of 40,000 bytes; the 2,000 at offset 2,000 go in place.
       {"choice 8", true, true, "2<enter>2<enter>6<enter>8<enter><snap>", 20000,

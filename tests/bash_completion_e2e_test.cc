@@ -11,40 +11,40 @@
 #include <string>
 #include <vector>
 
-#include "shell/command_line.h"
 #include "convert/skeleton_formats.h"
-#include "testing/test_support.h"
-#include "tests/tmux_session.h"
+#include "shell/command_line.h"
+#include "test/test_support.h"
+#include "test/tmux_session.h"
 
 namespace keyform {
 namespace {
 
-using testing::TempDirectory;
+using test::TempDirectory;
 using Words = std::set<std::string>;
 
 // What completing the last of `words` offers, in `directory`. bash splits a line at blanks and
 // at "=" (COMP_WORDBREAKS), so "--color=al" comes as "--color", "=", "al".
 Words Complete(const std::vector<std::string>& words, const std::filesystem::path& directory) {
   std::string script =
-      "source " + testing::ShellQuote(KEYFORM_SOURCE_DIR "/package/bash-completion") +
+      "source " + test::ShellQuote(KEYFORM_SOURCE_DIR "/package/bash-completion") +
       " || exit 3\n"
       "function=$(complete -p keyform | sed -n 's/.* -F \\([^ ]*\\) .*keyform$/\\1/p')\n"
       "[[ -n $function ]] || exit 4\n"
       "COMP_WORDS=(";
   std::string line;
   for (const std::string& word : words) {
-    script += testing::ShellQuote(word) + " ";
+    script += test::ShellQuote(word) + " ";
     line += word;
     if (&word != &words.back() && word != "=" && (&word + 1)->compare("=") != 0) line += " ";
   }
   script += ")\nCOMP_CWORD=" + std::to_string(words.size() - 1) +
-            "\nCOMP_LINE=" + testing::ShellQuote(line) + "\nCOMP_POINT=${#COMP_LINE}\nCOMP_TYPE=9\nCOMP_KEY=9\n"
+            "\nCOMP_LINE=" + test::ShellQuote(line) + "\nCOMP_POINT=${#COMP_LINE}\nCOMP_TYPE=9\nCOMP_KEY=9\n"
             "\"$function\" keyform \"${COMP_WORDS[COMP_CWORD]}\" \"${COMP_WORDS[COMP_CWORD - 1]}\"\n"
             "printf '%s\\n' \"${COMPREPLY[@]}\"\n";
   TempDirectory scripts;
-  testing::WriteFile(scripts / "complete.sh", script);
-  std::string command = "cd " + testing::ShellQuote(directory.string()) + " && bash --norc --noprofile " +
-                        testing::ShellQuote((scripts / "complete.sh").string()) + " 2>&1";
+  test::WriteFile(scripts / "complete.sh", script);
+  std::string command = "cd " + test::ShellQuote(directory.string()) + " && bash --norc --noprofile " +
+                        test::ShellQuote((scripts / "complete.sh").string()) + " 2>&1";
   Words offered;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return {"(bash did not start)"};
@@ -73,11 +73,11 @@ Words Numbers() {
 
 TEST(BashCompletionEndToEnd, OffersWhatEachPlaceOfTheLineTakes) {
   TempDirectory directory;
-  testing::WriteFile(directory / "art.ans", "");
-  testing::WriteFile(directory / "notes.txt", "");
+  test::WriteFile(directory / "art.ans", "");
+  test::WriteFile(directory / "notes.txt", "");
   std::filesystem::create_directory(directory / "pictures");
   std::filesystem::create_directory(directory / "pictures" / "older");
-  testing::WriteFile(directory / "pictures" / "inside.ans", "");
+  test::WriteFile(directory / "pictures" / "inside.ans", "");
   const Words files = {"art.ans", "notes.txt", "pictures"};
   const Words inPictures = {"inside.ans", "older/"};
   struct Case {

@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "convert/basic_import.h"
-#include "testing/need_tool.h"
-#include "testing/test_support.h"
-#include "tests/pcbasic_run.h"
+#include "test/need_tool.h"
+#include "test/pcbasic_run.h"
+#include "test/test_support.h"
 #include "writer/basic_program.h"
 
 namespace keyform {
 namespace {
 
-using testing::TempDirectory;
+using test::TempDirectory;
 
 struct Program {
   std::string what;
@@ -39,7 +39,7 @@ std::string Renumbered(const std::string& text, long base) {
   return out + "\x1a";
 }
 
-void ExpectSameScreen(const BasicScreen& read, const testing::PcBasicScreen& painted) {
+void ExpectSameScreen(const BasicScreen& read, const test::PcBasicScreen& painted) {
   ASSERT_EQ(24u * 80u, painted.cells.size()) << painted.failure;
   Screen expected, seen;
   int wrong = 0;
@@ -67,7 +67,7 @@ void ExpectReadAsPcBasicPaints(const std::vector<Program>& programs) {
   for (size_t first = 0; first < programs.size(); first += kBatch) {
     size_t count = std::min(kBatch, programs.size() - first);
     TempDirectory dir;
-    std::vector<testing::SubroutineRun> runs;
+    std::vector<test::SubroutineRun> runs;
     std::vector<BasicScreen> read(count);
     for (size_t j = 0; j < count; ++j) {
       const Program& program = programs[first + j];
@@ -77,7 +77,7 @@ void ExpectReadAsPcBasicPaints(const std::vector<Program>& programs) {
       ASSERT_FALSE(cause) << program.what << ": " << *cause;
       runs.push_back({file, program.start + base, "COLOR 7,0,0", "", false});
     }
-    std::vector<testing::PcBasicScreen> painted = testing::PaintInPcBasic(dir.path(), runs);
+    std::vector<test::PcBasicScreen> painted = test::PaintInPcBasic(dir.path(), runs);
     for (size_t j = 0; j < count; ++j) {
       SCOPED_TRACE(programs[first + j].what);
       ExpectSameScreen(read[j], painted[j]);
@@ -95,7 +95,7 @@ const char kTwoScreens[] =
     "60 RETURN\n";
 
 TEST(BasicImportEndToEnd, WhatTheImportReadsIsWhatPcBasicPaints) {
-  KEYFORM_NEED(testing::HavePcBasic(), "pcbasic is not installed");
+  KEYFORM_NEED(test::HavePcBasic(), "pcbasic is not installed");
   std::vector<Program> programs = {
       {"a framed menu placed with LOCATE",
        "10 COLOR 15,1,4:CLS\n"

@@ -14,25 +14,25 @@
 #include "store/directory_lock.h"
 #include "store/recovery.h"
 #include "store/skeleton_files.h"
-#include "tests/keyform_command.h"
-#include "tests/keyform_pane.h"
-#include "tests/whole_run.h"
+#include "test/keyform_command.h"
+#include "test/keyform_pane.h"
+#include "test/need_tool.h"
+#include "test/whole_run.h"
 #include "writer/basic_program.h"
-#include "testing/need_tool.h"
 
 namespace keyform {
 namespace {
 
-using testing::CommandResult;
-using testing::Has;
-using testing::Inode;
-using testing::ReadFile;
-using testing::RunKeyform;
-using testing::RunKeyformOnTerminal;
-using testing::TempDirectory;
-using testing::TmuxSession;
-using testing::WaitForExit;
-using testing::WriteFile;
+using test::CommandResult;
+using test::Has;
+using test::Inode;
+using test::ReadFile;
+using test::RunKeyform;
+using test::RunKeyformOnTerminal;
+using test::TempDirectory;
+using test::TmuxSession;
+using test::WaitForExit;
+using test::WriteFile;
 
 // Skeleton 3 holds every byte and the colours 14 on 1 with border 2; the other records and the
 // filler after both files show anything that touches them.
@@ -45,7 +45,7 @@ struct Catalogue {
   Catalogue() {
     names[1] = std::string("\x01 two\xc9\xcd", 7) + "  ";
     names[4] = std::string(35, 'L');
-    data = testing::NumberedRecords("abcdefghijklmnopqrstuvwxyz");
+    data = test::NumberedRecords("abcdefghijklmnopqrstuvwxyz");
     for (int r = 0; r < kSkeletonRows; ++r) {
       for (int c = 0; c < kRecordLength; ++c) {
         data[(50 + r) * 80 + c] = static_cast<char>((r * 80 + c) % 256);
@@ -84,8 +84,8 @@ TEST(CommandLineEndToEnd, HelpAndVersionGoToStandardOutput) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"--he"}, {"--help", "--version"}, {"-h", "list", "--bogus"}}) {
     CommandResult again = RunKeyform(arguments, directory.path());
-    EXPECT_EQ(0, again.status) << ::testing::PrintToString(arguments);
-    EXPECT_EQ(help.out, again.out) << ::testing::PrintToString(arguments);
+    EXPECT_EQ(0, again.status) << testing::PrintToString(arguments);
+    EXPECT_EQ(help.out, again.out) << testing::PrintToString(arguments);
   }
   for (const char* option : {"-V", "--version", "--vers"}) {
     CommandResult version = RunKeyform({option}, directory.path());
@@ -173,7 +173,7 @@ TEST(CommandLineEndToEnd, UsageErrorsExitWith2AndTheUsageLine) {
   };
   for (const Case& c : cases) {
     CommandResult result = RunKeyform(c.arguments, directory.path());
-    std::string shown = ::testing::PrintToString(c.arguments);
+    std::string shown = testing::PrintToString(c.arguments);
     EXPECT_EQ(2, result.status) << shown;
     EXPECT_EQ("keyform: " + c.message + "\n" + Usage(), result.err) << shown;
     EXPECT_EQ("", result.out) << shown;
@@ -185,14 +185,14 @@ TEST(CommandLineEndToEnd, UsageErrorsExitWith2AndTheUsageLine) {
 // kind that lead to them: the commands, run in the inner one, change none of them unless asked
 // to, while a keyform has the outer one open on its screens.
 TEST(CommandLineEndToEnd, NoCommandReplacesAKeptFileByAnyName) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
+  KEYFORM_NEED(test::TmuxAvailable(), "tmux is not installed");
   TempDirectory top;
   Catalogue outer, inner;
   inner.names = DefaultNames();
   inner.names[0] = "SUB ONE";
   // More than 4,096 bytes of names: a file-size limit lets the rows through but not the names.
   for (int n = 1; n < kSkeletons; ++n) inner.names[n] = std::string(250, static_cast<char>('a' + n));
-  inner.data = testing::NumberedRecords("0123456789");
+  inner.data = test::NumberedRecords("0123456789");
   outer.WriteTo(top);
   inner.WriteTo(top / "sub");
   RecoveryContents work;
@@ -233,7 +233,7 @@ TEST(CommandLineEndToEnd, NoCommandReplacesAKeptFileByAnyName) {
   std::string imported = inner.data;
   imported.replace(0, 24 * 80, "imported" + std::string(24 * 80 - 8, ' '));
 
-  TmuxSession pane(testing::KeyformSessionCommand(top.path(), {}, {"-q"}));
+  TmuxSession pane(test::KeyformSessionCommand(top.path(), {}, {"-q"}));
   ASSERT_TRUE(pane.started());
   ASSERT_TRUE(Has(pane.WaitForAll({"Menu of SKELETONS", "3-Exit"}), "3-Exit")) << pane.Capture();
 
@@ -302,12 +302,12 @@ TEST(CommandLineEndToEnd, NoCommandReplacesAKeptFileByAnyName) {
                            ? "setpriv --reuid=nobody --regid=nogroup --clear-groups "
                            : "";
     size_t split = c.shell.find(';') == std::string::npos ? 0 : c.shell.rfind(';') + 1;
-    std::string command = "cd " + testing::ShellQuote(top.path().string()) + " && " +
+    std::string command = "cd " + test::ShellQuote(top.path().string()) + " && " +
                           c.shell.substr(0, split) + " " + user +
-                          testing::KeyformCommand({"", "", ""}, {"-C", "sub"}) + " " + c.words +
-                          " >" + testing::ShellQuote((outputs / "out").string()) + " 2>" +
-                          testing::ShellQuote((outputs / "err").string()) + c.shell.substr(split);
-    int status = std::system(("sh -c " + testing::ShellQuote(command)).c_str());
+                          test::KeyformCommand({"", "", ""}, {"-C", "sub"}) + " " + c.words +
+                          " >" + test::ShellQuote((outputs / "out").string()) + " 2>" +
+                          test::ShellQuote((outputs / "err").string()) + c.shell.substr(split);
+    int status = std::system(("sh -c " + test::ShellQuote(command)).c_str());
     EXPECT_EQ(c.status, WIFEXITED(status) ? WEXITSTATUS(status) : -1) << c.what;
     EXPECT_EQ(c.err.empty() ? "" : "keyform: " + c.err + "\n" +
                                        (c.status == 2 ? Usage() : std::string()),
@@ -330,7 +330,7 @@ TEST(CommandLineEndToEnd, NoCommandReplacesAKeptFileByAnyName) {
   EXPECT_NE(bas, ReadFile(top / "other" / "old.bas"));
 
   // The keyform on the screens still loads and saves its skeletons, and ends well.
-  ASSERT_TRUE(Has(testing::SelectSkeleton(pane, 3), "Type your selection")) << pane.Capture();
+  ASSERT_TRUE(Has(test::SelectSkeleton(pane, 3), "Type your selection")) << pane.Capture();
   pane.SendKeys("8 Enter");
   pane.WaitForAll({"Menu of SKELETONS", "3-Exit"});
   pane.SendKeys("3 Enter");
@@ -376,10 +376,10 @@ TEST(CommandLineEndToEnd, ADirectoryThatCannotBeUsedIsOneLineAndStatus1) {
   };
   std::filesystem::permissions(directory.path(), std::filesystem::perms::all);
   for (const Case& c : cases) {
-    CommandResult result = RunKeyform(c.arguments, directory.path(), testing::RunAs::kOrdinaryUser);
-    EXPECT_EQ(c.status, result.status) << ::testing::PrintToString(c.arguments);
-    EXPECT_EQ(c.message, result.err) << ::testing::PrintToString(c.arguments);
-    EXPECT_EQ(c.status == 0, !result.out.empty()) << ::testing::PrintToString(c.arguments);
+    CommandResult result = RunKeyform(c.arguments, directory.path(), test::RunAs::kOrdinaryUser);
+    EXPECT_EQ(c.status, result.status) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(c.message, result.err) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(c.status == 0, !result.out.empty()) << testing::PrintToString(c.arguments);
   }
   for (const char* name : {"closed", "unlisted"}) {
     std::filesystem::permissions(directory / name, perms::owner_all);
@@ -478,8 +478,8 @@ TEST(CommandLineEndToEnd, AWriteThatIsRefusedLeavesEveryFileAsItWas) {
       {{"import", "3", "art.txt"}, "keyform: SKELETON.DAT: cannot write: Permission denied\n"},
   };
   for (const Case& c : cases) {
-    CommandResult result = RunKeyform(c.arguments, directory.path(), testing::RunAs::kOrdinaryUser);
-    EXPECT_EQ(1, result.status) << ::testing::PrintToString(c.arguments);
+    CommandResult result = RunKeyform(c.arguments, directory.path(), test::RunAs::kOrdinaryUser);
+    EXPECT_EQ(1, result.status) << testing::PrintToString(c.arguments);
     EXPECT_EQ(c.message, result.err);
   }
   EXPECT_EQ("old", ReadFile(directory / "old.bas"));
@@ -494,8 +494,8 @@ TEST(CommandLineEndToEnd, AFullStandardOutputIsAFileProblem) {
   TempDirectory directory;
   Catalogue catalogue;
   catalogue.WriteTo(directory);
-  std::string command = "cd " + testing::ShellQuote(directory.path().string()) + " && " +
-                        testing::KeyformCommand({"", "", ""}, {"list"}) + " >/dev/full 2>err";
+  std::string command = "cd " + test::ShellQuote(directory.path().string()) + " && " +
+                        test::KeyformCommand({"", "", ""}, {"list"}) + " >/dev/full 2>err";
   int status = std::system(command.c_str());
   EXPECT_EQ(1, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
   EXPECT_EQ("keyform: standard output: cannot write: No space left on device\n",
@@ -545,8 +545,8 @@ TEST(CommandLineEndToEnd, ShowPrintsTheRowsPlainOrInColour) {
   };
   for (const Case& c : cases) {
     CommandResult result = RunKeyform(c.arguments, directory.path());
-    EXPECT_EQ(0, result.status) << ::testing::PrintToString(c.arguments);
-    EXPECT_EQ(c.out, result.out) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(0, result.status) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(c.out, result.out) << testing::PrintToString(c.arguments);
   }
   // On a terminal, auto means colour; the terminal turns each LF into CR LF.
   auto onTerminal = [](std::string text) {
@@ -570,7 +570,7 @@ TEST(CommandLineEndToEnd, ShowPrintsTheRowsPlainOrInColour) {
   for (const Setting& setting : settings) {
     ::setenv("NO_COLOR", setting.value, 1);
     EXPECT_EQ(onTerminal(setting.out), RunKeyformOnTerminal(setting.arguments, directory.path()).out)
-        << "NO_COLOR=" << setting.value << " " << ::testing::PrintToString(setting.arguments);
+        << "NO_COLOR=" << setting.value << " " << testing::PrintToString(setting.arguments);
     ::unsetenv("NO_COLOR");
   }
 }
@@ -670,10 +670,10 @@ TEST(CommandLineEndToEnd, DevicesAndPipesNamedByOutputAreWrittenDirectly) {
   };
   for (const Case& c : cases) {
     std::filesystem::remove(directory / "got");
-    std::string command = "cd " + testing::ShellQuote(directory.path().string()) + " || exit 9; " +
-                          testing::KeyformCommand({"", "", ""}, {"export", "3", "utf8"}) +
+    std::string command = "cd " + test::ShellQuote(directory.path().string()) + " || exit 9; " +
+                          test::KeyformCommand({"", "", ""}, {"export", "3", "utf8"}) +
                           c.command + "; exit $?";
-    int status = std::system(("sh -c " + testing::ShellQuote(command)).c_str());
+    int status = std::system(("sh -c " + test::ShellQuote(command)).c_str());
     EXPECT_EQ(c.status, WIFEXITED(status) ? WEXITSTATUS(status) : -1) << c.what;
     EXPECT_EQ(c.out, ReadFile(directory / "got")) << c.what;
     std::set<std::string> names;
@@ -757,8 +757,8 @@ TEST(CommandLineEndToEnd, ImportWaitsForNoOtherKeyformInTheDirectory) {
 std::string WrittenByChoice3(const Catalogue& catalogue) {
   TempDirectory directory;
   catalogue.WriteTo(directory);
-  testing::RunScript(directory.path(),
-                     testing::AfterBanners("2<enter>3<enter>3<enter><enter>8<enter>3<enter>"));
+  test::RunScript(directory.path(),
+                     test::AfterBanners("2<enter>3<enter>3<enter><enter>8<enter>3<enter>"));
   return ReadFile(directory / "SKELETON.BAS");
 }
 
@@ -787,7 +787,7 @@ TEST(CommandLineEndToEnd, ImportAfterExportGivesBackTheSameRecords) {
     EXPECT_EQ(0, result.status) << format << ": " << result.err;
     std::string expected = catalogue.data;
     // BASIC lines paint the rows as the editor shows them, and never the last cell.
-    std::array<std::string, kSkeletonRows> painted = testing::ShownRows(catalogue.Rows(3));
+    std::array<std::string, kSkeletonRows> painted = test::ShownRows(catalogue.Rows(3));
     painted[23][79] = ' ';
     for (int r = 0; std::string_view(format) == "bas" && r < kSkeletonRows; ++r) {
       expected.replace((50 + r) * 80, 80, painted[r]);
@@ -1094,8 +1094,8 @@ TEST(CommandLineEndToEnd, ImportReadsStandardInput) {
        "keyform: standard input: cannot import: the file is empty\n", "from a FIFO"},
   };
   for (const Case& c : cases) {
-    std::string command = "cd " + testing::ShellQuote(directory.path().string()) + " && " +
-                          c.shell + " " + testing::KeyformCommand({"", "", ""}, c.arguments) +
+    std::string command = "cd " + test::ShellQuote(directory.path().string()) + " && " +
+                          c.shell + " " + test::KeyformCommand({"", "", ""}, c.arguments) +
                           " 2>err";
     int status = std::system(command.c_str());
     EXPECT_EQ(c.status, WIFEXITED(status) ? WEXITSTATUS(status) : -1) << c.what;
@@ -1219,7 +1219,7 @@ TEST(CommandLineEndToEnd, InstallPutsTheProgramItsManPageAndCompletionUnderThePr
       uninstall.replace(place, from.size(), to);
     }
   }
-  ASSERT_EQ(0, std::system(("sh -c " + testing::ShellQuote(uninstall)).c_str())) << uninstall;
+  ASSERT_EQ(0, std::system(("sh -c " + test::ShellQuote(uninstall)).c_str())) << uninstall;
   std::set<std::string> left;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(prefix.path())) {
     left.insert(std::filesystem::relative(entry.path(), prefix.path()).string());
@@ -1229,7 +1229,7 @@ TEST(CommandLineEndToEnd, InstallPutsTheProgramItsManPageAndCompletionUnderThePr
 
 // On a terminal whose type keyform cannot look up, the report says why and what to do.
 TEST(CommandLineEndToEnd, ATerminalTypeWithoutAnEntryIsToldWithTheWayOut) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
+  KEYFORM_NEED(test::TmuxAvailable(), "tmux is not installed");
   TempDirectory directory;
   Catalogue catalogue;
   catalogue.WriteTo(directory);
@@ -1247,9 +1247,9 @@ TEST(CommandLineEndToEnd, ATerminalTypeWithoutAnEntryIsToldWithTheWayOut) {
   };
   for (const Case& c : cases) {
     std::filesystem::remove(directory / "err");
-    testing::KeyformTerminal terminal{"", "", c.environment};
-    TmuxSession pane("cd " + testing::ShellQuote(directory.path().string()) + " && " +
-                     testing::KeyformCommand(terminal, {"-q"}) + " 2>err; echo EXIT=$?; sleep 60");
+    test::KeyformTerminal terminal{"", "", c.environment};
+    TmuxSession pane("cd " + test::ShellQuote(directory.path().string()) + " && " +
+                     test::KeyformCommand(terminal, {"-q"}) + " 2>err; echo EXIT=$?; sleep 60");
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(WaitForExit(pane)) << pane.Capture();
     EXPECT_TRUE(Has(pane.Capture(), "EXIT=2")) << c.environment << "\n" << pane.Capture();
@@ -1259,15 +1259,15 @@ TEST(CommandLineEndToEnd, ATerminalTypeWithoutAnEntryIsToldWithTheWayOut) {
 }
 
 TEST(CommandLineEndToEnd, QuickStartInAnotherDirectoryAndChoice3AgainstTheBasExport) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
+  KEYFORM_NEED(test::TmuxAvailable(), "tmux is not installed");
   TempDirectory files, elsewhere;
-  std::string data = testing::NumberedRecords("-=");
+  std::string data = test::NumberedRecords("-=");
   data.replace(50 * 80, 80, std::string(40, '\xcd') + "\xba\xc9\xbb\xc8\xbc" + std::string(35, '\xb1'));
   data.replace(73 * 80, 80, std::string(79, '\xc4') + "Z");  // the 80th cell of row 24
   data.replace(74 * 80, 6, "14 1 2");
   WriteFile(files / "SKELETON.MNU", FormatNamesFile(DefaultNames()));
   WriteFile(files / "SKELETON.DAT", data);
-  TmuxSession pane(testing::KeyformSessionCommand(elsewhere.path(), {},
+  TmuxSession pane(test::KeyformSessionCommand(elsewhere.path(), {},
                                                   {"-q", "-C", files.path().string()}));
   ASSERT_TRUE(pane.started());
   // No key yet: the catalogue comes without the banner screens.
@@ -1275,7 +1275,7 @@ TEST(CommandLineEndToEnd, QuickStartInAnotherDirectoryAndChoice3AgainstTheBasExp
   ASSERT_TRUE(Has(capture, "3-Exit")) << capture;
   EXPECT_FALSE(Has(capture, "Please press the ENTER key")) << capture;
 
-  capture = testing::SelectSkeleton(pane, 3);
+  capture = test::SelectSkeleton(pane, 3);
   ASSERT_TRUE(Has(capture, "Type your selection")) << capture;
   pane.SendKeys("3 Enter");
   pane.WaitFor("10000");
@@ -1290,7 +1290,7 @@ TEST(CommandLineEndToEnd, QuickStartInAnotherDirectoryAndChoice3AgainstTheBasExp
   EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path())) << "every file is in -C's directory";
   std::string written = ReadFile(files / "SKELETON.BAS");
   ASSERT_FALSE(written.empty());
-  testing::CommandResult exported = RunKeyform({"export", "3", "bas"}, files.path());
+  test::CommandResult exported = RunKeyform({"export", "3", "bas"}, files.path());
   EXPECT_EQ(0, exported.status);
   EXPECT_EQ(written, exported.out);
 }

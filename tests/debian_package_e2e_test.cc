@@ -8,16 +8,16 @@
 #include <sstream>
 #include <string>
 
-#include "testing/test_support.h"
-#include "tests/tmux_session.h"
-#include "testing/need_tool.h"
+#include "test/need_tool.h"
+#include "test/test_support.h"
+#include "test/tmux_session.h"
 
 namespace keyform {
 namespace {
 
-using testing::RunCommand;
-using testing::ShellQuote;
-using testing::TempDirectory;
+using test::RunCommand;
+using test::ShellQuote;
+using test::TempDirectory;
 
 std::string Trimmed(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();

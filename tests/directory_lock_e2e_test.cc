@@ -7,21 +7,21 @@
 #include <string>
 
 #include "store/skeleton_files.h"
-#include "tests/keyform_pane.h"
-#include "testing/test_support.h"
-#include "testing/need_tool.h"
+#include "test/keyform_pane.h"
+#include "test/need_tool.h"
+#include "test/test_support.h"
 
 namespace keyform {
 namespace {
 
-using testing::KeyformPid;
-using testing::KeyformSessionCommand;
-using testing::PassBanners;
-using testing::ReadFile;
-using testing::RunCommand;
-using testing::TempDirectory;
-using testing::TmuxSession;
-using testing::WriteFile;
+using test::KeyformPid;
+using test::KeyformSessionCommand;
+using test::PassBanners;
+using test::ReadFile;
+using test::RunCommand;
+using test::TempDirectory;
+using test::TmuxSession;
+using test::WriteFile;
 
 // What a second keyform says when `directory` is held by keyform `pid`.
 std::string InUse(const std::filesystem::path& directory, long pid) {
@@ -33,15 +33,15 @@ std::string InUse(const std::filesystem::path& directory, long pid) {
 // keyform started in `directory` with standard input from /dev/null: what it printed and its
 // exit status.
 std::string SecondStart(const std::filesystem::path& directory) {
-  return RunCommand("cd " + testing::ShellQuote(directory.string()) + " && " +
-                    testing::KeyformCommand() + " </dev/null 2>&1; echo \"EXIT=$?\"");
+  return RunCommand("cd " + test::ShellQuote(directory.string()) + " && " +
+                    test::KeyformCommand() + " </dev/null 2>&1; echo \"EXIT=$?\"");
 }
 
-TEST(DirectoryLockEndToEnd, ASecondKeyformIsRefusedUntilTheFirstIsGone) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
-  TempDirectory directory;
+class DirectoryLockEndToEnd : public test::TmuxTest {};
+
+TEST_F(DirectoryLockEndToEnd, ASecondKeyformIsRefusedUntilTheFirstIsGone) {
   const std::string names = FormatNamesFile(DefaultNames());
-  const std::string data = testing::NumberedRecords("xyz");
+  const std::string data = test::NumberedRecords("xyz");
   WriteFile(directory / "SKELETON.MNU", names);
   WriteFile(directory / "SKELETON.DAT", data);
   // What a save killed before its rename leaves, and a user's file that only looks alike.
@@ -60,7 +60,7 @@ TEST(DirectoryLockEndToEnd, ASecondKeyformIsRefusedUntilTheFirstIsGone) {
   EXPECT_EQ(InUse(directory.path(), pid) + "EXIT=1\n", second);
   EXPECT_EQ(names, ReadFile(directory / "SKELETON.MNU"));
   EXPECT_EQ(data, ReadFile(directory / "SKELETON.DAT"));
-  EXPECT_TRUE(testing::Has(first.Capture(), "Menu of SKELETONS")) << "the first one runs on";
+  EXPECT_TRUE(test::Has(first.Capture(), "Menu of SKELETONS")) << "the first one runs on";
 
   ::kill(static_cast<pid_t>(pid), SIGKILL);
   first.WaitFor("EXIT=");
@@ -72,8 +72,7 @@ TEST(DirectoryLockEndToEnd, ASecondKeyformIsRefusedUntilTheFirstIsGone) {
 // A catalogue shared through symbolic links (Y's files lead to X's): whichever of X and Y
 // keyform holds, a second one in the other is refused and named the directory that really
 // holds the files.
-TEST(DirectoryLockEndToEnd, ACatalogueSharedThroughLinksIsHeldWhereItLives) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
+TEST_F(DirectoryLockEndToEnd, ACatalogueSharedThroughLinksIsHeldWhereItLives) {
   for (bool firstInX : {true, false}) {
     TempDirectory top;
     std::filesystem::path x = top / "X";
@@ -82,7 +81,7 @@ TEST(DirectoryLockEndToEnd, ACatalogueSharedThroughLinksIsHeldWhereItLives) {
     std::filesystem::create_directories(y);
     const std::string names = FormatNamesFile(DefaultNames());
     WriteFile(x / "SKELETON.MNU", names);
-    WriteFile(x / "SKELETON.DAT", testing::NumberedRecords("xyz"));
+    WriteFile(x / "SKELETON.DAT", test::NumberedRecords("xyz"));
     std::filesystem::create_symlink("../X/SKELETON.MNU", y / "SKELETON.MNU");
     std::filesystem::create_symlink("../X/SKELETON.DAT", y / "SKELETON.DAT");
 
@@ -100,14 +99,13 @@ TEST(DirectoryLockEndToEnd, ACatalogueSharedThroughLinksIsHeldWhereItLives) {
 // The directory keyform works in is renamed while it runs and a new one made under the old
 // name, where a second keyform starts: the first one's renaming still goes into its own
 // directory, and the second one's files stay as they were.
-TEST(DirectoryLockEndToEnd, ARenamedDirectoryIsStillTheOneWritten) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
+TEST_F(DirectoryLockEndToEnd, ARenamedDirectoryIsStillTheOneWritten) {
   TempDirectory top;
   std::filesystem::path place = top / "screens";
   std::filesystem::create_directories(place);
   const std::string names = FormatNamesFile(DefaultNames());
   WriteFile(place / "SKELETON.MNU", names);
-  WriteFile(place / "SKELETON.DAT", testing::NumberedRecords("xyz"));
+  WriteFile(place / "SKELETON.DAT", test::NumberedRecords("xyz"));
   TmuxSession first(KeyformSessionCommand(place));
   ASSERT_TRUE(first.started());
   ASSERT_EQ("", PassBanners(first));
@@ -130,8 +128,8 @@ TEST(DirectoryLockEndToEnd, ARenamedDirectoryIsStillTheOneWritten) {
   first.WaitFor("3-Exit");
   first.SendKeys("3");
   first.SendKeys("Enter");
-  ASSERT_TRUE(testing::WaitForExit(first)) << first.Capture();
-  EXPECT_TRUE(testing::Has(first.Capture(), "EXIT=0")) << first.Capture();
+  ASSERT_TRUE(test::WaitForExit(first)) << first.Capture();
+  EXPECT_TRUE(test::Has(first.Capture(), "EXIT=0")) << first.Capture();
   EXPECT_EQ("Moved", ReadFile(top / "screens.old" / "SKELETON.MNU").substr(0, 5));
   EXPECT_EQ(secondNames, ReadFile(place / "SKELETON.MNU"));
   EXPECT_FALSE(std::filesystem::exists(place / "SKELETON.BAS"));

@@ -8,21 +8,21 @@
 
 #include "console/cp437.h"
 #include "store/skeleton_files.h"
-#include "testing/test_support.h"
-#include "tests/keyform_pane.h"
-#include "testing/need_tool.h"
+#include "test/keyform_pane.h"
+#include "test/need_tool.h"
+#include "test/test_support.h"
 
 namespace keyform {
 namespace {
 
-using testing::Has;
-using testing::KeyformSessionCommand;
-using testing::KeyformTerminal;
-using testing::PaneRow;
-using testing::StyledCell;
-using testing::StyledRows;
-using testing::TmuxSession;
-using testing::WaitForExit;
+using test::Has;
+using test::KeyformSessionCommand;
+using test::KeyformTerminal;
+using test::PaneRow;
+using test::StyledCell;
+using test::StyledRows;
+using test::TmuxSession;
+using test::WaitForExit;
 
 // A UTF-8 xterm.
 const KeyformTerminal kXterm{"xterm-256color", "C.UTF-8", ""};
@@ -44,21 +44,21 @@ std::string Record(std::string text) {
 void SeedFiles(const std::filesystem::path& directory) {
   std::array<std::string, kSkeletons> names = DefaultNames();
   names[6] = "Editor e2e";
-  testing::WriteFile(directory / "SKELETON.MNU", FormatNamesFile(names));
+  test::WriteFile(directory / "SKELETON.MNU", FormatNamesFile(names));
   std::string data(kDataFileSize, ' ');
   data.replace((6 * 25 + 2) * 80, 9, "Row three");
   data.replace((6 * 25 + 24) * 80, 6, "14 1 2");
-  testing::WriteFile(directory / "SKELETON.DAT", data);
+  test::WriteFile(directory / "SKELETON.DAT", data);
 }
 
 // From start-up through the catalogue to the function menu of skeleton 7.
 bool OpenSkeleton7(const TmuxSession& pane) {
-  std::string problem = testing::PassBanners(pane);
+  std::string problem = test::PassBanners(pane);
   if (!problem.empty()) {
     ADD_FAILURE() << problem;
     return false;
   }
-  std::string screen = testing::SelectSkeleton(pane, 7);
+  std::string screen = test::SelectSkeleton(pane, 7);
   if (!Has(screen, "Menu of Functions")) ADD_FAILURE() << screen;
   return Has(screen, "Menu of Functions");
 }
@@ -80,9 +80,9 @@ EditorEntry EnterEditor(const TmuxSession& pane) {
   return entry;
 }
 
-TEST(DesignEditorEndToEnd, DrawnRowsAndLineOperationsReachSkeletonDat) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
-  testing::TempDirectory directory;
+class DesignEditorEndToEnd : public test::TmuxTest {};
+
+TEST_F(DesignEditorEndToEnd, DrawnRowsAndLineOperationsReachSkeletonDat) {
   SeedFiles(directory.path());
   TmuxSession pane(KeyformSessionCommand(directory.path(), kXterm));
   ASSERT_TRUE(pane.started());
@@ -145,7 +145,7 @@ TEST(DesignEditorEndToEnd, DrawnRowsAndLineOperationsReachSkeletonDat) {
 
   pane.SendKeys("8 Enter");
   ASSERT_TRUE(Has(pane.WaitFor("Menu of SKELETONS"), "Menu of SKELETONS"));
-  std::string data = testing::ReadFile(directory / "SKELETON.DAT");
+  std::string data = test::ReadFile(directory / "SKELETON.DAT");
   ASSERT_EQ(kDataFileSize, data.size());
   std::vector<std::string> expected(25, Record(""));
   expected[0] = Record("Hello" + Cp437FromUtf8("╔▄"));
@@ -167,9 +167,7 @@ TEST(DesignEditorEndToEnd, DrawnRowsAndLineOperationsReachSkeletonDat) {
 // a pasted escape sequence neither leaves the editor nor acts; the rest of it is typed.
 // konsole and qterminal send Shift-F1 to F4 as ESC O 2 P to ESC O 2 S, Ctrl-F1 as ESC O 5 P and
 // Alt-F1 as ESC O 3 P: keys the editor ignores, never the letters P to S typed into the row.
-TEST(DesignEditorEndToEnd, ModifiedFunctionKeysInSs3FormTypeNothing) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
-  testing::TempDirectory directory;
+TEST_F(DesignEditorEndToEnd, ModifiedFunctionKeysInSs3FormTypeNothing) {
   SeedFiles(directory.path());
   TmuxSession pane(KeyformSessionCommand(directory.path(), kXterm));
   ASSERT_TRUE(pane.started());
@@ -181,15 +179,13 @@ TEST(DesignEditorEndToEnd, ModifiedFunctionKeysInSs3FormTypeNothing) {
   EXPECT_EQ("x", ScreenRow(screen, 1)) << screen;
 }
 
-TEST(DesignEditorEndToEnd, APasteIsTypedTextAndItsEscapesDoNotLeaveTheEditor) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
-  testing::TempDirectory directory;
+TEST_F(DesignEditorEndToEnd, APasteIsTypedTextAndItsEscapesDoNotLeaveTheEditor) {
   SeedFiles(directory.path());
   TmuxSession pane(KeyformSessionCommand(directory.path(), kXterm));
   ASSERT_TRUE(pane.started());
   ASSERT_TRUE(OpenSkeleton7(pane));
   EnterEditor(pane);
-  pane.Tmux("set-buffer -b pasted -- " + testing::ShellQuote("AB\033[31mC\033\nDE\r\nF"));
+  pane.Tmux("set-buffer -b pasted -- " + test::ShellQuote("AB\033[31mC\033\nDE\r\nF"));
   // -p: with the paste brackets, as tmux sends them when the program asked for them.
   pane.Tmux("paste-buffer -p -r -b pasted -t main");
   const std::vector<std::string> drawn = {"AB[31mC", "DE", "Fow three"};
@@ -205,7 +201,7 @@ TEST(DesignEditorEndToEnd, APasteIsTypedTextAndItsEscapesDoNotLeaveTheEditor) {
   ASSERT_TRUE(Has(pane.WaitFor("Menu of Functions"), "Menu of Functions"));
   pane.SendKeys("8 Enter");
   ASSERT_TRUE(Has(pane.WaitFor("Menu of SKELETONS"), "Menu of SKELETONS"));
-  std::string data = testing::ReadFile(directory / "SKELETON.DAT");
+  std::string data = test::ReadFile(directory / "SKELETON.DAT");
   ASSERT_EQ(kDataFileSize, data.size());
   for (int row = 1; row <= 3; ++row) {
     EXPECT_EQ(Record(drawn[row - 1]), data.substr((6 * 25 + row - 1) * 80, 80)) << "row " << row;
@@ -215,16 +211,14 @@ TEST(DesignEditorEndToEnd, APasteIsTypedTextAndItsEscapesDoNotLeaveTheEditor) {
 // "←" is CP437 27 and "♪" 13, yet typed or pasted they are characters: the editor stores them
 // and stays, and a pasted line that follows them goes on in the next row instead of answering
 // the function menu (6 would blank the skeleton, 8 save it).
-TEST(DesignEditorEndToEnd, TypedAndPastedCharactersWithEscsAndEntersNumbersAreStored) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
-  testing::TempDirectory directory;
+TEST_F(DesignEditorEndToEnd, TypedAndPastedCharactersWithEscsAndEntersNumbersAreStored) {
   SeedFiles(directory.path());
   TmuxSession pane(KeyformSessionCommand(directory.path(), kXterm));
   ASSERT_TRUE(pane.started());
   ASSERT_TRUE(OpenSkeleton7(pane));
   EnterEditor(pane);
   pane.Type("←♪");
-  pane.Tmux("set-buffer -b pasted -- " + testing::ShellQuote("see ← here\r6\r8\r"));
+  pane.Tmux("set-buffer -b pasted -- " + test::ShellQuote("see ← here\r6\r8\r"));
   pane.Tmux("paste-buffer -p -r -b pasted -t main");
   std::string screen = pane.WaitFor([](const std::string& capture) {
     return Has(ScreenRow(capture, 1), "see ← here") && ScreenRow(capture, 2) == "6" &&
@@ -238,7 +232,7 @@ TEST(DesignEditorEndToEnd, TypedAndPastedCharactersWithEscsAndEntersNumbersAreSt
   ASSERT_TRUE(Has(pane.WaitFor("Menu of Functions"), "Menu of Functions"));
   pane.SendKeys("8 Enter");
   ASSERT_TRUE(Has(pane.WaitFor("Menu of SKELETONS"), "Menu of SKELETONS"));
-  std::string data = testing::ReadFile(directory / "SKELETON.DAT");
+  std::string data = test::ReadFile(directory / "SKELETON.DAT");
   ASSERT_EQ(kDataFileSize, data.size());
   EXPECT_EQ(Record("\x1b\x0dsee \x1b here"), data.substr((6 * 25) * 80, 80));
   EXPECT_EQ(Record("6"), data.substr((6 * 25 + 1) * 80, 80));
@@ -247,8 +241,7 @@ TEST(DesignEditorEndToEnd, TypedAndPastedCharactersWithEscsAndEntersNumbersAreSt
 
 // A whole screen pasted at once, with characters beyond ASCII that code page 437 has: every
 // cell the editor can reach is filled, and the last character stays in row 24, column 79.
-TEST(DesignEditorEndToEnd, APastedScreenWithUnicodeCharactersIsStoredWhole) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
+TEST_F(DesignEditorEndToEnd, APastedScreenWithUnicodeCharactersIsStoredWhole) {
   const std::vector<std::string> glyphs = {"a", "B", "7", "é", "░", "½", "Ω", "≥", "█", "£", "~", "ñ"};
   std::vector<std::string> rows(24);
   std::string pasted;
@@ -258,7 +251,7 @@ TEST(DesignEditorEndToEnd, APastedScreenWithUnicodeCharactersIsStoredWhole) {
     rows[cell / 80] += glyph;
     pasted += glyph;
   }
-  testing::TempDirectory directory;
+  test::TempDirectory directory;
   SeedFiles(directory.path());
   TmuxSession pane(KeyformSessionCommand(directory.path(), kXterm));
   ASSERT_TRUE(pane.started());
@@ -277,7 +270,7 @@ TEST(DesignEditorEndToEnd, APastedScreenWithUnicodeCharactersIsStoredWhole) {
   pane.WaitFor("Menu of Functions");
   pane.SendKeys("8 Enter");
   ASSERT_TRUE(Has(pane.WaitFor("Menu of SKELETONS"), "Menu of SKELETONS"));
-  std::string data = testing::ReadFile(directory / "SKELETON.DAT");
+  std::string data = test::ReadFile(directory / "SKELETON.DAT");
   ASSERT_EQ(kDataFileSize, data.size());
   for (int row = 1; row <= 24; ++row) {
     EXPECT_EQ(Record(Cp437FromUtf8(rows[row - 1])), data.substr((6 * 25 + row - 1) * 80, 80)) << "row " << row;

@@ -9,20 +9,20 @@
 #include "console/cp437.h"
 #include "convert/sauce.h"
 #include "store/skeleton_files.h"
-#include "testing/png_reader.h"
-#include "tests/keyform_command.h"
-#include "tests/tmux_session.h"
-#include "testing/need_tool.h"
+#include "test/keyform_command.h"
+#include "test/need_tool.h"
+#include "test/png_reader.h"
+#include "test/tmux_session.h"
 
 namespace keyform {
 namespace {
 
-using testing::DecodePng;
-using testing::DecodedPng;
-using testing::ReadFile;
-using testing::RunKeyform;
-using testing::TempDirectory;
-using testing::WriteFile;
+using test::DecodePng;
+using test::DecodedPng;
+using test::ReadFile;
+using test::RunKeyform;
+using test::TempDirectory;
+using test::WriteFile;
 
 bool HaveAnsilove() { return std::system("command -v ansilove >/dev/null 2>&1") == 0; }
 
@@ -262,7 +262,7 @@ TEST(ExportRenderEndToEnd, AnsiloveDrawsTheImportedSkeletonAsTheFile) {
 // UTF-8 art is a terminal's: a row of 80 characters and its CR LF are one row there, and the
 // imported skeleton holds the rows where the terminal shows them.
 TEST(ExportRenderEndToEnd, ATerminalShowsUtf8ArtAsItsImportHoldsIt) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
+  KEYFORM_NEED(test::TmuxAvailable(), "tmux is not installed");
   TempDirectory directory;
   WriteFile(directory / "SKELETON.MNU", FormatNamesFile(DefaultNames()));
   WriteFile(directory / "SKELETON.DAT", std::string(40000, ' '));
@@ -273,27 +273,27 @@ TEST(ExportRenderEndToEnd, ATerminalShowsUtf8ArtAsItsImportHoldsIt) {
   for (const std::string& row : rows) art += "\x1b[1;33m" + row + "\x1b[0m\r\n";
   WriteFile(directory / "art.ans", art);
   ASSERT_EQ(0, RunKeyform({"import", "1", "art.ans"}, directory.path()).status);
-  testing::CommandResult shown = RunKeyform({"show", "1", "--color=never"}, directory.path());
+  test::CommandResult shown = RunKeyform({"show", "1", "--color=never"}, directory.path());
   ASSERT_EQ(0, shown.status);
-  std::vector<std::string> expected = testing::Lines(shown.out);
+  std::vector<std::string> expected = test::Lines(shown.out);
   expected.resize(rows.size() + 1);
   for (std::string& line : expected) {
     while (!line.empty() && line.back() == ' ') line.pop_back();
   }
-  testing::TmuxSession tmux("cat " + testing::ShellQuote((directory / "art.ans").string()) +
+  test::TmuxSession tmux("cat " + test::ShellQuote((directory / "art.ans").string()) +
                             "; sleep 60");
   ASSERT_TRUE(tmux.started());
   std::string capture = tmux.WaitFor([&](const std::string& pane) {
-    std::vector<std::string> lines = testing::Lines(pane);
+    std::vector<std::string> lines = test::Lines(pane);
     return lines.size() >= 4 && lines[3] == expected[3];
   });
-  std::vector<std::string> lines = testing::Lines(capture);
+  std::vector<std::string> lines = test::Lines(capture);
   lines.resize(expected.size());
   EXPECT_EQ(expected, lines);
 }
 
 TEST(ExportRenderEndToEnd, ATerminalShowsTheRowsOfTheAnsExportInPlace) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
+  KEYFORM_NEED(test::TmuxAvailable(), "tmux is not installed");
   TempDirectory directory;
   // The bytes 32 to 255 but 127 (a terminal ignores DEL, and acts on the other control bytes
   // besides these five), with a tab, a line feed, a CR, byte 26 and an ESC in every row.
@@ -313,7 +313,7 @@ TEST(ExportRenderEndToEnd, ATerminalShowsTheRowsOfTheAnsExportInPlace) {
     rows[r][78 - r] = '\x1b';
   }
   WriteSkeleton(directory, rows);
-  testing::CommandResult exported = RunKeyform({"export", "1", "ans"}, directory.path());
+  test::CommandResult exported = RunKeyform({"export", "1", "ans"}, directory.path());
   ASSERT_EQ(0, exported.status);
   // What a viewer sends a UTF-8 terminal: the text before the SAUCE record, the bytes 128 to
   // 255 as their glyphs.
@@ -323,7 +323,7 @@ TEST(ExportRenderEndToEnd, ATerminalShowsTheRowsOfTheAnsExportInPlace) {
                                                     : Utf8FromCp437(std::string(1, byte));
   }
   WriteFile(directory / "shown", shown);
-  testing::TmuxSession tmux("cat " + testing::ShellQuote((directory / "shown").string()) +
+  test::TmuxSession tmux("cat " + test::ShellQuote((directory / "shown").string()) +
                             "; sleep 60");
   ASSERT_TRUE(tmux.started());
   std::vector<std::string> expected;
@@ -336,10 +336,10 @@ TEST(ExportRenderEndToEnd, ATerminalShowsTheRowsOfTheAnsExportInPlace) {
     expected.push_back(line);
   }
   std::string capture = tmux.WaitFor([&](const std::string& pane) {
-    std::vector<std::string> lines = testing::Lines(pane);
+    std::vector<std::string> lines = test::Lines(pane);
     return lines.size() >= 24 && lines[23] == expected[23];
   });
-  std::vector<std::string> lines = testing::Lines(capture);
+  std::vector<std::string> lines = test::Lines(capture);
   lines.resize(24);
   EXPECT_EQ(expected, lines);
 }

@@ -7,29 +7,29 @@
 #include <string>
 
 #include "store/skeleton_files.h"
-#include "tests/keyform_pane.h"
-#include "testing/test_support.h"
-#include "testing/need_tool.h"
+#include "test/keyform_pane.h"
+#include "test/need_tool.h"
+#include "test/test_support.h"
 
 namespace keyform {
 namespace {
 
-using testing::Has;
-using testing::KeyformPid;
-using testing::KeyformSessionCommand;
-using testing::PassBanners;
-using testing::ReadFile;
-using testing::SelectSkeleton;
-using testing::TempDirectory;
-using testing::TmuxSession;
-using testing::WaitForExit;
-using testing::WriteFile;
+using test::Has;
+using test::KeyformPid;
+using test::KeyformSessionCommand;
+using test::PassBanners;
+using test::ReadFile;
+using test::SelectSkeleton;
+using test::TempDirectory;
+using test::TmuxSession;
+using test::WaitForExit;
+using test::WriteFile;
 
-TEST(FailedSaveEndToEnd, TheReportStaysUntilAKeyAndAStopSignalStillRestoresTheTerminal) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
-  TempDirectory directory;
+class FailedSaveEndToEnd : public test::TmuxTest {};
+
+TEST_F(FailedSaveEndToEnd, TheReportStaysUntilAKeyAndAStopSignalStillRestoresTheTerminal) {
   const std::string names = FormatNamesFile(DefaultNames());
-  const std::string data = testing::NumberedRecords("abc");
+  const std::string data = test::NumberedRecords("abc");
   WriteFile(directory / "SKELETON.MNU", names);
   WriteFile(directory / "SKELETON.DAT", data);
   // Files may not grow past 30 blocks (15 or 30 KB, as the shell counts them): neither a new
@@ -45,7 +45,7 @@ TEST(FailedSaveEndToEnd, TheReportStaysUntilAKeyAndAStopSignalStillRestoresTheTe
   pane.SendKeys("Enter");
   const std::string report = "SKELETON.DAT: cannot write: the file would exceed the size limit";
   capture = pane.WaitFor(report);
-  ASSERT_TRUE(Has(testing::PaneRow(capture, 24), report)) << capture;
+  ASSERT_TRUE(Has(test::PaneRow(capture, 24), report)) << capture;
   pane.SendKeys("Enter");
   capture = pane.WaitFor("Type your selection");
   EXPECT_TRUE(Has(capture, "Change Skeleton - Menu of Functions")) << capture;

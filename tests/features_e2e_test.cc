@@ -7,24 +7,25 @@
 #include <gtest/gtest.h>
 
 #include "console/cp437.h"
-#include "testing/test_support.h"
-#include "tests/keyform_pane.h"
-#include "tests/pcbasic_run.h"
-#include "testing/need_tool.h"
+#include "test/keyform_pane.h"
+#include "test/need_tool.h"
+#include "test/pcbasic_run.h"
+#include "test/test_support.h"
 
 namespace keyform {
 namespace {
 
-using testing::ReadFile;
-using testing::TempDirectory;
+using test::ReadFile;
+using test::TempDirectory;
 
-using testing::Has;
+using test::Has;
 
-TEST(FeaturesEndToEnd, AssignTypeColourAndGenerate) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
+class FeaturesEndToEnd : public test::TmuxTest {};
+
+TEST_F(FeaturesEndToEnd, AssignTypeColourAndGenerate) {
   TempDirectory dir;
-  testing::TmuxSession pane(
-      testing::KeyformSessionCommand(dir.path(), {"xterm-256color", "C.UTF-8", ""}));
+  test::TmuxSession pane(
+      test::KeyformSessionCommand(dir.path(), {"xterm-256color", "C.UTF-8", ""}));
   ASSERT_TRUE(pane.started());
   std::string capture;
   // Waits until the pane shows `text` (and no longer `gone`), then sends `keys`.
@@ -38,8 +39,8 @@ TEST(FeaturesEndToEnd, AssignTypeColourAndGenerate) {
     return found;
   };
   const std::string press = "Please press the ENTER key";
-  ASSERT_EQ("", testing::PassBanners(pane));
-  capture = testing::SelectSkeleton(pane, 1);
+  ASSERT_EQ("", test::PassBanners(pane));
+  capture = test::SelectSkeleton(pane, 1);
 
   ASSERT_TRUE(step("Menu of Functions", "1 Enter")) << capture;
   ASSERT_TRUE(step("Which FUNCTION KEY", "2 Enter")) << capture;
@@ -81,8 +82,8 @@ TEST(FeaturesEndToEnd, AssignTypeColourAndGenerate) {
   EXPECT_EQ(rows[0], data.substr(0, 80));
   EXPECT_EQ("14 1 0", data.substr(24 * 80, 6));
 
-  KEYFORM_NEED(testing::HavePcBasic(), "pcbasic is not installed");
-  testing::ExpectPaintedSkeleton(testing::RunSkeletonInPcBasic(dir.path(), 10000), rows, 14, 1);
+  KEYFORM_NEED(test::HavePcBasic(), "pcbasic is not installed");
+  test::ExpectPaintedSkeleton(test::RunSkeletonInPcBasic(dir.path(), 10000), rows, 14, 1);
 }
 
 }  // namespace

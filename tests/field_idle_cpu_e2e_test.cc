@@ -9,28 +9,27 @@
 #include <string>
 #include <thread>
 
-#include "testing/test_support.h"
-#include "tests/keyform_pane.h"
-#include "testing/need_tool.h"
+#include "test/keyform_pane.h"
+#include "test/need_tool.h"
+#include "test/test_support.h"
 
 namespace keyform {
 namespace {
 
-TEST(FieldIdleEndToEnd, BlinkingFieldInTheRealTerminalBarelyUsesTheProcessor) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
+class FieldIdleEndToEnd : public test::TmuxTest {};
 
-  testing::TempDirectory directory;
-  testing::TmuxSession tmux(
-      testing::KeyformSessionCommand(directory.path(), {"tmux-256color", "C.UTF-8", ""}));
+TEST_F(FieldIdleEndToEnd, BlinkingFieldInTheRealTerminalBarelyUsesTheProcessor) {
+  test::TmuxSession tmux(
+      test::KeyformSessionCommand(directory.path(), {"tmux-256color", "C.UTF-8", ""}));
   ASSERT_TRUE(tmux.started());
 
   // Past the start-up screens to the catalogue menu and its choice field.
-  ASSERT_EQ("", testing::PassBanners(tmux));
+  ASSERT_EQ("", test::PassBanners(tmux));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // let the menu finish drawing
 
-  long pid = testing::KeyformPid(tmux);
+  long pid = test::KeyformPid(tmux);
   ASSERT_GT(pid, 0);
-  long before = testing::CpuTicks(pid);
+  long before = test::CpuTicks(pid);
   ASSERT_GE(before, 0);
 
   // Wait a few seconds in the field, looking now and then at its cell: it must keep blinking
@@ -39,11 +38,11 @@ TEST(FieldIdleEndToEnd, BlinkingFieldInTheRealTerminalBarelyUsesTheProcessor) {
   bool sawGlyph = false, sawDash = false;
   for (int look = 0; look < kSeconds * 10; ++look) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::string row = testing::PaneRow(tmux.Capture(), 24);
+    std::string row = test::PaneRow(tmux.Capture(), 24);
     if (row.find("Function: \u25d8") == 0) sawGlyph = true;
     if (row.find("Function: -") == 0) sawDash = true;
   }
-  long after = testing::CpuTicks(pid);
+  long after = test::CpuTicks(pid);
   ASSERT_GE(after, 0) << "keyform ended while it should wait";
   EXPECT_TRUE(sawGlyph && sawDash) << "the field is not blinking\n" << tmux.Capture();
 

@@ -5,29 +5,29 @@
 
 #include "console/screen.h"
 #include "store/skeleton_files.h"
-#include "tests/whole_run.h"
+#include "test/whole_run.h"
 
 namespace keyform {
 namespace {
 
 TEST(FillWithBlanksTest, AFillThenChoice8WritesTheBlankSkeletonAndItsRecordOnlyForThatSkeleton) {
-  testing::TempDirectory directory;
+  test::TempDirectory directory;
   std::string data(kDataFileSize, '#');
   data.replace((6 * 25 + 24) * 80, 80, "14 1 2" + std::string(74, ' '));
-  testing::WriteFile(directory / "SKELETON.DAT", data);
-  testing::WriteFile(directory / "SKELETON.MNU", FormatNamesFile(DefaultNames()));
+  test::WriteFile(directory / "SKELETON.DAT", data);
+  test::WriteFile(directory / "SKELETON.MNU", FormatNamesFile(DefaultNames()));
 
   // Fill skeleton 7, look at it in the editor, save it with choice 8.
-  testing::Run run = testing::RunScript(
+  test::Run run = test::RunScript(
       directory.path(),
-      std::string(testing::kPastBanners) + "2<enter>07<enter>6<enter>2<enter><enter><snap><esc>8<enter>");
+      std::string(test::kPastBanners) + "2<enter>07<enter>6<enter>2<enter><enter><snap><esc>8<enter>");
   ASSERT_TRUE(run.end.inputEnded) << run.end.report;
   ASSERT_EQ(1u, run.program->console.terminal.headless.snapshots.size());
 
   std::string expected = data;
   expected.replace(6 * 25 * 80, 24 * 80, std::string(24 * 80, ' '));
   expected.replace((6 * 25 + 24) * 80, 6, " 70000");
-  EXPECT_EQ(expected, testing::ReadFile(directory / "SKELETON.DAT"));
+  EXPECT_EQ(expected, test::ReadFile(directory / "SKELETON.DAT"));
   EXPECT_EQ(79u, run.program->store.rows[23].size());
 
   const Screen& editor = run.program->console.terminal.headless.snapshots[0];

@@ -8,16 +8,16 @@
 #include <string>
 #include <thread>
 
-#include "testing/test_support.h"
-#include "tests/keyform_pane.h"
-#include "testing/need_tool.h"
+#include "test/keyform_pane.h"
+#include "test/need_tool.h"
+#include "test/test_support.h"
 
 namespace keyform {
 namespace {
 
-using testing::Has;
-using testing::PaneRow;
-using testing::TmuxSession;
+using test::Has;
+using test::PaneRow;
+using test::TmuxSession;
 
 constexpr const char* kGlyph = "\u25d8";  // the cursor glyph, CP437 code 8
 
@@ -42,14 +42,14 @@ bool Shows(const std::string& capture, const Blink& blink, const std::string& ph
   return phase.empty() ? row.empty() || row[0] == ' ' : row.rfind(phase, 0) == 0;
 }
 
-TEST(FocusEndToEnd, UnfocusedTheCursorGlyphStaysWithoutWakeUpsAndTheFocusBringsTheBlinkBack) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
-  testing::TempDirectory directory;
-  TmuxSession pane(testing::KeyformSessionCommand(directory.path(), {"tmux-256color", "C.UTF-8", ""}));
+class FocusEndToEnd : public test::TmuxTest {};
+
+TEST_F(FocusEndToEnd, UnfocusedTheCursorGlyphStaysWithoutWakeUpsAndTheFocusBringsTheBlinkBack) {
+  TmuxSession pane(test::KeyformSessionCommand(directory.path(), {"tmux-256color", "C.UTF-8", ""}));
   ASSERT_TRUE(pane.started());
   ASSERT_TRUE(pane.AttachClient());
-  ASSERT_EQ("", testing::PassBanners(pane));
-  long pid = testing::KeyformPid(pane);
+  ASSERT_EQ("", test::PassBanners(pane));
+  long pid = test::KeyformPid(pane);
   ASSERT_GT(pid, 0);
   pane.Tmux("new-window -d -t main 'sleep 600'");
   auto keyform = [&] { return pane.Tmux("capture-pane -p -t main:0"); };
@@ -60,7 +60,7 @@ TEST(FocusEndToEnd, UnfocusedTheCursorGlyphStaysWithoutWakeUpsAndTheFocusBringsT
   for (const Blink& blink : blinks) {
     SCOPED_TRACE(blink.where);
     if (blink.row == 1) {
-      ASSERT_TRUE(Has(testing::SelectSkeleton(pane, 3), "Menu of Functions"));
+      ASSERT_TRUE(Has(test::SelectSkeleton(pane, 3), "Menu of Functions"));
       pane.SendKeys("2 Enter");
       pane.WaitFor("ALT & E to ERASE");
       pane.SendKeys("Enter");
@@ -96,7 +96,7 @@ TEST(FocusEndToEnd, UnfocusedTheCursorGlyphStaysWithoutWakeUpsAndTheFocusBringsT
   pane.SendKeys("8 Enter");
   pane.WaitFor("3-Exit");
   pane.SendKeys("3 Enter");
-  ASSERT_TRUE(testing::WaitForExit(pane)) << pane.Capture();
+  ASSERT_TRUE(test::WaitForExit(pane)) << pane.Capture();
   EXPECT_TRUE(Has(pane.WaitFor("MODES=RESTORED"), "EXIT=0")) << pane.Capture();
 }
 

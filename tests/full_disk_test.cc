@@ -12,19 +12,19 @@
 #include <string>
 
 #include "store/skeleton_files.h"
-#include "testing/ordinary_user.h"
-#include "testing/test_support.h"
-#include "tests/whole_run.h"
-#include "testing/need_tool.h"
+#include "test/need_tool.h"
+#include "test/ordinary_user.h"
+#include "test/test_support.h"
+#include "test/whole_run.h"
 
 namespace keyform {
 namespace {
 
-using testing::AfterBanners;
-using testing::ReadFile;
-using testing::RunScript;
-using testing::TempDirectory;
-using testing::WriteFile;
+using test::AfterBanners;
+using test::ReadFile;
+using test::RunScript;
+using test::TempDirectory;
+using test::WriteFile;
 
 // Mounts a 128 KB tmpfs on `directory`, writes the two files, fills every page left and runs
 // `keys`. The mount is seen only by the child, so it describes here what it saw: the run's
@@ -52,11 +52,10 @@ std::string SessionOnAFullTmpfs(const std::filesystem::path& directory, const st
     while (::write(filler, page.data(), page.size()) > 0) {
     }
     ::close(filler);
-    testing::Run run = RunScript(directory, AfterBanners(keys));
+    test::Run run = RunScript(directory, AfterBanners(keys));
     std::string text = std::to_string(run.end.status) + " " + run.end.report;
     for (const Screen& screen : run.program->console.terminal.headless.snapshots) {
-      std::string row = RowText(screen, 24);
-      text += "|" + row.substr(0, row.find_last_not_of(' ') + 1);
+      text += "|" + test::MessageRows(screen);
     }
     text += "\n";
     for (const char* name : {"SKELETON.MNU", "SKELETON.DAT"}) {
@@ -72,7 +71,7 @@ std::string SessionOnAFullTmpfs(const std::filesystem::path& directory, const st
     }
     finish(text);
   }
-  return testing::ReadChildOutcome(pipeEnds, child);
+  return test::ReadChildOutcome(pipeEnds, child);
 }
 
 // The renaming and the save write into pages SKELETON.MNU and SKELETON.DAT already have; the
@@ -82,12 +81,13 @@ TEST(FullDisk, OnAFullTmpfsTheSaveGoesInPlaceAndTheRestIsReported) {
   KEYFORM_NEED(::geteuid() == 0, "mounting a tmpfs needs root (the file-size limit tests cover it)");
   TempDirectory directory;
   std::string outcome = SessionOnAFullTmpfs(
-      directory.path(), FormatNamesFile(DefaultNames()), testing::NumberedRecords("abc"),
+      directory.path(), FormatNamesFile(DefaultNames()), test::NumberedRecords("abc"),
       "1<enter>x<enter><snap><enter><esc><snap><enter>2<enter>3<enter>6<enter>3<enter><enter>"
       "<snap><enter>8<enter><snap>");
   KEYFORM_NEED(!outcome.starts_with("not run: "), outcome);
+  const std::string kNoCrash(kNoCrashCopyRow);
   EXPECT_EQ(
-      "0 |SKELETON.keyform-recover: cannot write: No space left on device"
+      "0 |SKELETON.keyform-recover: cannot write: No space left on device / " + kNoCrash +
       "|Function: - 1-Change Skeleton Names  2-Select Skeleton  3-Exit"
       "|SKELETON.BAS: cannot write: No space left on device"
       "|Function: - 1-Change Skeleton Names  2-Select Skeleton  3-Exit\n"

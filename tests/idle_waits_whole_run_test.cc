@@ -8,7 +8,7 @@
 
 #include "console/screen.h"
 #include "store/skeleton_files.h"
-#include "tests/whole_run.h"
+#include "test/whole_run.h"
 
 namespace keyform {
 namespace {
@@ -21,8 +21,8 @@ struct Outcome {
 };
 
 Outcome RunWith(const std::string& script, bool waitsSpanPolls) {
-  testing::TempDirectory directory;
-  auto program = testing::MakeProgram(directory.path(), script);
+  test::TempDirectory directory;
+  auto program = test::MakeProgram(directory.path(), script);
   program->console.terminal.headless.waitsSpanPolls = waitsSpanPolls;
   ProgramEnd end = RunProgram(*program);
   EXPECT_TRUE(end.report.empty()) << end.report;
@@ -33,8 +33,8 @@ Outcome RunWith(const std::string& script, bool waitsSpanPolls) {
   outcome.fieldBlink = program->field.blinkCounter;
   outcome.editorBlink = program->editor.blinkCount;
   outcome.cursorText = program->editor.cursorText;
-  outcome.data = testing::ReadFile(directory / "SKELETON.DAT");
-  outcome.names = testing::ReadFile(directory / "SKELETON.MNU");
+  outcome.data = test::ReadFile(directory / "SKELETON.DAT");
+  outcome.names = test::ReadFile(directory / "SKELETON.MNU");
   return outcome;
 }
 
@@ -42,13 +42,13 @@ TEST(IdleWaits, WaitsAcrossSilentPollsLeaveEverythingAsPollingDoes) {
   // Idle stretches of every length at the catalogue's field, the number field, the help
   // screen's wait, and in the editor around typing, a cursor key and the status line.
   const std::string scripts[] = {
-      testing::AfterBanners("<idle*13><snap>2<idle*4><enter><idle*9>0<idle*2>7<idle*1><snap><enter>"
+      test::AfterBanners("<idle*13><snap>2<idle*4><enter><idle*9>0<idle*2>7<idle*1><snap><enter>"
                             "<idle*6><snap>2<enter><idle*3><enter><idle*17><snap>ab<idle*5>c<snap>"
                             "<idle*23><right><idle*12><snap><down><idle*1><snap><idle*30><esc>"
                             "<idle*8><snap>8<enter><idle*5><snap>3<enter>"),
-      testing::AfterBanners("2<enter>03<enter>4<enter><idle*7>2<enter><enter><idle*11><snap>x<idle*2>"
+      test::AfterBanners("2<enter>03<enter>4<enter><idle*7>2<enter><enter><idle*11><snap>x<idle*2>"
                             "<snap><idle*40><snap><home><idle*9><esc><idle*3>8<enter>3<enter>"),
-      testing::AfterBanners("1<enter><idle*25><snap>Q<idle*14><snap><esc><idle*6><snap>3<enter>"),
+      test::AfterBanners("1<enter><idle*25><snap>Q<idle*14><snap><esc><idle*6><snap>3<enter>"),
   };
   for (const std::string& script : scripts) {
     SCOPED_TRACE(script);

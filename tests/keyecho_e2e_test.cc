@@ -17,16 +17,16 @@
 
 #include "console/cp437.h"
 #include "console/key_codes.h"
-#include "tests/keyform_pane.h"
-#include "testing/need_tool.h"
+#include "test/keyform_pane.h"
+#include "test/need_tool.h"
 
 namespace keyform {
 namespace {
 
-using testing::Lines;
-using testing::StyledCell;
-using testing::StyledRows;
-using testing::TmuxSession;
+using test::Lines;
+using test::StyledCell;
+using test::StyledRows;
+using test::TmuxSession;
 
 // keyecho answers at once: ten seconds for a screen is plenty.
 constexpr std::chrono::seconds kPatience(10);
@@ -42,7 +42,7 @@ void PrintTo(const Setting& setting, std::ostream* out) {
   *out << "TERM=" << setting.term << " LC_ALL=" << setting.locale;
 }
 
-std::string SettingName(const ::testing::TestParamInfo<Setting>& info) {
+std::string SettingName(const testing::TestParamInfo<Setting>& info) {
   std::string name = std::string(info.param.term) + "_" + info.param.locale;
   for (char& c : name) {
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
@@ -94,10 +94,10 @@ void ExpectGivenBack(const TmuxSession& pane, int status, bool alternateScreen =
   EXPECT_EQ("0 1 0", pane.Display("#{alternate_on} #{cursor_flag} #{keypad_cursor_flag}"));
 }
 
-class KeyechoInTmuxEndToEnd : public ::testing::TestWithParam<Setting> {
+class KeyechoInTmuxEndToEnd : public testing::TestWithParam<Setting> {
  protected:
   void SetUp() override {
-    KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
+    KEYFORM_NEED(test::TmuxAvailable(), "tmux is not installed");
   }
   std::unique_ptr<TmuxSession> Start() const { return StartKeyecho(GetParam()); }
 };
@@ -287,20 +287,21 @@ TEST_P(KeyechoInTmuxEndToEnd, EndOfInputEndsTheRun) {
   ExpectGivenBack(*pane, 0, GetParam().alternateScreen);
 }
 
-TEST(KeyechoIdleEndToEnd, WaitsWithoutSpinning) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
+class KeyechoIdleEndToEnd : public test::TmuxTest {};
+
+TEST_F(KeyechoIdleEndToEnd, WaitsWithoutSpinning) {
   std::unique_ptr<TmuxSession> pane = StartKeyecho({"tmux-256color", "C", 256});
   pid_t pid = KeyechoPid(*pane);
   ASSERT_GT(pid, 0);
-  long before = testing::CpuTicks(pid);
+  long before = test::CpuTicks(pid);
   std::this_thread::sleep_for(std::chrono::seconds(2));
-  long used = testing::CpuTicks(pid) - before;
+  long used = test::CpuTicks(pid) - before;
   // Busy waiting would use about all of the 2 s (200 ticks at 100 Hz).
   EXPECT_LT(used, 0.1 * 2 * ::sysconf(_SC_CLK_TCK)) << used << " ticks while idle";
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, KeyechoInTmuxEndToEnd,
-                         ::testing::Values(Setting{"tmux-256color", "C", 256},
+                         testing::Values(Setting{"tmux-256color", "C", 256},
                                            Setting{"xterm-256color", "C.UTF-8", 256},
                                            Setting{"screen-256color", "C", 256},
                                            Setting{"xterm", "C", 8},

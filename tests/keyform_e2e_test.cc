@@ -7,27 +7,27 @@
 #include <string>
 
 #include "store/skeleton_files.h"
-#include "tests/keyform_pane.h"
-#include "testing/test_support.h"
-#include "testing/need_tool.h"
+#include "test/keyform_pane.h"
+#include "test/need_tool.h"
+#include "test/test_support.h"
 
 namespace keyform {
 namespace {
 
-using testing::ReadFile;
-using testing::TempDirectory;
-using testing::WriteFile;
+using test::ReadFile;
+using test::TempDirectory;
+using test::WriteFile;
 
-using testing::Has;
-using testing::KeyformSessionCommand;
-using testing::PassBanners;
-using testing::SelectSkeleton;
-using testing::TmuxSession;
-using testing::WaitForExit;
+using test::Has;
+using test::KeyformSessionCommand;
+using test::PassBanners;
+using test::SelectSkeleton;
+using test::TmuxSession;
+using test::WaitForExit;
 
-TEST(KeyformEndToEnd, FirstUseRenameSelectFillSaveAndExit) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
-  TempDirectory directory;
+class KeyformEndToEnd : public test::TmuxTest {};
+
+TEST_F(KeyformEndToEnd, FirstUseRenameSelectFillSaveAndExit) {
   TmuxSession pane(KeyformSessionCommand(directory.path()));
   ASSERT_TRUE(pane.started());
   std::string problem = PassBanners(pane);
@@ -74,16 +74,14 @@ TEST(KeyformEndToEnd, FirstUseRenameSelectFillSaveAndExit) {
 }
 
 // The Linux console has no alternate screen: the catalogue would stay above the end line.
-TEST(KeyformEndToEnd, WithoutAnAlternateScreenTheEndLineIsAloneOnAClearedScreen) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
-  TempDirectory directory;
+TEST_F(KeyformEndToEnd, WithoutAnAlternateScreenTheEndLineIsAloneOnAClearedScreen) {
   TmuxSession pane("echo SHELL-BEFORE; " + KeyformSessionCommand(directory.path(), {"linux", "C.UTF-8", ""}));
   ASSERT_TRUE(pane.started());
   ASSERT_EQ("", PassBanners(pane));
   pane.SendKeys("3 Enter");
   ASSERT_TRUE(WaitForExit(pane)) << pane.Capture();
   std::string capture = pane.WaitFor("MODES=RESTORED");
-  std::vector<std::string> lines = testing::Lines(capture);
+  std::vector<std::string> lines = test::Lines(capture);
   ASSERT_GE(lines.size(), 3u) << capture;
   EXPECT_EQ("Skeleton Generator Program Ended", lines[0]) << capture;
   EXPECT_EQ("EXIT=0", lines[1]) << capture;
@@ -91,9 +89,7 @@ TEST(KeyformEndToEnd, WithoutAnAlternateScreenTheEndLineIsAloneOnAClearedScreen)
   for (size_t row = 3; row < lines.size(); ++row) EXPECT_EQ("", lines[row]) << capture;
 }
 
-TEST(KeyformEndToEnd, AHangUpSavesTheLoadedSkeletonAndGivesTheTerminalBack) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
-  TempDirectory directory;
+TEST_F(KeyformEndToEnd, AHangUpSavesTheLoadedSkeletonAndGivesTheTerminalBack) {
   WriteFile(directory / "SKELETON.MNU", FormatNamesFile(DefaultNames()));
   std::string data;
   for (int r = 1; r <= 500; ++r) data += std::string(80, static_cast<char>('A' + r % 26));
@@ -111,7 +107,7 @@ TEST(KeyformEndToEnd, AHangUpSavesTheLoadedSkeletonAndGivesTheTerminalBack) {
   std::string capture = pane.WaitFor("CURSOR CONTROL");
   ASSERT_TRUE(Has(capture, "CURSOR CONTROL")) << capture;
 
-  long keyform = testing::KeyformPid(pane);
+  long keyform = test::KeyformPid(pane);
   ASSERT_GT(keyform, 0) << "keyform's process id";
   ASSERT_EQ(0, ::kill(static_cast<pid_t>(keyform), SIGHUP));
   ASSERT_TRUE(WaitForExit(pane)) << pane.Capture();
@@ -127,9 +123,7 @@ TEST(KeyformEndToEnd, AHangUpSavesTheLoadedSkeletonAndGivesTheTerminalBack) {
   EXPECT_EQ(FormatNamesFile(DefaultNames()), ReadFile(directory / "SKELETON.MNU"));
 }
 
-TEST(KeyformEndToEnd, AFileFailureIsReportedAfterTheTerminalIsRestored) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
-  TempDirectory directory;
+TEST_F(KeyformEndToEnd, AFileFailureIsReportedAfterTheTerminalIsRestored) {
   std::string names = FormatNamesFile(DefaultNames());
   names = names.substr(0, names.rfind("MENU")) + "\x1a";  // 19 names
   WriteFile(directory / "SKELETON.MNU", names);
@@ -150,9 +144,7 @@ TEST(KeyformEndToEnd, AFileFailureIsReportedAfterTheTerminalIsRestored) {
   EXPECT_EQ(std::string(40000, 'x'), ReadFile(directory / "SKELETON.DAT"));
 }
 
-TEST(KeyformEndToEnd, ATerminalThatCannotPlaceTheCursorIsRefusedWithAReport) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
-  TempDirectory directory;
+TEST_F(KeyformEndToEnd, ATerminalThatCannotPlaceTheCursorIsRefusedWithAReport) {
   TmuxSession pane(KeyformSessionCommand(directory.path(), {"dumb", "", ""}));
   ASSERT_TRUE(pane.started());
   ASSERT_TRUE(WaitForExit(pane)) << pane.Capture();

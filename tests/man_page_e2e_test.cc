@@ -7,9 +7,9 @@
 #include <string>
 
 #include "shell/command_line.h"
-#include "testing/test_support.h"
-#include "tests/tmux_session.h"
-#include "testing/need_tool.h"
+#include "test/need_tool.h"
+#include "test/test_support.h"
+#include "test/tmux_session.h"
 
 namespace keyform {
 namespace {
@@ -18,18 +18,18 @@ const std::filesystem::path kManPage = std::filesystem::path(KEYFORM_SOURCE_DIR)
 
 TEST(ManPageEndToEnd, MandocFindsNoWarningOrError) {
   bool found = false;
-  testing::RunCommand("command -v mandoc", &found);
+  test::RunCommand("command -v mandoc", &found);
   KEYFORM_NEED(found, "mandoc is missing");
   bool clean = false;
-  std::string report = testing::RunCommand(
-      "(mandoc -Tlint -Wall " + testing::ShellQuote(kManPage.string()) + " 2>&1)", &clean);
+  std::string report = test::RunCommand(
+      "(mandoc -Tlint -Wall " + test::ShellQuote(kManPage.string()) + " 2>&1)", &clean);
   EXPECT_TRUE(clean) << report;
   EXPECT_EQ("", report);
 }
 
 // Each option of --help is in the synopsis, by its short name where it has one.
 TEST(ManPageEndToEnd, TheSynopsisShowsEveryOption) {
-  std::string man = testing::ReadFile(kManPage);
+  std::string man = test::ReadFile(kManPage);
   size_t at = man.find(".SH SYNOPSIS\n");
   ASSERT_NE(std::string::npos, at);
   std::string synopsis = man.substr(at, man.find("\n.SH ", at + 1) - at);

@@ -8,20 +8,20 @@
 #include <gtest/gtest.h>
 
 #include "colours/colour_screen.h"
-#include "editor/design_editor.h"
 #include "console/cp437.h"
-#include "testing/test_support.h"
+#include "editor/design_editor.h"
+#include "test/need_tool.h"
+#include "test/pcbasic_run.h"
+#include "test/test_support.h"
 #include "writer/basic_program.h"
 #include "writer/basic_writer.h"
-#include "tests/pcbasic_run.h"
-#include "testing/need_tool.h"
 
 namespace keyform {
 namespace {
 
-using testing::ReadFile;
-using testing::TempDirectory;
-using testing::WriteFile;
+using test::ReadFile;
+using test::TempDirectory;
+using test::WriteFile;
 
 std::string Inside(std::string_view text) {
   std::string row = "║" + std::string(text);
@@ -55,7 +55,7 @@ std::array<std::string, kSkeletonRows> SampleRows() {
 }
 
 TEST(PcBasicRoundTripEndToEnd, TheGeneratedSubroutinePaintsTheSkeleton) {
-  KEYFORM_NEED(testing::HavePcBasic(), "pcbasic is not installed");
+  KEYFORM_NEED(test::HavePcBasic(), "pcbasic is not installed");
   struct Case {
     const char* colourKeys;  ///< for the colour screen; empty: never coloured
     const char* startKeys;
@@ -73,14 +73,14 @@ TEST(PcBasicRoundTripEndToEnd, TheGeneratedSubroutinePaintsTheSkeleton) {
     SCOPED_TRACE(std::string("start ") + std::to_string(c.start) + ", colours " +
                  std::to_string(c.foreground) + " on " + std::to_string(c.background));
     TempDirectory dir;
-    testing::SkeletonSetup skeleton;
+    test::SkeletonSetup skeleton;
     skeleton.rows = SampleRows();
-    auto program = testing::LoadedSkeleton(dir.path(), std::string(c.colourKeys) + c.startKeys, skeleton);
+    auto program = test::LoadedSkeleton(dir.path(), std::string(c.colourKeys) + c.startKeys, skeleton);
     if (*c.colourKeys) RunColourScreen(*program);
     ASSERT_FALSE(RunBasicWriter(*program));
     ASSERT_TRUE(program->console.terminal.headless.script.empty());
 
-    testing::ExpectPaintedSkeleton(testing::RunSkeletonInPcBasic(dir.path(), c.start),
+    test::ExpectPaintedSkeleton(test::RunSkeletonInPcBasic(dir.path(), c.start),
                                    SampleRows(), c.foreground, c.background);
   }
 }
@@ -113,24 +113,24 @@ void ExpectEachPaintsTheEditorScreen(const std::vector<ByteSkeleton>& skeletons,
   for (size_t first = 0; first < skeletons.size(); first += kBatch) {
     size_t count = std::min(kBatch, skeletons.size() - first);
     TempDirectory dir;
-    std::vector<testing::SubroutineRun> runs;
+    std::vector<test::SubroutineRun> runs;
     for (size_t j = 0; j < count; ++j) {
       const ByteSkeleton& skeleton = skeletons[first + j];
       long start = 1000 + 100 * static_cast<long>(j);
       ASSERT_TRUE(FindOverlongRows(skeleton.rows, start).empty()) << skeleton.what;
       runs.push_back({FormatBasicProgram(skeleton.rows, colourRecord, start), start, caller, ""});
     }
-    std::vector<testing::PcBasicScreen> painted = testing::PaintInPcBasic(dir.path(), runs);
+    std::vector<test::PcBasicScreen> painted = test::PaintInPcBasic(dir.path(), runs);
     for (size_t j = 0; j < count; ++j) {
       SCOPED_TRACE(skeletons[first + j].what);
-      testing::ExpectPaintsTheEditorScreen(
-          painted[j], testing::EditorScreen(skeletons[first + j].rows, colourRecord));
+      test::ExpectPaintsTheEditorScreen(
+          painted[j], test::EditorScreen(skeletons[first + j].rows, colourRecord));
     }
   }
 }
 
 TEST(PcBasicRoundTripEndToEnd, EveryByteThatPrintActsOnPaintsAsTheEditorShowsIt) {
-  KEYFORM_NEED(testing::HavePcBasic(), "pcbasic is not installed");
+  KEYFORM_NEED(test::HavePcBasic(), "pcbasic is not installed");
   struct Place {
     const char* what;
     int row, column;
@@ -162,7 +162,7 @@ TEST(PcBasicRoundTripEndToEnd, EveryByteThatPrintActsOnPaintsAsTheEditorShowsIt)
 // 24 (or from the end of row 23 into it) no further than column 79; choice 3 writes a file that
 // paints the screen the editor shows on its next entry, the frame's top line on row 1 included.
 TEST(PcBasicRoundTripEndToEnd, ATabTypedInTheEditorPaintsAsTheEditorShowsIt) {
-  KEYFORM_NEED(testing::HavePcBasic(), "pcbasic is not installed");
+  KEYFORM_NEED(test::HavePcBasic(), "pcbasic is not installed");
   struct Case {
     const char* keys;  // in the editor, after the key that ends the help screen's pause
     int row, column;   // where the tab is stored
@@ -175,13 +175,13 @@ TEST(PcBasicRoundTripEndToEnd, ATabTypedInTheEditorPaintsAsTheEditorShowsIt) {
       {"<up><left><left><tab>", 23, 79, "5<enter>", 50000},
   };
   TempDirectory dir;
-  std::vector<testing::SubroutineRun> runs;
+  std::vector<test::SubroutineRun> runs;
   std::vector<Screen> shown;
   for (const Case& c : cases) {
-    testing::SkeletonSetup skeleton;
+    test::SkeletonSetup skeleton;
     skeleton.rows = SampleRows();
     skeleton.colours = "10 5 0";
-    auto program = testing::LoadedSkeleton(
+    auto program = test::LoadedSkeleton(
         dir.path(), std::string("<enter>") + c.keys + "<esc>" + c.startKeys + "<enter>", skeleton);
     RunDesignEditor(*program);
     ASSERT_EQ('\t', program->store.rows[c.row - 1][c.column - 1]) << c.keys;
@@ -193,17 +193,17 @@ TEST(PcBasicRoundTripEndToEnd, ATabTypedInTheEditorPaintsAsTheEditorShowsIt) {
     runs.push_back({ReadFile(dir / "SKELETON.BAS"), c.start, "COLOR 10,5,0", ""});
   }
   ASSERT_EQ("NAME:   VALUE", RowText(shown[0], 3).substr(0, 13));
-  std::vector<testing::PcBasicScreen> painted = testing::PaintInPcBasic(dir.path(), runs);
+  std::vector<test::PcBasicScreen> painted = test::PaintInPcBasic(dir.path(), runs);
   for (size_t j = 0; j < runs.size(); ++j) {
     SCOPED_TRACE(cases[j].keys);
-    testing::ExpectPaintsTheEditorScreen(painted[j], shown[j]);
+    test::ExpectPaintsTheEditorScreen(painted[j], shown[j]);
   }
 }
 
 // The most glyphs that need a POKE a row holds from line 10000, at the start of a row otherwise
 // blank and of a row full of text, and at the end of one: one more is refused, the row named.
 TEST(PcBasicRoundTripEndToEnd, ARowWithTheMostPokesALineHoldsIsWrittenAndPainted) {
-  KEYFORM_NEED(testing::HavePcBasic(), "pcbasic is not installed");
+  KEYFORM_NEED(test::HavePcBasic(), "pcbasic is not installed");
   struct Case {
     const char* what;
     int row;
@@ -224,7 +224,7 @@ TEST(PcBasicRoundTripEndToEnd, ARowWithTheMostPokesALineHoldsIsWrittenAndPainted
     return rows;
   };
   TempDirectory dir;
-  std::vector<testing::SubroutineRun> runs;
+  std::vector<test::SubroutineRun> runs;
   for (const Case& c : cases) {
     ASSERT_TRUE(FindOverlongRows(rowsWith(c, c.most), c.start).empty()) << c.what;
     std::vector<OverlongRow> refused = FindOverlongRows(rowsWith(c, c.most + 1), c.start);
@@ -235,11 +235,11 @@ TEST(PcBasicRoundTripEndToEnd, ARowWithTheMostPokesALineHoldsIsWrittenAndPainted
     EXPECT_LE(file.find("\r\n", line) - line, 255u) << c.what;
     runs.push_back({file, c.start, "COLOR 2,4", ""});
   }
-  std::vector<testing::PcBasicScreen> painted = testing::PaintInPcBasic(dir.path(), runs);
+  std::vector<test::PcBasicScreen> painted = test::PaintInPcBasic(dir.path(), runs);
   for (size_t j = 0; j < runs.size(); ++j) {
     SCOPED_TRACE(cases[j].what);
-    testing::ExpectPaintsTheEditorScreen(painted[j],
-                                         testing::EditorScreen(rowsWith(cases[j], cases[j].most), "14 1 0"));
+    test::ExpectPaintsTheEditorScreen(painted[j],
+                                         test::EditorScreen(rowsWith(cases[j], cases[j].most), "14 1 0"));
   }
 }
 
@@ -299,7 +299,7 @@ std::vector<ByteSkeleton> EveryByteSkeletons() {
 // Each generated file is MERGEd as it was written and must load, return and paint the editor's
 // screen; the caller's colours differ from the skeleton's, which the subroutine sets itself.
 TEST(PcBasicRoundTripEndToEnd, EveryByteLoadsReturnsAndPaintsAsTheEditorShowsIt) {
-  KEYFORM_NEED(testing::HavePcBasic(), "pcbasic is not installed");
+  KEYFORM_NEED(test::HavePcBasic(), "pcbasic is not installed");
   ExpectEachPaintsTheEditorScreen(EveryByteSkeletons(), "14 1 0", "COLOR 2,4");
 }
 
@@ -309,7 +309,7 @@ TEST(PcBasicRoundTripEndToEnd, EveryByteLoadsReturnsAndPaintsAsTheEditorShowsIt)
 // POKEs keeps the caller's segment; one with them leaves BASIC's own, so the caller sets its
 // segment again before its next POKE (a POKE aimed at the screen would land in BASIC's memory).
 TEST(PcBasicRoundTripEndToEnd, TheSubroutinePaintsTheEditorScreenInTheCallersProgram) {
-  KEYFORM_NEED(testing::HavePcBasic(), "pcbasic is not installed");
+  KEYFORM_NEED(test::HavePcBasic(), "pcbasic is not installed");
   ByteSkeleton plain{"a framed form", SampleRows()};
   ByteSkeleton poked{"a framed form with ▲ ▼ ♂", SampleRows()};
   poked.rows[0][0] = '\x1e';
@@ -324,7 +324,7 @@ TEST(PcBasicRoundTripEndToEnd, TheSubroutinePaintsTheEditorScreenInTheCallersPro
       "ON 1+(A$+STR$(X+I%+R+C+Z(5)+FNA(1))=\"k 24.5\") GOTO 30900";
   // What the caller's own POKE leaves in row 24, column 80.
   constexpr int kCallersPoke = 'P';
-  constexpr int kMarker = testing::kUntouchedMarker;
+  constexpr int kMarker = test::kUntouchedMarker;
   struct Caller {
     const char* what;
     const char* plainCall;  // @ stands for the starting line number
@@ -343,7 +343,7 @@ TEST(PcBasicRoundTripEndToEnd, TheSubroutinePaintsTheEditorScreenInTheCallersPro
       {"variables of the caller's own", kKeepsVariables, kKeepsVariables, kMarker, kMarker},
   };
   TempDirectory dir;
-  std::vector<testing::SubroutineRun> runs;
+  std::vector<test::SubroutineRun> runs;
   long start = 1000;
   for (const Caller& caller : callers) {
     for (const ByteSkeleton* skeleton : {&plain, &poked}) {
@@ -355,12 +355,12 @@ TEST(PcBasicRoundTripEndToEnd, TheSubroutinePaintsTheEditorScreenInTheCallersPro
       start += 100;
     }
   }
-  std::vector<testing::PcBasicScreen> painted = testing::PaintInPcBasic(dir.path(), runs);
+  std::vector<test::PcBasicScreen> painted = test::PaintInPcBasic(dir.path(), runs);
   size_t j = 0;
   for (const Caller& caller : callers) {
     for (const ByteSkeleton* skeleton : {&plain, &poked}) {
       SCOPED_TRACE(std::string(caller.what) + ", " + skeleton->what);
-      testing::ExpectPaintsTheEditorScreen(painted[j++], testing::EditorScreen(skeleton->rows, "14 1 0"),
+      test::ExpectPaintsTheEditorScreen(painted[j++], test::EditorScreen(skeleton->rows, "14 1 0"),
                                            skeleton == &plain ? caller.plainLast : caller.pokedLast);
     }
   }

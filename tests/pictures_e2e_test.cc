@@ -5,9 +5,9 @@
 #include <set>
 
 #include "convert/bitmap_font.h"
-#include "testing/png_reader.h"
-#include "testing/test_support.h"
-#include "testing/need_tool.h"
+#include "test/need_tool.h"
+#include "test/png_reader.h"
+#include "test/test_support.h"
 
 namespace keyform {
 namespace {
@@ -25,7 +25,7 @@ TEST(PicturesEndToEnd, EachCommittedPictureIsWhatTheProgramDrawsNow) {
   std::optional<std::string> error = LoadFont(std::nullopt, font);
   KEYFORM_NEED(!error, *error);
   std::filesystem::path docs = std::filesystem::path(KEYFORM_SOURCE_DIR) / "docs";
-  testing::TempDirectory fresh;
+  test::TempDirectory fresh;
   std::string command = "SCREENPNG='" SCREENPNG_BINARY "' bash '" + (docs / "make-pictures").string() +
                         "' '" + fresh.path().string() + "'";
   ASSERT_EQ(0, std::system(command.c_str())) << command;
@@ -37,8 +37,8 @@ TEST(PicturesEndToEnd, EachCommittedPictureIsWhatTheProgramDrawsNow) {
             committed);
   for (const std::string& name : committed) {
     SCOPED_TRACE(name);
-    testing::DecodedPng old = testing::DecodePng(testing::ReadFile(docs / name));
-    testing::DecodedPng now = testing::DecodePng(testing::ReadFile(fresh / name));
+    test::DecodedPng old = test::DecodePng(test::ReadFile(docs / name));
+    test::DecodedPng now = test::DecodePng(test::ReadFile(fresh / name));
     ASSERT_TRUE(old.ok) << old.error;
     ASSERT_TRUE(now.ok) << now.error;
     EXPECT_EQ(800, now.width);  // 80 by 25 cells of 9 by 16 in the border

@@ -5,20 +5,20 @@
 
 #include "convert/png_picture.h"
 #include "store/skeleton_files.h"
-#include "tests/keyform_command.h"
-#include "testing/png_reader.h"
-#include "testing/need_tool.h"
+#include "test/keyform_command.h"
+#include "test/need_tool.h"
+#include "test/png_reader.h"
 
 namespace keyform {
 namespace {
 
-using testing::CommandResult;
-using testing::DecodedPng;
-using testing::DecodePng;
-using testing::ReadFile;
-using testing::RunKeyform;
-using testing::TempDirectory;
-using testing::WriteFile;
+using test::CommandResult;
+using test::DecodedPng;
+using test::DecodePng;
+using test::ReadFile;
+using test::RunKeyform;
+using test::TempDirectory;
+using test::WriteFile;
 
 // Skeleton 3 holds every byte in yellow on blue with a cyan border; skeletons 5 and 9 hold
 // capitals, 5 never given colours (a blank colour record), 9 white on blue; skeleton 7's
@@ -49,18 +49,18 @@ struct PictureCatalogue {
   }
 };
 
-::testing::AssertionResult SamePixels(const DecodedPng& want, const DecodedPng& got) {
-  if (!got.ok) return ::testing::AssertionFailure() << got.error;
+testing::AssertionResult SamePixels(const DecodedPng& want, const DecodedPng& got) {
+  if (!got.ok) return testing::AssertionFailure() << got.error;
   if (want.width != got.width || want.height != got.height) {
-    return ::testing::AssertionFailure() << got.width << " by " << got.height << " instead of "
+    return testing::AssertionFailure() << got.width << " by " << got.height << " instead of "
                                          << want.width << " by " << want.height;
   }
   for (size_t i = 0; i < want.pixels.size(); ++i) {
     if (want.pixels[i] != got.pixels[i]) {
-      return ::testing::AssertionFailure() << "pixel " << i % want.width << "," << i / want.width;
+      return testing::AssertionFailure() << "pixel " << i % want.width << "," << i / want.width;
     }
   }
-  return ::testing::AssertionSuccess();
+  return testing::AssertionSuccess();
 }
 
 TEST(PngExportEndToEnd, ThePictureIsTheStoredSkeletonInItsColours) {
@@ -82,7 +82,7 @@ TEST(PngExportEndToEnd, ThePictureIsTheStoredSkeletonInItsColours) {
   for (const Case& c : cases) {
     std::vector<std::string> arguments = {"export", "3", "png", "-o", "picture.png"};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
-    SCOPED_TRACE(::testing::PrintToString(arguments));
+    SCOPED_TRACE(testing::PrintToString(arguments));
     CommandResult result = RunKeyform(arguments, directory.path());
     ASSERT_EQ(0, result.status) << result.err;
     EXPECT_EQ("", result.out);
@@ -169,7 +169,7 @@ TEST(PngExportEndToEnd, MistakesExitWith2AndFileProblemsWith1LeavingTheOldPictur
   for (const Case& c : cases) {
     std::vector<std::string> arguments = c.arguments;
     arguments.insert(arguments.end(), {"-o", "old.png"});
-    SCOPED_TRACE(::testing::PrintToString(arguments));
+    SCOPED_TRACE(testing::PrintToString(arguments));
     WriteFile(directory / "old.png", "the old picture");
     CommandResult result = RunKeyform(arguments, directory.path());
     EXPECT_EQ(c.status, result.status);

@@ -13,18 +13,18 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "testing/test_support.h"
-#include "tests/keyform_pane.h"
-#include "tests/tmux_session.h"
-#include "testing/need_tool.h"
+#include "test/keyform_pane.h"
+#include "test/need_tool.h"
+#include "test/test_support.h"
+#include "test/tmux_session.h"
 
 namespace keyform {
 namespace {
 
-using testing::Has;
-using testing::ShellQuote;
-using testing::TempDirectory;
-using testing::TmuxSession;
+using test::Has;
+using test::ShellQuote;
+using test::TempDirectory;
+using test::TmuxSession;
 
 constexpr const char* kPlainTerminal = R"(keyform-plain|cursor addressing and colours only,
 	am, xenl,
@@ -123,13 +123,13 @@ std::string RowUtf8(const Playback& screen, int row) {
   return text;
 }
 
-TEST(PresentingEndToEnd, TheRisingNoticeAndTheWritersProgressAreSentAsTheyHappen) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
-  TempDirectory directory;
+class PresentingEndToEnd : public test::TmuxTest {};
+
+TEST_F(PresentingEndToEnd, TheRisingNoticeAndTheWritersProgressAreSentAsTheyHappen) {
   std::filesystem::create_directory(directory / "terminfo");
-  testing::WriteFile(directory / "plain.ti", kPlainTerminal);
+  test::WriteFile(directory / "plain.ti", kPlainTerminal);
   bool compiled = false;
-  testing::RunCommand("tic -o " + ShellQuote((directory / "terminfo").string()) + " " +
+  test::RunCommand("tic -o " + ShellQuote((directory / "terminfo").string()) + " " +
                           ShellQuote((directory / "plain.ti").string()),
                       &compiled);
   KEYFORM_NEED(compiled, "tic cannot compile a terminal description");
@@ -139,14 +139,14 @@ TEST(PresentingEndToEnd, TheRisingNoticeAndTheWritersProgressAreSentAsTheyHappen
   // keyform starts only after the recording has begun: the shell waits for a line first.
   TmuxSession pane("cd " + ShellQuote((directory / "work").string()) +
                    " && read go && exec " +
-                   testing::KeyformCommand(
+                   test::KeyformCommand(
                        {"keyform-plain", "", "TERMINFO=" + ShellQuote((directory / "terminfo").string())}),
-                   80, 25, testing::PaneOnExit::kKeep);
+                   80, 25, test::PaneOnExit::kKeep);
   ASSERT_TRUE(pane.started());
   pane.Tmux("pipe-pane -o -t main " + ShellQuote("cat >> " + ShellQuote(recording.string())));
   pane.SendKeys("Enter");
-  ASSERT_EQ("", testing::PassBanners(pane));
-  ASSERT_TRUE(Has(testing::SelectSkeleton(pane, 1), "Menu of Functions"));
+  ASSERT_EQ("", test::PassBanners(pane));
+  ASSERT_TRUE(Has(test::SelectSkeleton(pane, 1), "Menu of Functions"));
   pane.SendKeys("3 Enter");
   pane.WaitFor("starting Program Line Number");
   pane.SendKeys("Enter");
@@ -157,7 +157,7 @@ TEST(PresentingEndToEnd, TheRisingNoticeAndTheWritersProgressAreSentAsTheyHappen
   pane.SendKeys("3 Enter");
   pane.WaitFor([&](const std::string&) { return pane.PaneDead(); });
   pane.Tmux("pipe-pane -t main");
-  std::string bytes = testing::ReadFile(recording);
+  std::string bytes = test::ReadFile(recording);
   ASSERT_FALSE(bytes.empty());
 
   // The notice's heading on a row with the credit screen still above it: it was rising.

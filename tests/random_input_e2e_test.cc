@@ -41,16 +41,16 @@
 #include "console/tty_input.h"
 #include "shell/run_program.h"
 #include "store/skeleton_files.h"
-#include "testing/test_support.h"
-#include "tests/keyform_pane.h"
-#include "tests/whole_run.h"
-#include "testing/need_tool.h"
+#include "test/keyform_pane.h"
+#include "test/need_tool.h"
+#include "test/test_support.h"
+#include "test/whole_run.h"
 
 namespace keyform {
 namespace {
 
-using testing::Has;
-using testing::TmuxSession;
+using test::Has;
+using test::TmuxSession;
 
 constexpr const char* kTerm = "tmux-256color";
 
@@ -153,10 +153,10 @@ std::vector<Key> Decode(const KeyTable& table, const std::string& bytes) {
 
 // The headless run of the same session: the path, a snapshot of the screen it reaches, the
 // stream, then the end of input.
-testing::Run RunHeadless(const std::filesystem::path& directory, const std::vector<Key>& path,
+test::Run RunHeadless(const std::filesystem::path& directory, const std::vector<Key>& path,
                          const std::vector<Key>& stream) {
-  testing::Run run;
-  run.program = testing::MakeProgram(directory, "");
+  test::Run run;
+  run.program = test::MakeProgram(directory, "");
   run.program->quick = true;
   std::deque<ScriptStep>& script = run.program->console.terminal.headless.script;
   for (const Key& key : path) script.push_back({ScriptStep::kKey, key});
@@ -170,7 +170,7 @@ testing::Run RunHeadless(const std::filesystem::path& directory, const std::vect
 std::vector<std::vector<std::string>> CaptureCells(const std::string& capture) {
   std::vector<std::vector<std::string>> rows;
   for (int row = 1; row <= kScreenRows; ++row) {
-    std::string line = testing::PaneRow(capture, row);
+    std::string line = test::PaneRow(capture, row);
     std::vector<std::string> cells;
     for (size_t at = 0; at < line.size();) {
       size_t start = at;
@@ -210,7 +210,7 @@ bool WaitForScreen(const TmuxSession& pane, const Screen& screen, std::chrono::s
 // `bytes` at once; -1 when that does not come.
 int OpenKeyWriter(const std::filesystem::path& fifo, size_t bytes) {
   int fd = -1;
-  auto deadline = std::chrono::steady_clock::now() + testing::kTmuxPatience;
+  auto deadline = std::chrono::steady_clock::now() + test::kTmuxPatience;
   while ((fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && errno == ENXIO &&
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -232,24 +232,25 @@ bool WriteWhole(int fd, const std::string& bytes) {
 
 void ExpectSameFile(const std::filesystem::path& real, const std::filesystem::path& headless) {
   ASSERT_EQ(std::filesystem::exists(headless), std::filesystem::exists(real)) << real;
-  EXPECT_TRUE(testing::ReadFile(real) == testing::ReadFile(headless)) << real << " differs";
+  EXPECT_TRUE(test::ReadFile(real) == test::ReadFile(headless)) << real << " differs";
 }
 
-TEST(RandomInputEndToEnd, RandomBytesAtEveryScreenLeaveTheFilesAsTheirKeysDo) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
+class RandomInputEndToEnd : public test::TmuxTest {};
+
+TEST_F(RandomInputEndToEnd, RandomBytesAtEveryScreenLeaveTheFilesAsTheirKeysDo) {
   std::optional<KeyTable> table = KeyTableOfTerminal(kTerm);
   ASSERT_TRUE(table) << "no terminal description " << kTerm;
   for (const RandomScreen& screen : kScreens) {
     SCOPED_TRACE(screen.what);
     RandomInput input = MakeRandomInput(screen, *table);
-    testing::TempDirectory real, headless, fifoDirectory;
-    testing::Run run = RunHeadless(headless.path(), Decode(*table, screen.path), input.keys);
+    test::TempDirectory real, headless, fifoDirectory;
+    test::Run run = RunHeadless(headless.path(), Decode(*table, screen.path), input.keys);
     ASSERT_EQ(1u, run.program->console.terminal.headless.snapshots.size());
     ASSERT_TRUE(run.end.inputEnded) << "the headless run ended before its input: " << run.end.report;
 
     std::filesystem::path fifo = fifoDirectory / "keys";
     ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
-    TmuxSession pane(testing::KeyformSessionCommand(real.path(), {kTerm, "", ""}, {"-q"}, fifo));
+    TmuxSession pane(test::KeyformSessionCommand(real.path(), {kTerm, "", ""}, {"-q"}, fifo));
     ASSERT_TRUE(pane.started());
     int keys = OpenKeyWriter(fifo, input.bytes.size());
     ASSERT_GE(keys, 0) << "keyform's input could not be opened with room for the stream";
@@ -259,9 +260,9 @@ TEST(RandomInputEndToEnd, RandomBytesAtEveryScreenLeaveTheFilesAsTheirKeysDo) {
     EXPECT_TRUE(WaitForScreen(pane, run.screen(), std::chrono::seconds(120)));
     std::string capture = pane.Capture();
     EXPECT_FALSE(Has(capture, "EXIT=")) << capture;
-    EXPECT_GT(testing::KeyformPid(pane), 0) << "keyform is not running";
+    EXPECT_GT(test::KeyformPid(pane), 0) << "keyform is not running";
     ::close(keys);
-    ASSERT_TRUE(testing::WaitForExit(pane)) << pane.Capture();
+    ASSERT_TRUE(test::WaitForExit(pane)) << pane.Capture();
     capture = pane.WaitFor("MODES=RESTORED");
     EXPECT_TRUE(Has(capture, "EXIT=0")) << capture;
     EXPECT_TRUE(Has(capture, "MODES=RESTORED")) << capture;

@@ -5,26 +5,28 @@
 #include <signal.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
+#include "file_screens/file_report.h"
 #include "store/recovery.h"
 #include "store/skeleton_files.h"
-#include "tests/keyform_command.h"
-#include "tests/keyform_pane.h"
-#include "testing/need_tool.h"
-#include "testing/test_support.h"
+#include "test/keyform_command.h"
+#include "test/keyform_pane.h"
+#include "test/need_tool.h"
+#include "test/test_support.h"
 
 namespace keyform {
 namespace {
 
-using testing::Has;
-using testing::KeyformPid;
-using testing::KeyformSessionCommand;
-using testing::ReadFile;
-using testing::TempDirectory;
-using testing::TmuxSession;
-using testing::WriteFile;
+using test::Has;
+using test::KeyformPid;
+using test::KeyformSessionCommand;
+using test::ReadFile;
+using test::TempDirectory;
+using test::TmuxSession;
+using test::WriteFile;
 
 const std::string kRecoveryFile = "SKELETON.keyform-recover";
 
@@ -49,7 +51,7 @@ void Kill(const TmuxSession& pane) {
 
 // Into skeleton 2's editor past the help screen, from the catalogue.
 void EnterEditor(const TmuxSession& pane) {
-  testing::SelectSkeleton(pane, 2);
+  test::SelectSkeleton(pane, 2);
   pane.SendKeys("2 Enter");
   pane.WaitFor("Please press the ENTER key");
   pane.SendKeys("Enter");
@@ -57,7 +59,7 @@ void EnterEditor(const TmuxSession& pane) {
 }
 
 TEST(RecoveryEndToEnd, TypedRowsComeBackAfterAKillWithRAndGoWithD) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
+  KEYFORM_NEED(test::TmuxAvailable(), "tmux is not installed");
   for (const char* answer : {"R", "D"}) {
     TempDirectory directory;
     const std::string data = std::string(40000, ' ');
@@ -85,7 +87,7 @@ TEST(RecoveryEndToEnd, TypedRowsComeBackAfterAKillWithRAndGoWithD) {
     EXPECT_TRUE(Has(offer, "Skeleton  2  MENU ENTRY  2")) << offer;
     EXPECT_FALSE(Has(offer, "Written by")) << "the offer comes before the banner screens";
     again.SendKeys(answer);
-    EXPECT_EQ("", testing::PassBanners(again)) << answer;
+    EXPECT_EQ("", test::PassBanners(again)) << answer;
     EXPECT_FALSE(std::filesystem::exists(directory / kRecoveryFile)) << answer;
     std::string expected = data;
     if (std::string(answer) == "R") {
@@ -97,7 +99,7 @@ TEST(RecoveryEndToEnd, TypedRowsComeBackAfterAKillWithRAndGoWithD) {
 }
 
 TEST(RecoveryEndToEnd, NamesTypedInTheCatalogueComeBackAfterAKill) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
+  KEYFORM_NEED(test::TmuxAvailable(), "tmux is not installed");
   TempDirectory directory;
   WriteFile(directory / "SKELETON.DAT", std::string(40000, ' '));
   WriteFile(directory / "SKELETON.MNU", FormatNamesFile(DefaultNames()));
@@ -130,7 +132,7 @@ TEST(RecoveryEndToEnd, NamesTypedInTheCatalogueComeBackAfterAKill) {
 // With the focus away keyform sleeps without a timeout; a recovery write falling due in that
 // sleep must still wake it. "a" is written at once, "b" a second later with no key or focus.
 TEST(RecoveryEndToEnd, AWriteDueWhileUnfocusedStillHappens) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
+  KEYFORM_NEED(test::TmuxAvailable(), "tmux is not installed");
   TempDirectory directory;
   TmuxSession pane(KeyformSessionCommand(directory.path(), {}, {"-q"}));
   ASSERT_TRUE(pane.started());
@@ -148,7 +150,7 @@ TEST(RecoveryEndToEnd, AWriteDueWhileUnfocusedStillHappens) {
 }
 
 TEST(RecoveryEndToEnd, ACleanEndLeavesNoRecoveryFile) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
+  KEYFORM_NEED(test::TmuxAvailable(), "tmux is not installed");
   TempDirectory directory;
   TmuxSession pane(KeyformSessionCommand(directory.path(), {}, {"-q"}));
   ASSERT_TRUE(pane.started());
@@ -163,10 +165,175 @@ TEST(RecoveryEndToEnd, ACleanEndLeavesNoRecoveryFile) {
   pane.SendKeys("8 Enter");
   pane.WaitFor("3-Exit");
   pane.SendKeys("3 Enter");
-  ASSERT_TRUE(testing::WaitForExit(pane));
+  ASSERT_TRUE(test::WaitForExit(pane));
   EXPECT_TRUE(Has(pane.Capture(), "EXIT=0"));
   EXPECT_EQ("abc", ReadFile(directory / "SKELETON.DAT").substr(2000, 3));
   EXPECT_FALSE(std::filesystem::exists(directory / kRecoveryFile));
+}
+
+// Skeleton 4 left unsaved for `directory`'s catalogue by the user running the test.
+std::string LeftWork(const std::filesystem::path& directory) {
+  RecoveryContents work;
+  work.number = 4;
+  work.records = std::string(2000, 'k');
+  work.time = 1798200000;
+  StampRecovery(work, FileDirectory{directory, -1, {}});
+  return FormatRecoveryFile(work);
+}
+
+void WriteCatalogue(const std::filesystem::path& directory) {
+  WriteFile(directory / "SKELETON.DAT", std::string(40000, ' '));
+  WriteFile(directory / "SKELETON.MNU", FormatNamesFile(DefaultNames()));
+}
+
+// A paste at the offer answers nothing, whatever letter it starts with or holds: the offer
+// stays and the file with it; R typed afterwards still restores.
+TEST(RecoveryEndToEnd, APasteAtTheOfferIsNoAnswer) {
+  KEYFORM_NEED(test::TmuxAvailable(), "tmux is not installed");
+  for (const char* paste : {"Restore everything", "d", "Dear colleague,\n", "Regards\r\nD\nR"}) {
+    TempDirectory directory;
+    WriteCatalogue(directory.path());
+    const std::string left = LeftWork(directory.path());
+    WriteFile(directory / kRecoveryFile, left);
+    TmuxSession pane(KeyformSessionCommand(directory.path(), {}, {"-q"}));
+    ASSERT_TRUE(pane.started());
+    pane.WaitForAll({"Unsaved Work Found", "Type R to restore"});
+    pane.Tmux("set-buffer -b pasted -- " + test::ShellQuote(paste));
+    pane.Tmux("paste-buffer -p -d -b pasted -t main");
+    // Then a key that is no answer either, so that the paste is known to have been read.
+    pane.SendKeys("x");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::string capture = pane.Capture();
+    EXPECT_TRUE(Has(capture, "Unsaved Work Found")) << paste << "\n" << capture;
+    EXPECT_EQ(left, ReadFile(directory / kRecoveryFile)) << paste;
+    EXPECT_EQ(std::string(40000, ' '), ReadFile(directory / "SKELETON.DAT")) << paste;
+    pane.SendKeys("R");
+    pane.WaitFor("3-Exit");
+    EXPECT_FALSE(std::filesystem::exists(directory / kRecoveryFile)) << paste;
+    EXPECT_EQ(std::string(2000, 'k'), ReadFile(directory / "SKELETON.DAT").substr(3 * 2000, 2000))
+        << paste;
+  }
+}
+
+// In a directory the group shares, another member puts a link at the recovery file's name
+// while the user types: the next write refuses it and says so on row 24, the file it leads to
+// stays as it is, and the end leaves the link for the user to see.
+TEST(RecoveryEndToEnd, SomethingPutAtTheRecoveryNameIsNeverWrittenThrough) {
+  KEYFORM_NEED(test::TmuxAvailable(), "tmux is not installed");
+  KEYFORM_NEED(::geteuid() == 0, "another user planting the link needs root to set up");
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path& file, const std::filesystem::path& notes)> plant;
+    std::string kind;
+  } cases[] = {
+      {"a link to the user's notes",
+       [](auto& file, auto& notes) { std::filesystem::create_symlink(notes, file); }, "A symbolic link"},
+      {"a dangling link",
+       [](auto& file, auto& notes) { std::filesystem::create_symlink(notes.parent_path() / "new", file); },
+       "A symbolic link"},
+      {"a hard link of the notes",
+       [](auto& file, auto& notes) { std::filesystem::create_hard_link(notes, file); },
+       "A hard link"},
+  };
+  for (const Case& c : cases) {
+    TempDirectory top;
+    std::filesystem::path shared = top / "shared";
+    std::filesystem::path mine = top / "mine";
+    std::filesystem::create_directories(shared);
+    std::filesystem::create_directories(mine);
+    WriteCatalogue(shared);
+    std::filesystem::path notes = mine / "notes.txt";
+    WriteFile(notes, "my notes\n");
+    ASSERT_EQ(0, ::chmod(top.path().c_str(), 0755));
+    ASSERT_EQ(0, ::chmod(shared.c_str(), 0777));
+    for (const auto& path : {shared, mine, notes, shared / "SKELETON.DAT", shared / "SKELETON.MNU"}) {
+      ASSERT_EQ(0, ::chown(path.c_str(), 65534, 65534));
+    }
+    TmuxSession pane(KeyformSessionCommand(
+        shared, {"tmux-256color", "", "setpriv --reuid=65534 --regid=65534 --clear-groups"}, {"-q"}));
+    ASSERT_TRUE(pane.started());
+    pane.WaitFor("3-Exit");
+    EnterEditor(pane);
+    pane.Type("a");
+    ASSERT_TRUE(WaitForRecovery(pane, shared, [](const RecoveryContents& work) {
+      return work.records.substr(0, 1) == "a";
+    })) << c.what << "\n" << pane.Capture();
+    std::filesystem::path file = shared / kRecoveryFile;
+    std::filesystem::remove(file);
+    c.plant(file, notes);
+    pane.Type("b");
+    std::string capture = pane.WaitFor("left alone");
+    EXPECT_TRUE(Has(capture, "SKELETON.keyform-recover: cannot write: " + c.kind + " is there; left alone"))
+        << c.what << "\n" << capture;
+    EXPECT_EQ("my notes\n", ReadFile(notes)) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(mine / "new")) << c.what;
+    EXPECT_EQ(c.kind == "A symbolic link", std::filesystem::is_symlink(file)) << c.what;
+    // Back in the function menu the warning comes again; the key after it is the choice.
+    pane.SendKeys("Escape");
+    pane.WaitForAll({"Menu of Functions", "No crash copy now"});
+    pane.SendKeys("8 Enter");
+    capture = pane.WaitFor("cannot remove");
+    EXPECT_TRUE(Has(capture, "SKELETON.keyform-recover: cannot remove: " + c.kind + " is there; left alone"))
+        << c.what << "\n" << capture;
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(file))) << c.what;
+    EXPECT_EQ("my notes\n", ReadFile(notes)) << c.what;
+  }
+}
+
+// In a directory the user may not write, saves go in place but no recovery file can be made:
+// every try says so, naming it, and the key that ends the warning is typed like any other.
+TEST(RecoveryEndToEnd, AFailingRecoveryWriteDropsNoKeyAndKeepsWarning) {
+  KEYFORM_NEED(test::TmuxAvailable(), "tmux is not installed");
+  KEYFORM_NEED(::geteuid() == 0, "a directory its user may not write needs root to set up");
+  TempDirectory top;
+  std::filesystem::path catalogue = top / "catalogue";
+  std::filesystem::create_directories(catalogue);
+  WriteCatalogue(catalogue);
+  ASSERT_EQ(0, ::chmod(top.path().c_str(), 0755));
+  for (const auto& path : {catalogue, catalogue / "SKELETON.DAT", catalogue / "SKELETON.MNU"}) {
+    ASSERT_EQ(0, ::chown(path.c_str(), 65534, 65534));
+  }
+  ASSERT_EQ(0, ::chmod(catalogue.c_str(), 0555));
+  TmuxSession pane(KeyformSessionCommand(
+      catalogue, {"tmux-256color", "", "setpriv --reuid=65534 --regid=65534 --clear-groups"}, {"-q"}));
+  ASSERT_TRUE(pane.started());
+  pane.WaitFor("3-Exit");
+  EnterEditor(pane);
+  const std::string report = "SKELETON.keyform-recover: cannot write: Permission denied";
+  auto warned = [&](const std::string& capture) {
+    return test::PaneRow(capture, 23) == report &&
+           test::PaneRow(capture, 24) == std::string(kNoCrashCopyRow);
+  };
+  // Row 1 as typed, the cursor glyph after it or not (it blinks).
+  auto row1 = [&](const std::string& text) {
+    return [text](const std::string& capture) {
+      std::string row = test::PaneRow(capture, 1);
+      return row == text || row == text + "◘";
+    };
+  };
+  pane.Type("T");
+  std::string capture = pane.WaitFor(warned);
+  EXPECT_TRUE(warned(capture)) << capture;
+  pane.Type("wo hours");
+  capture = pane.WaitFor(row1("Two hours"));
+  EXPECT_TRUE(row1("Two hours")(capture)) << "a key was lost\n" << capture;
+  EXPECT_FALSE(warned(capture)) << "the key after the warning did not end it";
+  // A second later the next try fails again and says so again.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  pane.Type("!");
+  capture = pane.WaitFor([&](const std::string& c) { return warned(c) && row1("Two hours!")(c); });
+  EXPECT_TRUE(warned(capture)) << "the warning did not come back\n" << capture;
+  pane.Type(".");
+  pane.WaitFor(row1("Two hours!."));
+  pane.SendKeys("Escape");
+  capture = pane.WaitForAll({"Menu of Functions", std::string(kNoCrashCopyRow)});
+  EXPECT_TRUE(warned(capture)) << "leaving the editor did not warn\n" << capture;
+  pane.SendKeys("8 Enter");
+  pane.WaitFor("3-Exit");
+  pane.SendKeys("3 Enter");
+  ASSERT_TRUE(test::WaitForExit(pane));
+  EXPECT_TRUE(Has(pane.Capture(), "EXIT=0"));
+  EXPECT_EQ("Two hours!.", ReadFile(catalogue / "SKELETON.DAT").substr(2000, 11));
 }
 
 TEST(RecoveryEndToEnd, TheCommandLineWarnsAndImportWaitsForTheOffer) {
@@ -179,6 +346,7 @@ TEST(RecoveryEndToEnd, TheCommandLineWarnsAndImportWaitsForTheOffer) {
   work.number = 4;
   work.records = std::string(2000, 'k');
   work.time = 1798200000;
+  StampRecovery(work, FileDirectory{directory.path(), -1, {}});
   WriteFile(directory / kRecoveryFile, FormatRecoveryFile(work));
   const std::string warning = "keyform: SKELETON.keyform-recover: unsaved changes to skeleton 4 from " +
                               RecoveryTimeText(work.time) +
@@ -197,7 +365,7 @@ TEST(RecoveryEndToEnd, TheCommandLineWarnsAndImportWaitsForTheOffer) {
                  "written over\n"},
   };
   for (const Case& c : cases) {
-    testing::CommandResult result = testing::RunKeyform(c.arguments, directory.path());
+    test::CommandResult result = test::RunKeyform(c.arguments, directory.path());
     EXPECT_EQ(c.status, result.status) << c.arguments[0];
     EXPECT_EQ(c.err, result.err) << c.arguments[0];
   }
@@ -205,12 +373,12 @@ TEST(RecoveryEndToEnd, TheCommandLineWarnsAndImportWaitsForTheOffer) {
   EXPECT_TRUE(std::filesystem::exists(directory / kRecoveryFile));
 
   WriteFile(directory / kRecoveryFile, "not ours\n");
-  testing::CommandResult list = testing::RunKeyform({"list"}, directory.path());
+  test::CommandResult list = test::RunKeyform({"list"}, directory.path());
   EXPECT_EQ(0, list.status);
   EXPECT_EQ("keyform: SKELETON.keyform-recover: cannot read: Not a recovery file of keyform; it is "
             "left as it is\n",
             list.err);
-  EXPECT_EQ(1, testing::RunKeyform({"import", "4", "design.txt"}, directory.path()).status);
+  EXPECT_EQ(1, test::RunKeyform({"import", "4", "design.txt"}, directory.path()).status);
   EXPECT_EQ("not ours\n", ReadFile(directory / kRecoveryFile));
 }
 

@@ -8,15 +8,15 @@
 #include "editor/design_editor.h"
 #include "store/recovery.h"
 #include "store/skeleton_files.h"
-#include "testing/test_support.h"
-#include "tests/whole_run.h"
+#include "test/test_support.h"
+#include "test/whole_run.h"
 
 namespace keyform {
 namespace {
 
-using testing::ReadFile;
-using testing::TempDirectory;
-using testing::WriteFile;
+using test::ReadFile;
+using test::TempDirectory;
+using test::WriteFile;
 
 std::string Repeat(std::string_view step, int times) {
   std::string steps;
@@ -36,7 +36,7 @@ std::string KeptRowStart(const std::filesystem::path& directory) {
 TEST(RecoveryRunTest, TheEditorKeepsTypedKeysWithinASecond) {
   TempDirectory directory;
   WriteFile(directory / "SKELETON.DAT", std::string(40000, ' '));
-  auto program = testing::LoadedSkeleton(directory.path(), "<enter>ab" + Repeat("<idle>", 20) +
+  auto program = test::LoadedSkeleton(directory.path(), "<enter>ab" + Repeat("<idle>", 20) +
                                                                Repeat("<idle>", 40) + "<esc>");
   program->recovery.active = true;
   NoteNamesOnDisk(program->recovery, program->store);
@@ -53,15 +53,15 @@ TEST(RecoveryRunTest, TheEditorKeepsTypedKeysWithinASecond) {
   }
   RunDesignEditorPass(*program);
   EXPECT_EQ("ab  ", KeptRowStart(directory.path())) << "a second after the first write";
-  ino_t written = testing::Inode(directory / "SKELETON.keyform-recover");
+  ino_t written = test::Inode(directory / "SKELETON.keyform-recover");
   for (int pass = 0; pass < 40; ++pass) RunDesignEditorPass(*program);
-  EXPECT_EQ(written, testing::Inode(directory / "SKELETON.keyform-recover"));
+  EXPECT_EQ(written, test::Inode(directory / "SKELETON.keyform-recover"));
   EXPECT_FALSE(RunDesignEditorPass(*program));
 }
 
 // Skeleton 3 and name 5 left unsaved by an earlier run; the start-up offers them first.
 struct Leftover {
-  std::string data = testing::NumberedRecords("abc");
+  std::string data = test::NumberedRecords("abc");
   std::string names = FormatNamesFile(DefaultNames());
   RecoveryContents work;
   Leftover() {
@@ -71,10 +71,16 @@ struct Leftover {
     work.pid = 777;
     work.time = 1798200000;
   }
+  // Kept for `directory` by the user running the test.
+  std::string File(const TempDirectory& directory) const {
+    RecoveryContents stamped = work;
+    StampRecovery(stamped, FileDirectory{directory.path(), -1, {}});
+    return FormatRecoveryFile(stamped);
+  }
   void Write(const TempDirectory& directory) const {
     WriteFile(directory / "SKELETON.DAT", data);
     WriteFile(directory / "SKELETON.MNU", names);
-    WriteFile(directory / "SKELETON.keyform-recover", FormatRecoveryFile(work));
+    WriteFile(directory / "SKELETON.keyform-recover", File(directory));
   }
 };
 
@@ -90,12 +96,15 @@ TEST(RecoveryRunTest, TheNextStartOffersTheWorkBack) {
     bool restored;
   } cases[] = {
       {"R", 0, true}, {"r", 0, true}, {"D", 0, false}, {"x<f1><enter><esc>d", 4, false},
+      // A paste is no answer, its first line as little as its rest; one bell for it.
+      {"<paste>R<paste>e<paste-rest><enter><paste-rest>D<paste>d<paste>D<paste>r<paste>Rd", 1, false},
+      {"<paste>D<paste>e<paste>a<paste>r<paste-rest><enter>R", 1, true},
   };
   for (const Case& c : cases) {
     TempDirectory directory;
     leftover.Write(directory);
-    testing::Run run = testing::RunScript(
-        directory.path(), std::string("<snap>") + c.keys + testing::AfterBanners("3<enter>"));
+    test::Run run = test::RunScript(
+        directory.path(), std::string("<snap>") + c.keys + test::AfterBanners("3<enter>"));
     EXPECT_EQ(0, run.end.status) << c.keys << ": " << run.end.report;
     EXPECT_EQ(c.bells, run.program->console.terminal.headless.bells) << c.keys;
     EXPECT_EQ(c.restored ? restoredData : leftover.data, ReadFile(directory / "SKELETON.DAT"))
@@ -116,7 +125,8 @@ TEST(RecoveryRunTest, TheNextStartOffersTheWorkBack) {
       return text.substr(0, text.find_last_not_of(' ') + 1);
     };
     EXPECT_EQ("Unsaved Work Found", row(3).substr(29, 18)) << ScreenDump(offer);
-    EXPECT_EQ("    Left unsaved at " + RecoveryTimeText(1798200000) + " by keyform process 777:",
+    EXPECT_EQ("    Left unsaved at " + RecoveryTimeText(1798200000) + " by " + test::UserName() +
+                  " (keyform process 777):",
               row(6));
     EXPECT_EQ("    Skeleton  3  MENU ENTRY  3", row(8));
     EXPECT_EQ("    Names typed in the catalogue:", row(10));
@@ -129,14 +139,15 @@ TEST(RecoveryRunTest, TheNextStartOffersTheWorkBack) {
 // A file keyform cannot read back ends the start with its name and stays as it is.
 TEST(RecoveryRunTest, AnUndecidedOrUnreadableFileIsLeftInPlace) {
   Leftover leftover;
-  std::string damaged = FormatRecoveryFile(leftover.work);
+  TempDirectory first;
+  std::string damaged = leftover.File(first);
   damaged[100] ^= 1;
   struct Case {
-    std::string file;
+    std::string file;  // "": the leftover's own
     int status;
     std::string report;
   } cases[] = {
-      {FormatRecoveryFile(leftover.work), 0, ""},
+      {"", 0, ""},
       {damaged, 1,
        "SKELETON.keyform-recover: cannot read: Damaged (its checksum does not match); it is left "
        "as it is: move it away to start keyform here"},
@@ -147,11 +158,12 @@ TEST(RecoveryRunTest, AnUndecidedOrUnreadableFileIsLeftInPlace) {
   for (const Case& c : cases) {
     TempDirectory directory;
     leftover.Write(directory);
-    WriteFile(directory / "SKELETON.keyform-recover", c.file);
-    testing::Run run = testing::RunScript(directory.path(), "x");
+    std::string file = c.file.empty() ? leftover.File(directory) : c.file;
+    WriteFile(directory / "SKELETON.keyform-recover", file);
+    test::Run run = test::RunScript(directory.path(), "x");
     EXPECT_EQ(c.status, run.end.status);
     EXPECT_EQ(c.report, run.end.report);
-    EXPECT_EQ(c.file, ReadFile(directory / "SKELETON.keyform-recover"));
+    EXPECT_EQ(file, ReadFile(directory / "SKELETON.keyform-recover"));
     EXPECT_EQ(leftover.data, ReadFile(directory / "SKELETON.DAT"));
     EXPECT_EQ(leftover.names, ReadFile(directory / "SKELETON.MNU"));
   }
@@ -164,8 +176,8 @@ TEST(RecoveryRunTest, TheFileLastsOnlyAsLongAsUnsavedWork) {
   WriteFile(directory / "SKELETON.DAT", leftover.data);
   WriteFile(directory / "SKELETON.MNU", leftover.names);
   // Skeleton 2 typed on and saved with choice 8, then "3-Exit".
-  testing::Run run = testing::RunScript(
-      directory.path(), testing::AfterBanners("2<enter>2<enter>2<enter><enter>xyz<esc>8<enter>3<enter>"));
+  test::Run run = test::RunScript(
+      directory.path(), test::AfterBanners("2<enter>2<enter>2<enter><enter>xyz<esc>8<enter>3<enter>"));
   EXPECT_EQ(0, run.end.status);
   EXPECT_EQ("xyz", ReadFile(directory / "SKELETON.DAT").substr(2000, 3));
   EXPECT_FALSE(std::filesystem::exists(directory / "SKELETON.keyform-recover"));

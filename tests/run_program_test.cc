@@ -5,24 +5,24 @@
 #include <unistd.h>
 
 #include "store/skeleton_files.h"
-#include "testing/ordinary_user.h"
-#include "testing/test_support.h"
-#include "tests/whole_run.h"
+#include "test/ordinary_user.h"
+#include "test/test_support.h"
+#include "test/whole_run.h"
 
 namespace keyform {
 namespace {
 
-using testing::AfterBanners;
-using testing::Inode;
-using testing::ReadFile;
-using testing::RunScript;
-using testing::TempDirectory;
-using testing::WriteFile;
+using test::AfterBanners;
+using test::Inode;
+using test::ReadFile;
+using test::RunScript;
+using test::TempDirectory;
+using test::WriteFile;
 
 
 struct Files {
   std::string names = FormatNamesFile(DefaultNames());
-  std::string data = testing::NumberedRecords("abcdefghijklmnopqrstuvwxyz");
+  std::string data = test::NumberedRecords("abcdefghijklmnopqrstuvwxyz");
 };
 
 void Write(const TempDirectory& directory, const Files& files) {
@@ -43,7 +43,7 @@ TEST(RunProgramTest, WhenInputEndsALoadedSkeletonIsSavedAsChoice8WouldSaveIt) {
   TempDirectory ended, saved;
   Write(ended, Files{});
   Write(saved, Files{});
-  testing::Run run = RunScript(ended.path(), AfterBanners("2<enter>3<enter>6<enter>"));
+  test::Run run = RunScript(ended.path(), AfterBanners("2<enter>3<enter>6<enter>"));
   EXPECT_TRUE(run.end.inputEnded);
   EXPECT_EQ(0, run.end.status);
   RunScript(saved.path(), AfterBanners("2<enter>3<enter>6<enter>8<enter>"));
@@ -72,7 +72,7 @@ TEST(RunProgramTest, WhenInputEndsWithNothingLoadedNoFileIsWritten) {
     Files files;
     Write(directory, files);
     ino_t before = Inode(directory / "SKELETON.DAT");
-    testing::Run run = RunScript(directory.path(), AfterBanners(keys));
+    test::Run run = RunScript(directory.path(), AfterBanners(keys));
     EXPECT_TRUE(run.end.inputEnded) << keys;
     ExpectUnchanged(directory, files);
     if (keys.empty()) {
@@ -83,7 +83,7 @@ TEST(RunProgramTest, WhenInputEndsWithNothingLoadedNoFileIsWritten) {
 
 TEST(RunProgramTest, AnyKeyPassesTheBannersAndIsNotPassedOn) {
   TempDirectory directory;
-  testing::Run run = RunScript(directory.path(), "<f1><up>3<enter>");
+  test::Run run = RunScript(directory.path(), "<f1><up>3<enter>");
   EXPECT_FALSE(run.end.inputEnded);
   EXPECT_EQ(0, run.program->console.terminal.headless.bells);
   EXPECT_EQ("Skeleton Generator Program Ended", RowText(run.screen(), 1).substr(0, 32));
@@ -95,17 +95,19 @@ TEST(RunProgramTest, AnyKeyPassesTheBannersAndIsNotPassedOn) {
 TEST(RunProgramTest, WriteProtectionIsReportedAndTheWorkKept) {
   const std::string denied = ": cannot write: Permission denied";
   const std::string menu = "Function: - 1-Change Skeleton Names  2-Select Skeleton  3-Exit";
+  const std::string noCopy = "SKELETON.keyform-recover" + denied + " / " + std::string(kNoCrashCopyRow);
   struct Case {
     const char* what;
     bool directoryReadOnly;
     bool namesReadOnly;
     std::string outcome;  // the end, row 24 at each report, name 1 in memory
-  } cases[] = {// The recovery file cannot be made in the directory, which is named, once.
+  } cases[] = {// The recovery file cannot be made in the directory: it is named with what a crash
+               // would now cost.
                {"read-only directory", true, false,
-                "0|DIRECTORY" + denied + "|" + menu + "|SKELETON.BAS" + denied + "|xENU ENTRY  1"},
+                "0|" + noCopy + "|" + menu + "|SKELETON.BAS" + denied + "|xENU ENTRY  1"},
                // "3-Exit" tries the names once more and says that they are lost.
                {"read-only directory and SKELETON.MNU", true, true,
-                "1SKELETON.MNU" + denied + "; the skeleton names are not saved|DIRECTORY" + denied +
+                "1SKELETON.MNU" + denied + "; the skeleton names are not saved|" + noCopy +
                     "|SKELETON.MNU" + denied + "|SKELETON.BAS" + denied + "|xENU ENTRY  1"},
                {"read-only SKELETON.BAS", false, false,
                 "0|SKELETON.BAS" + denied + "|xENU ENTRY  1"}};
@@ -114,13 +116,13 @@ TEST(RunProgramTest, WriteProtectionIsReportedAndTheWorkKept) {
     Files files;
     Write(directory, files);
     WriteFile(directory / "SKELETON.BAS", "old");
-    std::string outcome = testing::OutcomeAsOrdinaryUser(directory.path(), [&] {
+    std::string outcome = test::OutcomeAsOrdinaryUser(directory.path(), [&] {
       ::chmod((directory / "SKELETON.BAS").c_str(), 0444);
       if (c.namesReadOnly) ::chmod((directory / "SKELETON.MNU").c_str(), 0444);
       if (c.directoryReadOnly) ::chmod(directory.path().c_str(), 0555);
       // Rename entry 1 (<snap> at the reports, if any: the recovery file's, once, and the
       // names file's), then blank skeleton 3, generate (<snap> at the report), save and end.
-      testing::Run run = RunScript(
+      test::Run run = RunScript(
           directory.path(),
           AfterBanners(std::string("1<enter>x<enter>") + (c.directoryReadOnly ? "<snap><enter>" : "") +
                        "<esc>" + (c.directoryReadOnly ? "<snap><enter>" : "") +
@@ -128,16 +130,11 @@ TEST(RunProgramTest, WriteProtectionIsReportedAndTheWorkKept) {
       ::chmod(directory.path().c_str(), 0755);
       std::string text = std::to_string(run.end.status) + run.end.report + "|";
       for (const Screen& screen : run.program->console.terminal.headless.snapshots) {
-        std::string row = RowText(screen, 24);
-        text += row.substr(0, row.find_last_not_of(' ') + 1) + "|";
+        text += test::MessageRows(screen) + "|";
       }
       return text + run.program->store.names[0];
     });
-    std::string expected = c.outcome;
-    if (size_t at = expected.find("DIRECTORY"); at != std::string::npos) {
-      expected.replace(at, 9, directory.path().string());
-    }
-    EXPECT_EQ(expected, outcome) << c.what;
+    EXPECT_EQ(c.outcome, outcome) << c.what;
     std::string data = files.data;
     data.replace(50 * 80, 24 * 80, std::string(24 * 80, ' '));
     data.replace(74 * 80, 6, " 70000");

@@ -10,16 +10,16 @@
 #include <string>
 
 #include "store/skeleton_files.h"
-#include "tests/keyform_pane.h"
-#include "testing/test_support.h"
-#include "testing/need_tool.h"
+#include "test/keyform_pane.h"
+#include "test/need_tool.h"
+#include "test/test_support.h"
 
 namespace keyform {
 namespace {
 
-using testing::ReadFile;
-using testing::TempDirectory;
-using testing::WriteFile;
+using test::ReadFile;
+using test::TempDirectory;
+using test::WriteFile;
 
 constexpr uid_t kGroup = 47310;  // the group the catalogue is shared in
 constexpr uid_t kAlice = 47311;  // each user's own group has the user's number
@@ -29,11 +29,11 @@ constexpr uid_t kBob = 47312;
 // it said, then "EXIT=" and its status.
 std::string RunAsMember(uid_t user, const std::filesystem::path& directory,
                         const std::vector<std::string>& arguments) {
-  std::string command = "cd " + testing::ShellQuote(directory.string()) +
+  std::string command = "cd " + test::ShellQuote(directory.string()) +
                         " && setpriv --reuid=" + std::to_string(user) + " --regid=" +
                         std::to_string(user) + " --groups=" + std::to_string(kGroup) + " " +
-                        testing::KeyformCommand({"", "", ""}, arguments) + " </dev/null 2>&1";
-  return testing::RunCommand(command + "; echo \"EXIT=$?\"");
+                        test::KeyformCommand({"", "", ""}, arguments) + " </dev/null 2>&1";
+  return test::RunCommand(command + "; echo \"EXIT=$?\"");
 }
 
 struct Owner {
@@ -74,7 +74,7 @@ TEST(SharedDirectoryEndToEnd, EachMemberFindsTheFilesAsTheOtherLeftThem) {
   }
   ASSERT_EQ(0, ::chown((shared / "BOB.BAS").c_str(), kBob, kGroup));
   ASSERT_EQ(0, ::chmod((shared / "BOB.BAS").c_str(), 0664));
-  ino_t bobsFile = testing::Inode(shared / "BOB.BAS");
+  ino_t bobsFile = test::Inode(shared / "BOB.BAS");
 
   // Bob renames and imports, and generates over Alice's SKELETON.BAS and his own BOB.BAS.
   EXPECT_EQ("EXIT=0\n", RunAsMember(kBob, shared, {"import", "1", "art.txt", "--name", "Bob's"}));
@@ -85,7 +85,7 @@ TEST(SharedDirectoryEndToEnd, EachMemberFindsTheFilesAsTheOtherLeftThem) {
   }
   // His own file is replaced by a new copy that keeps the group, not his own group.
   EXPECT_EQ(bobs, OwnerOf(shared / "BOB.BAS"));
-  EXPECT_NE(bobsFile, testing::Inode(shared / "BOB.BAS"));
+  EXPECT_NE(bobsFile, test::Inode(shared / "BOB.BAS"));
   EXPECT_EQ("Bob's\r\n", ReadFile(shared / "SKELETON.MNU").substr(0, 7));
   EXPECT_EQ("shared art", ReadFile(shared / "SKELETON.DAT").substr(0, 10));
   EXPECT_EQ(ReadFile(shared / "BOB.BAS"), ReadFile(shared / "SKELETON.BAS"));
@@ -93,7 +93,7 @@ TEST(SharedDirectoryEndToEnd, EachMemberFindsTheFilesAsTheOtherLeftThem) {
   // And Alice goes on where Bob left off.
   EXPECT_EQ("EXIT=0\n", RunAsMember(kAlice, shared, {"import", "2", "art.txt", "--name", "Alice's"}));
   EXPECT_EQ("Bob's\r\nAlice's\r\n", ReadFile(shared / "SKELETON.MNU").substr(0, 16));
-  EXPECT_TRUE(testing::Has(RunAsMember(kBob, shared, {"list"}), " 2  Alice's\n"));
+  EXPECT_TRUE(test::Has(RunAsMember(kBob, shared, {"list"}), " 2  Alice's\n"));
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(shared)) {
     names.insert(entry.path().filename().string());

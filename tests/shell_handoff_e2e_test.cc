@@ -12,24 +12,24 @@
 #include <thread>
 
 #include "store/skeleton_files.h"
-#include "testing/test_support.h"
-#include "tests/keyform_pane.h"
-#include "tests/tmux_session.h"
-#include "testing/need_tool.h"
+#include "test/keyform_pane.h"
+#include "test/need_tool.h"
+#include "test/test_support.h"
+#include "test/tmux_session.h"
 
 namespace keyform {
 namespace {
 
-using testing::Has;
-using testing::KeyformPid;
-using testing::PassBanners;
-using testing::ShellQuote;
-using testing::TempDirectory;
-using testing::TmuxSession;
+using test::Has;
+using test::KeyformPid;
+using test::PassBanners;
+using test::ShellQuote;
+using test::TempDirectory;
+using test::TmuxSession;
 
 bool BashAvailable() {
   bool found = false;
-  testing::RunCommand("command -v bash", &found);
+  test::RunCommand("command -v bash", &found);
   return found;
 }
 
@@ -43,18 +43,18 @@ std::string BashCommand(const TempDirectory& directory) {
 std::string StartKeyformFromBash(const TmuxSession& pane) {
   std::string capture = pane.WaitFor("READY$");
   if (!Has(capture, "READY$")) return "no prompt:\n" + capture;
-  pane.Type(testing::KeyformCommand());
+  pane.Type(test::KeyformCommand());
   pane.SendKeys("Enter");
   return PassBanners(pane);
 }
 
 // The terminal's modes as `stty -a` gives them, read from outside.
 std::string PaneModes(const TmuxSession& pane) {
-  return testing::RunCommand("stty -a -F " + ShellQuote(pane.Display("#{pane_tty}")));
+  return test::RunCommand("stty -a -F " + ShellQuote(pane.Display("#{pane_tty}")));
 }
 
 TEST(ShellHandoffEndToEnd, AContinueAfterAStopPutsBackTheModesAndTheScreen) {
-  KEYFORM_NEED(testing::TmuxAvailable() && BashAvailable(), "tmux or bash is missing");
+  KEYFORM_NEED(test::TmuxAvailable() && BashAvailable(), "tmux or bash is missing");
   TempDirectory directory;
   TmuxSession pane(BashCommand(directory));
   ASSERT_TRUE(pane.started());
@@ -87,7 +87,7 @@ TEST(ShellHandoffEndToEnd, AContinueAfterAStopPutsBackTheModesAndTheScreen) {
 // A paste answers no prompt: "3" is typed at the catalogue and the rest dropped, and the
 // user's own ENTER ends keyform. None of the paste runs as a shell command.
 TEST(ShellHandoffEndToEnd, APasteAtTheLastPromptDoesNotReachTheShell) {
-  KEYFORM_NEED(testing::TmuxAvailable() && BashAvailable(), "tmux or bash is missing");
+  KEYFORM_NEED(test::TmuxAvailable() && BashAvailable(), "tmux or bash is missing");
   TempDirectory directory;
   TmuxSession pane(BashCommand(directory));
   ASSERT_TRUE(pane.started());
@@ -109,12 +109,12 @@ TEST(ShellHandoffEndToEnd, APasteAtTheLastPromptDoesNotReachTheShell) {
 // A BASIC listing of tens of kilobytes pasted at the catalogue: its first line types "1" into
 // the choice field, the rest is dropped, so no renaming starts and no name changes on disk.
 TEST(ShellHandoffEndToEnd, AListingPastedAtTheCatalogueAnswersNoPrompt) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
+  KEYFORM_NEED(test::TmuxAvailable(), "tmux is not installed");
   TempDirectory directory;
   const std::string names = FormatNamesFile(DefaultNames());
-  testing::WriteFile(directory / "SKELETON.MNU", names);
-  testing::WriteFile(directory / "SKELETON.DAT", std::string(kDataFileSize, ' '));
-  TmuxSession pane(testing::KeyformSessionCommand(directory.path()));
+  test::WriteFile(directory / "SKELETON.MNU", names);
+  test::WriteFile(directory / "SKELETON.DAT", std::string(kDataFileSize, ' '));
+  TmuxSession pane(test::KeyformSessionCommand(directory.path()));
   ASSERT_TRUE(pane.started());
   ASSERT_EQ("", PassBanners(pane));
   std::string listing;
@@ -124,7 +124,7 @@ TEST(ShellHandoffEndToEnd, AListingPastedAtTheCatalogueAnswersNoPrompt) {
   // Where every pasted line end answered a prompt, this one would start a renaming after "1".
   listing = "1\r" + listing;
   std::filesystem::path file = directory / "listing.bas";
-  testing::WriteFile(file, listing);
+  test::WriteFile(file, listing);
   pane.Tmux("load-buffer -b listing " + ShellQuote(file.string()));
   pane.Tmux("paste-buffer -p -d -b listing -t main");
   // Typed after the paste, so handled after all of it: the "1" out, choice 3 in.
@@ -132,17 +132,17 @@ TEST(ShellHandoffEndToEnd, AListingPastedAtTheCatalogueAnswersNoPrompt) {
   std::string capture = pane.WaitFor("EXIT=");
   EXPECT_TRUE(Has(capture, "Skeleton Generator Program Ended")) << capture;
   EXPECT_TRUE(Has(capture, "EXIT=0")) << capture;
-  EXPECT_EQ(names, testing::ReadFile(directory / "SKELETON.MNU"));
+  EXPECT_EQ(names, test::ReadFile(directory / "SKELETON.MNU"));
 }
 
 // A paste of tens of kilobytes of shell lines still arriving when a termination request ends
 // keyform: keyform reads it to its end and drops it, so the shell that takes over runs none.
 TEST(ShellHandoffEndToEnd, APasteStillArrivingAtTheEndIsReadToItsEndAndDropped) {
-  KEYFORM_NEED(testing::TmuxAvailable() && BashAvailable(), "tmux or bash is missing");
+  KEYFORM_NEED(test::TmuxAvailable() && BashAvailable(), "tmux or bash is missing");
   TempDirectory directory;
   // No job control before keyform ends: a stopped keyform keeps the terminal.
   TmuxSession pane("cd " + ShellQuote(directory.path().string()) + " && " +
-                   testing::KeyformCommand() +
+                   test::KeyformCommand() +
                    "; echo EXIT=$?; exec env PS1='READY$ ' bash --norc --noprofile -i");
   ASSERT_TRUE(pane.started());
   ASSERT_EQ("", PassBanners(pane));
@@ -151,7 +151,7 @@ TEST(ShellHandoffEndToEnd, APasteStillArrivingAtTheEndIsReadToItsEndAndDropped) 
   std::string paste;
   for (int line = 1; paste.size() < 90000; ++line) paste += "touch pasted-" + std::to_string(line) + "\r";
   std::filesystem::path file = directory / "paste.txt";
-  testing::WriteFile(file, paste);
+  test::WriteFile(file, paste);
   // Stopped, keyform reads nothing: most of the paste waits in tmux and the terminal.
   ASSERT_EQ(0, ::kill(static_cast<pid_t>(keyform), SIGSTOP));
   pane.Tmux("load-buffer -b paste " + ShellQuote(file.string()));
@@ -176,7 +176,7 @@ TEST(ShellHandoffEndToEnd, APasteStillArrivingAtTheEndIsReadToItsEndAndDropped) 
 // gives the terminal back (the shell's screen, a visible cursor, the shell's modes) before it
 // stops, and `fg` brings back its modes and its whole screen.
 TEST(ShellHandoffEndToEnd, AStopSignalFromOutsideGivesTheTerminalBackFirst) {
-  KEYFORM_NEED(testing::TmuxAvailable() && BashAvailable(), "tmux or bash is missing");
+  KEYFORM_NEED(test::TmuxAvailable() && BashAvailable(), "tmux or bash is missing");
   for (int signal : {SIGTSTP, SIGTTIN, SIGTTOU}) {
     SCOPED_TRACE("signal " + std::to_string(signal));
     TempDirectory directory;
@@ -208,14 +208,14 @@ TEST(ShellHandoffEndToEnd, AStopSignalFromOutsideGivesTheTerminalBackFirst) {
 // Typed while keyform is stopped, so that it is still unread when keyform ends: a termination
 // request and a fault alike throw it away. The shell after keyform reads what is left.
 TEST(ShellHandoffEndToEnd, UnreadInputIsDiscardedAtEveryEnd) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
+  KEYFORM_NEED(test::TmuxAvailable(), "tmux is not installed");
   for (int signal : {SIGTERM, SIGSEGV}) {
     SCOPED_TRACE("signal " + std::to_string(signal));
     TempDirectory directory;
-    testing::WriteFile(directory / "SKELETON.MNU", FormatNamesFile(DefaultNames()));
-    testing::WriteFile(directory / "SKELETON.DAT", std::string(kDataFileSize, ' '));
+    test::WriteFile(directory / "SKELETON.MNU", FormatNamesFile(DefaultNames()));
+    test::WriteFile(directory / "SKELETON.DAT", std::string(kDataFileSize, ' '));
     TmuxSession pane("cd " + ShellQuote(directory.path().string()) +
-                     " && " + testing::KeyformCommand() +
+                     " && " + test::KeyformCommand() +
                      "; echo EXIT=$?; read line; echo GOT=$line; sleep 30");
     ASSERT_TRUE(pane.started());
     ASSERT_EQ("", PassBanners(pane));

@@ -17,25 +17,25 @@
 
 #include "console/cp437.h"
 #include "store/skeleton_files.h"
-#include "tests/keyform_pane.h"
-#include "testing/test_support.h"
-#include "tests/whole_run.h"
-#include "testing/need_tool.h"
+#include "test/keyform_pane.h"
+#include "test/need_tool.h"
+#include "test/test_support.h"
+#include "test/whole_run.h"
 
 namespace keyform {
 namespace {
 
-using testing::AnswerNoticeAndTitle;
-using testing::Has;
-using testing::KeyformPid;
-using testing::KeyformSessionCommand;
-using testing::PassBanners;
-using testing::ReadFile;
-using testing::SelectSkeleton;
-using testing::TempDirectory;
-using testing::TmuxSession;
-using testing::WaitForExit;
-using testing::WriteFile;
+using test::AnswerNoticeAndTitle;
+using test::Has;
+using test::KeyformPid;
+using test::KeyformSessionCommand;
+using test::PassBanners;
+using test::ReadFile;
+using test::SelectSkeleton;
+using test::TempDirectory;
+using test::TmuxSession;
+using test::WaitForExit;
+using test::WriteFile;
 
 // ---- Screens as cells -----------------------------------------------------------------------
 
@@ -47,7 +47,7 @@ Grid BlankGrid() { return Grid(kScreenRows, std::u32string(kScreenColumns, U' ')
 // A capture split into cells; tmux leaves out the blanks at the end of a row.
 Grid PaneGrid(const std::string& capture) {
   Grid grid = BlankGrid();
-  std::vector<std::string> lines = testing::Lines(capture);
+  std::vector<std::string> lines = test::Lines(capture);
   for (size_t row = 0; row < lines.size() && row < grid.size(); ++row) {
     std::u32string cells;
     for (size_t at = 0; at < lines[row].size();) cells += NextUtf8(lines[row], at);
@@ -97,7 +97,7 @@ std::string GridDifferences(const Grid& expected, const Grid& actual) {
 // The rows of a `capture-pane -e` capture, colours and attributes included, but `skippedRow`
 // (from 1), where a cursor blinks. Attributes never blink, so the other rows hold still.
 std::vector<std::string> StyledRowsWithout(const std::string& capture, int skippedRow) {
-  std::vector<std::string> rows = testing::Lines(capture);
+  std::vector<std::string> rows = test::Lines(capture);
   if (skippedRow <= static_cast<int>(rows.size())) rows.erase(rows.begin() + skippedRow - 1);
   return rows;
 }
@@ -175,10 +175,10 @@ std::string GoToStopPlace(const TmuxSession& pane, StopPlace place, std::string&
 // As KeyformSessionCommand, but keyform runs under perl, which tells how it ended: "SIGNAL=" and
 // the signal that ended it (0 for an exit), then the shell's "EXIT=" as there.
 std::string SignalReportingCommand(const std::filesystem::path& directory) {
-  return "cd " + testing::ShellQuote(directory.string()) + " && modes=$(stty -g) && perl -e " +
-         testing::ShellQuote("system @ARGV; my $s = $? & 127; print \"SIGNAL=$s\\n\"; "
+  return "cd " + test::ShellQuote(directory.string()) + " && modes=$(stty -g) && perl -e " +
+         test::ShellQuote("system @ARGV; my $s = $? & 127; print \"SIGNAL=$s\\n\"; "
                              "exit($s ? 128 + $s : $? >> 8)") +
-         " " + testing::KeyformCommand() +
+         " " + test::KeyformCommand() +
          "; echo EXIT=$?; [ \"$(stty -g)\" = \"$modes\" ] && echo MODES=RESTORED; sleep 60";
 }
 
@@ -186,20 +186,21 @@ std::string SignalReportingCommand(const std::filesystem::path& directory) {
 long KeyformPidUnderPerl(const TmuxSession& pane) {
   for (int tries = 0; tries < 100; ++tries) {
     long perl = KeyformPid(pane);
-    long pid = perl > 0 ? std::atol(testing::RunCommand("pgrep -P " + std::to_string(perl)).c_str()) : 0;
+    long pid = perl > 0 ? std::atol(test::RunCommand("pgrep -P " + std::to_string(perl)).c_str()) : 0;
     if (pid > 0) return pid;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return 0;
 }
 
+class TerminalFaultsEndToEnd : public test::TmuxTest {};
+
 // A hang-up, a termination request or any other signal that would end the process, anywhere,
 // keeps the loaded skeleton exactly as choice 8 would have saved it, gives the terminal back
 // and ends by that very signal, as the parent sees it; with nothing loaded, no file is touched.
 // A fault signal sent by another process (kill -SEGV) is such a request too. The sessions run
 // side by side to share the start-up's pauses.
-TEST(TerminalFaultsEndToEnd, StopSignalsSaveTheLoadedSkeletonAndRestoreTheTerminal) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
+TEST_F(TerminalFaultsEndToEnd, StopSignalsSaveTheLoadedSkeletonAndRestoreTheTerminal) {
   const StopCase cases[] = {
       {StopPlace::kDesignEditor, SIGHUP, "design editor, SIGHUP"},
       {StopPlace::kDesignEditor, SIGTERM, "design editor, SIGTERM"},
@@ -231,7 +232,7 @@ TEST(TerminalFaultsEndToEnd, StopSignalsSaveTheLoadedSkeletonAndRestoreTheTermin
       {StopPlace::kCatalogueNothingLoaded, SIGSEGV, "catalogue, nothing loaded, SIGSEGV from outside"},
   };
   const std::string names = FormatNamesFile(DefaultNames());
-  const std::string data = testing::NumberedRecords("abc");
+  const std::string data = test::NumberedRecords("abc");
   std::vector<std::unique_ptr<TempDirectory>> directories;
   std::vector<std::unique_ptr<TmuxSession>> panes;
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -250,8 +251,8 @@ TEST(TerminalFaultsEndToEnd, StopSignalsSaveTheLoadedSkeletonAndRestoreTheTermin
     ASSERT_TRUE(pane.started());
     // The credit screen may have passed while the other sessions were answered.
     ASSERT_EQ("", AnswerNoticeAndTitle(pane));
-    ino_t namesInode = testing::Inode(directory / "SKELETON.MNU");
-    ino_t dataInode = testing::Inode(directory / "SKELETON.DAT");
+    ino_t namesInode = test::Inode(directory / "SKELETON.MNU");
+    ino_t dataInode = test::Inode(directory / "SKELETON.DAT");
     std::string expected = data;
     ASSERT_EQ("", GoToStopPlace(pane, c.place, expected));
 
@@ -269,19 +270,17 @@ TEST(TerminalFaultsEndToEnd, StopSignalsSaveTheLoadedSkeletonAndRestoreTheTermin
     EXPECT_EQ(names, ReadFile(directory / "SKELETON.MNU"));
     EXPECT_EQ(expected, ReadFile(directory / "SKELETON.DAT"));
     if (c.place == StopPlace::kCatalogueNothingLoaded) {
-      EXPECT_EQ(namesInode, testing::Inode(directory / "SKELETON.MNU")) << "names rewritten";
-      EXPECT_EQ(dataInode, testing::Inode(directory / "SKELETON.DAT")) << "skeletons rewritten";
+      EXPECT_EQ(namesInode, test::Inode(directory / "SKELETON.MNU")) << "names rewritten";
+      EXPECT_EQ(dataInode, test::Inode(directory / "SKELETON.DAT")) << "skeletons rewritten";
     }
   }
 }
 
 // A broken pipe, a file grown past its limit and a resize notice end nothing: keyform goes on
 // and ends normally when asked.
-TEST(TerminalFaultsEndToEnd, IgnoredSignalsLeaveTheRunGoing) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
-  TempDirectory directory;
+TEST_F(TerminalFaultsEndToEnd, IgnoredSignalsLeaveTheRunGoing) {
   WriteFile(directory / "SKELETON.MNU", FormatNamesFile(DefaultNames()));
-  WriteFile(directory / "SKELETON.DAT", testing::NumberedRecords("abc"));
+  WriteFile(directory / "SKELETON.DAT", test::NumberedRecords("abc"));
   TmuxSession pane(KeyformSessionCommand(directory.path()));
   ASSERT_TRUE(pane.started());
   ASSERT_EQ("", PassBanners(pane));
@@ -306,11 +305,9 @@ bool ProcessEnded(long pid) {
 
 // The terminal itself goes away (its tmux server ends): the kernel hangs up the line, and the
 // skeleton typed into is saved all the same, although nothing can be drawn or restored.
-TEST(TerminalFaultsEndToEnd, ClosingTheTerminalSavesTheLoadedSkeleton) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
-  TempDirectory directory;
+TEST_F(TerminalFaultsEndToEnd, ClosingTheTerminalSavesTheLoadedSkeleton) {
   WriteFile(directory / "SKELETON.MNU", FormatNamesFile(DefaultNames()));
-  const std::string data = testing::NumberedRecords("abc");
+  const std::string data = test::NumberedRecords("abc");
   WriteFile(directory / "SKELETON.DAT", data);
   TmuxSession pane(KeyformSessionCommand(directory.path()));
   ASSERT_TRUE(pane.started());
@@ -321,7 +318,7 @@ TEST(TerminalFaultsEndToEnd, ClosingTheTerminalSavesTheLoadedSkeleton) {
   ASSERT_GT(keyform, 0);
 
   pane.Tmux("kill-server");
-  auto deadline = std::chrono::steady_clock::now() + testing::kTmuxPatience;
+  auto deadline = std::chrono::steady_clock::now() + test::kTmuxPatience;
   while (!ProcessEnded(keyform) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -369,14 +366,13 @@ std::string CheckKeysStillWork(const TmuxSession& pane, ResizePlace place) {
 
 // Below 80 by 25 only the notice shows and keys are refused; grown back, the whole screen is
 // there again as it was, and keys work again.
-TEST(TerminalFaultsEndToEnd, ATooSmallWindowShowsTheNoticeAndTheScreenComesBackWhole) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
+TEST_F(TerminalFaultsEndToEnd, ATooSmallWindowShowsTheNoticeAndTheScreenComesBackWhole) {
   const ResizeCase cases[] = {
       {ResizePlace::kDesignEditor, "design editor", 1, 1},
       {ResizePlace::kCatalogueChoice, "catalogue choice field", 24, 11},
   };
   // Skeleton 3 in yellow on blue with a green border, so that lost colours would show.
-  std::string data = testing::NumberedRecords("abc");
+  std::string data = test::NumberedRecords("abc");
   data.replace(74 * kRecordLength, kRecordLength, "14 1 2" + std::string(kRecordLength - 6, ' '));
   std::vector<std::unique_ptr<TempDirectory>> directories;
   std::vector<std::unique_ptr<TmuxSession>> panes;
@@ -403,7 +399,7 @@ TEST(TerminalFaultsEndToEnd, ATooSmallWindowShowsTheNoticeAndTheScreenComesBackW
     pane.Tmux("resize-window -t main -x 60 -y 20");
     std::string capture =
         pane.WaitFor([&](const std::string& text) { return text.rfind(notice, 0) == 0; });
-    std::vector<std::string> lines = testing::Lines(capture);
+    std::vector<std::string> lines = test::Lines(capture);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(notice, lines[0]) << capture;
     EXPECT_EQ(lines.size(), static_cast<size_t>(std::count(lines.begin(), lines.end(), "")) + 1)
@@ -413,7 +409,7 @@ TEST(TerminalFaultsEndToEnd, ATooSmallWindowShowsTheNoticeAndTheScreenComesBackW
     // it was, without a typed character or a menu answer taken blind.
     const std::filesystem::path sent = *directories[i] / "sent";
     pane.Tmux("pipe-pane -o -t main " +
-              testing::ShellQuote("cat >> " + testing::ShellQuote(sent.string())));
+              test::ShellQuote("cat >> " + test::ShellQuote(sent.string())));
     const std::string keys = c.place == ResizePlace::kDesignEditor ? "Q W Enter" : "2 Enter";
     pane.SendKeys(keys);
     size_t bells = std::count(keys.begin(), keys.end(), ' ') + 1;
@@ -562,7 +558,7 @@ Grid HeadlessScreen(const std::string& names, const std::string& data, const std
   TempDirectory directory;
   WriteFile(directory / "SKELETON.MNU", names);
   WriteFile(directory / "SKELETON.DAT", data);
-  testing::Run run = testing::RunScript(directory.path(), testing::AfterBanners(keys + "<snap>"));
+  test::Run run = test::RunScript(directory.path(), test::AfterBanners(keys + "<snap>"));
   const std::vector<Screen>& snapshots = run.program->console.terminal.headless.snapshots;
   return snapshots.empty() ? Grid{} : ModelGrid(snapshots.back());
 }
@@ -570,8 +566,7 @@ Grid HeadlessScreen(const std::string& names, const std::string& data, const std
 // Every byte of the names and of the skeleton rows shows as its code-page-437 glyph, in the
 // catalogue and in the design editor, and the pane is cell for cell the program's screen: a
 // byte that reached the terminal as a control code would move or wipe cells.
-TEST(TerminalFaultsEndToEnd, EveryByteShowsAsItsGlyphInTheCatalogueAndTheEditor) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
+TEST_F(TerminalFaultsEndToEnd, EveryByteShowsAsItsGlyphInTheCatalogueAndTheEditor) {
   std::array<std::string, kSkeletons> nameList = EveryByteNames();
   const std::string names = FormatNamesFile(nameList);
   std::string data = EveryByteSkeleton() + std::string(kDataFileSize - 25 * kRecordLength, ' ');

@@ -13,18 +13,18 @@
 #include <string>
 #include <thread>
 
-#include "testing/test_support.h"
-#include "tests/keyform_pane.h"
-#include "testing/need_tool.h"
+#include "test/keyform_pane.h"
+#include "test/need_tool.h"
+#include "test/test_support.h"
 
 namespace keyform {
 namespace {
 
-using testing::Has;
-using testing::KeyformPid;
-using testing::KeyformSessionCommand;
-using testing::TmuxSession;
-using testing::WaitForExit;
+using test::Has;
+using test::KeyformPid;
+using test::KeyformSessionCommand;
+using test::TmuxSession;
+using test::WaitForExit;
 
 // tmux does not answer a mode request, so every mode keyform changes is saved and restored
 // around the run, and the paste and focus modes are reset as well, for tmux keeps no saved modes.
@@ -37,7 +37,7 @@ constexpr const char* kAltModesSaved = "\033[?1;66;12;2004;1004;1036;1039s";
 std::unique_ptr<TmuxSession> RecordedSession(const std::string& command, const std::filesystem::path& log) {
   auto pane = std::make_unique<TmuxSession>("read go; " + command);
   if (!pane->started()) return pane;
-  pane->Tmux("pipe-pane -o -t main " + testing::ShellQuote("cat >> " + testing::ShellQuote(log.string())));
+  pane->Tmux("pipe-pane -o -t main " + test::ShellQuote("cat >> " + test::ShellQuote(log.string())));
   pane->SendKeys("Enter");
   return pane;
 }
@@ -48,8 +48,9 @@ std::string Printable(const std::string& bytes) {
   return text;
 }
 
-TEST(TerminalModesEndToEnd, PasteFocusAndAltModesAreOnWhileKeyformRunsAndBackAtEveryWayOut) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
+class TerminalModesEndToEnd : public test::TmuxTest {};
+
+TEST_F(TerminalModesEndToEnd, PasteFocusAndAltModesAreOnWhileKeyformRunsAndBackAtEveryWayOut) {
   enum class Way { kChoice3, kStopSignal, kFatalSignal };
   struct Case {
     const char* what;
@@ -61,12 +62,12 @@ TEST(TerminalModesEndToEnd, PasteFocusAndAltModesAreOnWhileKeyformRunsAndBackAtE
                         {"SIGSEGV", Way::kFatalSignal, 128 + SIGSEGV}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    testing::TempDirectory directory;
+    test::TempDirectory directory;
     std::filesystem::path log = directory / "sent.log";
     std::filesystem::create_directory(directory / "work");
     auto pane = RecordedSession(KeyformSessionCommand(directory / "work"), log);
     ASSERT_TRUE(pane->started());
-    ASSERT_EQ("", testing::PassBanners(*pane));
+    ASSERT_EQ("", test::PassBanners(*pane));
     if (c.way == Way::kChoice3) {
       pane->SendKeys("3 Enter");
     } else {
@@ -79,7 +80,7 @@ TEST(TerminalModesEndToEnd, PasteFocusAndAltModesAreOnWhileKeyformRunsAndBackAtE
     EXPECT_TRUE(Has(capture, "EXIT=" + std::to_string(c.status))) << capture;
     EXPECT_TRUE(Has(capture, "MODES=RESTORED")) << capture;
     EXPECT_EQ("0 1", pane->Display("#{alternate_on} #{cursor_flag}"));
-    std::string sent = testing::ReadFile(log);
+    std::string sent = test::ReadFile(log);
     size_t lastOn = 0;
     for (const char* on : kModesOn) {
       size_t at = sent.rfind(on);
@@ -98,11 +99,10 @@ TEST(TerminalModesEndToEnd, PasteFocusAndAltModesAreOnWhileKeyformRunsAndBackAtE
 
 // A terminal without a second screen (tmux with alternate-screen off, as mosh is): every end
 // leaves it clean, the shell's lines after keyform on a blank screen.
-TEST(TerminalModesEndToEnd, ATerminalWithoutAnAlternateScreenIsLeftClean) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
+TEST_F(TerminalModesEndToEnd, ATerminalWithoutAnAlternateScreenIsLeftClean) {
   for (bool signalled : {false, true}) {
     SCOPED_TRACE(signalled ? "SIGTERM" : "choice 3");
-    testing::TempDirectory directory;
+    test::TempDirectory directory;
     auto pane = std::make_unique<TmuxSession>(
         "read go; " + KeyformSessionCommand(directory.path(), {"tmux-256color", "C.UTF-8", ""}, {"-q"}));
     ASSERT_TRUE(pane->started());
@@ -119,7 +119,7 @@ TEST(TerminalModesEndToEnd, ATerminalWithoutAnAlternateScreenIsLeftClean) {
     EXPECT_TRUE(Has(capture, signalled ? "EXIT=143" : "EXIT=0")) << capture;
     EXPECT_FALSE(Has(capture, "Menu of SKELETONS") || Has(capture, "MENU ENTRY")) << "keyform's screen left:\n" << capture;
     // The shell's lines start at the top of the cleared screen.
-    std::string first = testing::PaneRow(capture, 1);
+    std::string first = test::PaneRow(capture, 1);
     EXPECT_EQ(signalled ? "Terminated" : "Skeleton Generator Program Ended", first) << capture;
   }
 }
@@ -127,30 +127,31 @@ TEST(TerminalModesEndToEnd, ATerminalWithoutAnAlternateScreenIsLeftClean) {
 // Started in the background of an interactive shell, keyform touches nothing until it is in the
 // foreground: it stops as a job that wants the terminal, the line typed meanwhile runs in the
 // shell, and `fg` brings keyform to its first screen.
-TEST(TerminalModesEndToEnd, StartedInTheBackgroundKeyformWaitsForTheForeground) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
-  KEYFORM_NEED(!testing::RunCommand("command -v bash").empty(), "bash is not installed");
-  testing::TempDirectory directory;
-  TmuxSession pane("cd " + testing::ShellQuote(directory.path().string()) +
-                   " && exec env -i PATH=\"$PATH\" HOME=" + testing::ShellQuote(directory.path().string()) +
+TEST_F(TerminalModesEndToEnd, StartedInTheBackgroundKeyformWaitsForTheForeground) {
+  KEYFORM_NEED(!test::RunCommand("command -v bash").empty(), "bash is not installed");
+  test::TempDirectory directory;
+  TmuxSession pane("cd " + test::ShellQuote(directory.path().string()) +
+                   " && exec env -i PATH=\"$PATH\" HOME=" + test::ShellQuote(directory.path().string()) +
                    " TERM=tmux-256color PS1='$ ' bash --norc --noprofile -i");
   ASSERT_TRUE(pane.started());
   ASSERT_TRUE(Has(pane.WaitFor("$"), "$"));
-  pane.Type(testing::KeyformCommand({"tmux-256color", "C.UTF-8", ""}, {"-q"}) + " &");
+  pane.Type(test::KeyformCommand({"tmux-256color", "C.UTF-8", ""}, {"-q"}) + " &");
   pane.SendKeys("Enter");
   pane.Type("echo typed-$((6 * 7))");
   pane.SendKeys("Enter");
   std::string capture = pane.WaitFor("typed-42");
   EXPECT_TRUE(Has(capture, "\ntyped-42")) << "the typed line did not reach the shell:\n" << capture;
-  pane.Type("jobs");
-  pane.SendKeys("Enter");
-  capture = pane.WaitFor([](const std::string& text) {
-    size_t jobs = text.find("$ jobs");
+  // keyform may still be starting (a sanitizer build is slow to): ask again until it has stopped.
+  auto stopped = [](const std::string& text) {
+    size_t jobs = text.rfind("$ jobs");
     return jobs != std::string::npos && text.find("Stopped", jobs) != std::string::npos;
-  });
-  size_t jobs = capture.find("$ jobs");
-  ASSERT_NE(std::string::npos, jobs) << capture;
-  EXPECT_NE(std::string::npos, capture.find("Stopped", jobs)) << "keyform not stopped:\n" << capture;
+  };
+  for (int tries = 0; tries < 40 && !stopped(capture); ++tries) {
+    pane.Type("jobs");
+    pane.SendKeys("Enter");
+    capture = pane.WaitFor(stopped, std::chrono::milliseconds(500));
+  }
+  EXPECT_TRUE(stopped(capture)) << "keyform not stopped:\n" << capture;
   EXPECT_FALSE(Has(capture, "3-Exit")) << "keyform drew in the background:\n" << capture;
   pane.Type("fg");
   pane.SendKeys("Enter");
@@ -172,30 +173,28 @@ std::string SentByKeyecho(const std::string& environment, const std::filesystem:
   std::string sent;
   for (int tries = 0; tries < 100 && !Has(sent, "P"); ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    sent = testing::ReadFile(log);
+    sent = test::ReadFile(log);
   }
   return sent;
 }
 
 // A terminal description of its own that says it takes direct colour (RGB), compiled with tic.
 bool CompileDirectColourTerminal(const std::filesystem::path& directory) {
-  testing::WriteFile(directory / "direct.src",
+  test::WriteFile(directory / "direct.src",
                      "keyform-direct|xterm-256color with direct colour,\n"
                      "\tRGB, colors#0x1000000, use=xterm-256color,\n");
   bool compiled = false;
-  testing::RunCommand("tic -x -o " + testing::ShellQuote(directory.string()) + " " +
-                          testing::ShellQuote((directory / "direct.src").string()),
+  test::RunCommand("tic -x -o " + test::ShellQuote(directory.string()) + " " +
+                          test::ShellQuote((directory / "direct.src").string()),
                       &compiled);
   return compiled;
 }
 
-TEST(TerminalModesEndToEnd, ExactPcColoursWhereTheTerminalTakesDirectColour) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
-  testing::TempDirectory directory;
+TEST_F(TerminalModesEndToEnd, ExactPcColoursWhereTheTerminalTakesDirectColour) {
   // keyecho's row 19 holds the 16 foregrounds as the letters A to P: G is brown, J light blue.
   if (CompileDirectColourTerminal(directory.path())) {
     std::unique_ptr<TmuxSession> described;
-    std::string sent = SentByKeyecho("TERMINFO=" + testing::ShellQuote(directory.path().string()) +
+    std::string sent = SentByKeyecho("TERMINFO=" + test::ShellQuote(directory.path().string()) +
                                          " TERM=keyform-direct",
                                      directory / "described.log", described);
     EXPECT_TRUE(Has(sent, "\033[38;2;170;85;0mG")) << "brown, from the description's RGB";
@@ -221,8 +220,7 @@ TEST(TerminalModesEndToEnd, ExactPcColoursWhereTheTerminalTakesDirectColour) {
 
 // --palette overrides what the terminal tells: pc sends the exact shades where nothing says the
 // terminal takes them, terminal sends its own colours where COLORTERM says it does.
-TEST(TerminalModesEndToEnd, ThePaletteOptionOverridesTheTerminalsChoice) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
+TEST_F(TerminalModesEndToEnd, ThePaletteOptionOverridesTheTerminalsChoice) {
   struct Case {
     const char* environment;
     const char* palette;
@@ -232,17 +230,17 @@ TEST(TerminalModesEndToEnd, ThePaletteOptionOverridesTheTerminalsChoice) {
       {"COLORTERM=truecolor", "--palette=terminal", false},
   };
   for (const Case& c : cases) {
-    testing::TempDirectory directory;
+    test::TempDirectory directory;
     std::filesystem::path log = directory / "sent.log";
     std::unique_ptr<TmuxSession> pane = RecordedSession(
-        "cd " + testing::ShellQuote(directory.path().string()) + " && " +
-            testing::KeyformCommand({"tmux-256color", "", c.environment}, {"-q", c.palette}) +
+        "cd " + test::ShellQuote(directory.path().string()) + " && " +
+            test::KeyformCommand({"tmux-256color", "", c.environment}, {"-q", c.palette}) +
             "; echo EXIT=$?; sleep 60",
         log);
     ASSERT_TRUE(pane->started());
     std::string capture = pane->WaitForAll({"Menu of SKELETONS", "3-Exit"});
     ASSERT_TRUE(Has(capture, "3-Exit")) << c.palette << "\n" << capture;
-    std::string sent = testing::ReadFile(log);
+    std::string sent = test::ReadFile(log);
     // The catalogue is white on black: the PC's white is AAAAAA.
     EXPECT_EQ(c.exact, Has(sent, "38;2;170;170;170")) << c.palette << ": " << Printable(sent.substr(0, 400));
     EXPECT_EQ(c.exact, Has(sent, "\033[38;2;")) << c.palette;
@@ -253,8 +251,7 @@ TEST(TerminalModesEndToEnd, ThePaletteOptionOverridesTheTerminalsChoice) {
 
 // A stream of random bytes (no q, which ends keyecho twice in a row, and no p, which pauses it)
 // in bursts: keyecho keeps running, and the keys after it arrive as themselves.
-TEST(TerminalModesEndToEnd, RandomBytesNeverEndTheRun) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
+TEST_F(TerminalModesEndToEnd, RandomBytesNeverEndTheRun) {
   TmuxSession pane(std::string("env TERM=tmux-256color ") + KEYECHO_BINARY + "; echo KEYECHO-ENDED; sleep 60");
   ASSERT_TRUE(pane.started());
   ASSERT_TRUE(Has(pane.WaitFor("keyecho pid"), "keyecho pid"));
@@ -275,20 +272,19 @@ TEST(TerminalModesEndToEnd, RandomBytesNeverEndTheRun) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   pane.Type("xyz");
   std::string capture = pane.WaitFor([](const std::string& text) {
-    return Has(testing::PaneRow(text, 25), "ord 122");
+    return Has(test::PaneRow(text, 25), "ord 122");
   });
   EXPECT_FALSE(Has(capture, "KEYECHO-ENDED")) << capture;
-  EXPECT_TRUE(Has(testing::PaneRow(capture, 23), "ord 120")) << capture;
-  EXPECT_TRUE(Has(testing::PaneRow(capture, 24), "ord 121")) << capture;
-  EXPECT_TRUE(Has(testing::PaneRow(capture, 25), "ord 122")) << capture;
+  EXPECT_TRUE(Has(test::PaneRow(capture, 23), "ord 120")) << capture;
+  EXPECT_TRUE(Has(test::PaneRow(capture, 24), "ord 121")) << capture;
+  EXPECT_TRUE(Has(test::PaneRow(capture, 25), "ord 122")) << capture;
   pane.Type("qq");
   EXPECT_TRUE(Has(pane.WaitFor("KEYECHO-ENDED"), "KEYECHO-ENDED"));
 }
 
 // A character whose two bytes come 60 ms apart (a slow line) is still the character; a byte
 // that is not UTF-8 (a Latin-1 terminal's é) is its Latin-1 character in CP437.
-TEST(TerminalModesEndToEnd, BytesThatComeApartOrAreLatin1StillMakeTheirCharacters) {
-  KEYFORM_NEED(testing::TmuxAvailable(), "tmux is not installed");
+TEST_F(TerminalModesEndToEnd, BytesThatComeApartOrAreLatin1StillMakeTheirCharacters) {
   TmuxSession pane(std::string("env TERM=tmux-256color ") + KEYECHO_BINARY + "; sleep 60");
   ASSERT_TRUE(pane.started());
   ASSERT_TRUE(Has(pane.WaitFor("keyecho pid"), "keyecho pid"));
@@ -296,14 +292,14 @@ TEST(TerminalModesEndToEnd, BytesThatComeApartOrAreLatin1StillMakeTheirCharacter
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
   pane.Tmux("send-keys -t main -H 94");  // ╔, CP437 201
   std::string capture = pane.WaitFor("#1 ");
-  EXPECT_TRUE(Has(testing::PaneRow(capture, 21), "#1 ord 201")) << capture;
+  EXPECT_TRUE(Has(test::PaneRow(capture, 21), "#1 ord 201")) << capture;
   pane.Tmux("send-keys -t main -H e9");  // é alone, CP437 130
   capture = pane.WaitFor("#2 ");
-  EXPECT_TRUE(Has(testing::PaneRow(capture, 22), "#2 ord 130")) << capture;
+  EXPECT_TRUE(Has(test::PaneRow(capture, 22), "#2 ord 130")) << capture;
   pane.Tmux("send-keys -t main -H ff 41");  // ÿ, CP437 152, then A
   capture = pane.WaitFor("#4 ");
-  EXPECT_TRUE(Has(testing::PaneRow(capture, 23), "#3 ord 152")) << capture;
-  EXPECT_TRUE(Has(testing::PaneRow(capture, 24), "#4 ord 65")) << capture;
+  EXPECT_TRUE(Has(test::PaneRow(capture, 23), "#3 ord 152")) << capture;
+  EXPECT_TRUE(Has(test::PaneRow(capture, 24), "#4 ord 65")) << capture;
 }
 
 }  // namespace

@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "store/skeleton_files.h"
-#include "testing/test_support.h"
-#include "tests/keyform_pane.h"
+#include "test/keyform_pane.h"
+#include "test/test_support.h"
 
 namespace keyform {
 namespace {
 
-using testing::TempDirectory;
+using test::TempDirectory;
 
 constexpr std::chrono::seconds kPatience(20);
 constexpr std::string_view kAlternateScreen = "\033[?1049h";  // xterm's smcup
@@ -69,7 +69,7 @@ bool StartOnPty(PtyRun& run, const TempDirectory& directory, const char* locale 
     dup2(errorPipe[1], 2);
     if (chdir(directory.path().c_str()) != 0) _exit(126);
     // Nothing of the test's own environment: only what the helper's command sets.
-    std::string command = "exec " + testing::KeyformCommand({term, locale, ""});
+    std::string command = "exec " + test::KeyformCommand({term, locale, ""});
     char* environment[] = {nullptr};
     execle("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr), environment);
     _exit(127);
@@ -98,6 +98,13 @@ void Serve(PtyRun& run, Done done) {
       int status = 0;
       if (waitpid(run.pid, &status, WNOHANG) == run.pid) run.status = status;
     }
+  }
+  // What it wrote just before it ended is still on its way.
+  for (struct pollfd input {run.master, POLLIN, 0}; run.status >= 0 && poll(&input, 1, 0) > 0;) {
+    char buffer[4096];
+    ssize_t count = read(run.master, buffer, sizeof buffer);
+    if (count <= 0) break;
+    run.output.append(buffer, static_cast<size_t>(count));
   }
 }
 
@@ -141,8 +148,8 @@ bool SameModes(const struct termios& a, const struct termios& b) {
 }
 
 void SeedFiles(const TempDirectory& directory) {
-  testing::WriteFile(directory / "SKELETON.MNU", FormatNamesFile(DefaultNames()));
-  testing::WriteFile(directory / "SKELETON.DAT", std::string(kDataFileSize, ' '));
+  test::WriteFile(directory / "SKELETON.MNU", FormatNamesFile(DefaultNames()));
+  test::WriteFile(directory / "SKELETON.DAT", std::string(kDataFileSize, ' '));
 }
 
 void EndRun(PtyRun& run) {

@@ -18,18 +18,18 @@
 #include <vector>
 
 #include "store/skeleton_files.h"
-#include "testing/test_support.h"
-#include "tests/keyform_pane.h"
-#include "tests/tmux_session.h"
-#include "testing/need_tool.h"
+#include "test/keyform_pane.h"
+#include "test/need_tool.h"
+#include "test/test_support.h"
+#include "test/tmux_session.h"
 
 namespace keyform {
 namespace {
 
-using testing::ReadFile;
-using testing::RunCommand;
-using testing::ShellQuote;
-using testing::TempDirectory;
+using test::ReadFile;
+using test::RunCommand;
+using test::ShellQuote;
+using test::TempDirectory;
 
 constexpr std::chrono::seconds kPatience(20);
 
@@ -128,9 +128,9 @@ TEST(XtermEndToEnd, AltKeysWorkInAStockXterm) {
   TempDirectory directory;
   std::filesystem::create_directory(directory / "home");
   std::filesystem::create_directory(directory / "work");
-  const std::string data = testing::NumberedRecords("abc");
-  testing::WriteFile(directory / "work" / "SKELETON.MNU", FormatNamesFile(DefaultNames()));
-  testing::WriteFile(directory / "work" / "SKELETON.DAT", data);
+  const std::string data = test::NumberedRecords("abc");
+  test::WriteFile(directory / "work" / "SKELETON.MNU", FormatNamesFile(DefaultNames()));
+  test::WriteFile(directory / "work" / "SKELETON.DAT", data);
 
   std::unique_ptr<Child> server;
   std::string display = StartXServer(server);
@@ -140,7 +140,7 @@ TEST(XtermEndToEnd, AltKeysWorkInAStockXterm) {
   const std::filesystem::path log = directory / "xterm.log";
   Child xterm({"xterm", "-geometry", "80x25", "-l", "-lf", log.string(), "-e", "sh", "-c",
                "cd " + ShellQuote((directory / "work").string()) + " && exec " +
-                   testing::KeyformCommand({"", "", ""})},
+                   test::KeyformCommand({"", "", ""})},
               {"DISPLAY=" + display, "HOME=" + (directory / "home").string(), "LANG=C.UTF-8",
                "LC_ALL=C.UTF-8", "XENVIRONMENT=/dev/null", "XAPPLRESDIR=/dev/null",
                "XUSERFILESEARCHPATH=/dev/null"});
@@ -209,8 +209,8 @@ TEST(XtermEndToEnd, AnXtermNotInUtf8ModeIsRefused) {
   for (bool utf8 : {false, true}) {
     SCOPED_TRACE(utf8 ? "xterm -u8 -xrm 'XTerm*locale: false'" : "xterm");
     TempDirectory directory;
-    testing::WriteFile(directory / "SKELETON.MNU", FormatNamesFile(DefaultNames()));
-    testing::WriteFile(directory / "SKELETON.DAT", std::string(kDataFileSize, ' '));
+    test::WriteFile(directory / "SKELETON.MNU", FormatNamesFile(DefaultNames()));
+    test::WriteFile(directory / "SKELETON.DAT", std::string(kDataFileSize, ' '));
     const std::filesystem::path log = directory / "xterm.log";
     std::vector<std::string> arguments = {"xterm", "-geometry", "80x25", "-l", "-lf", log.string()};
     if (utf8) {
@@ -220,7 +220,7 @@ TEST(XtermEndToEnd, AnXtermNotInUtf8ModeIsRefused) {
     }
     for (std::string argument : {"-e", "sh", "-c"}) arguments.push_back(argument);
     arguments.push_back("cd " + ShellQuote(directory.path().string()) + " && " +
-                        testing::KeyformCommand({"", "", ""}) + " 2>report; echo $? >status");
+                        test::KeyformCommand({"", "", ""}) + " 2>report; echo $? >status");
     Child xterm(arguments, {"DISPLAY=" + display, "HOME=" + directory.path().string(),
                             "LC_ALL=C", "LANG=C", "XENVIRONMENT=/dev/null"});
     if (!utf8) {
@@ -270,7 +270,7 @@ TEST(XtermEndToEnd, EveryModeIsLeftAsXtermHadIt) {
     std::filesystem::create_directory(directory / "home");
     const std::string script =
         "cd " + ShellQuote(directory.path().string()) + " && printf '" + c.before + "' && perl -e " + ask +
-        " 2>before && sh -c " + ShellQuote("echo $$ >pid; exec " + testing::KeyformCommand({"", "", ""}, {"-q"})) +
+        " 2>before && sh -c " + ShellQuote("echo $$ >pid; exec " + test::KeyformCommand({"", "", ""}, {"-q"})) +
         "; perl -e " + ask + " 2>after; echo done >ended";
     const std::filesystem::path log = directory / "xterm.log";
     Child xterm({"xterm", "-geometry", "80x25", "-l", "-lf", log.string(), "-e", "sh", "-c", script},

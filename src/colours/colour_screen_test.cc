@@ -6,18 +6,18 @@
 
 #include "console/cp437.h"
 #include "editor/fill.h"
-#include "testing/test_support.h"
+#include "test/test_support.h"
 
 namespace keyform {
 namespace {
 
-using testing::LoadedSkeleton;
-using testing::TempDirectory;
+using test::LoadedSkeleton;
+using test::TempDirectory;
 
 // Row r filled with the letter 'A' + r - 1, and dots after the colour record's first six
 // characters, so that a change to any other character shows.
-testing::SkeletonSetup Lettered(std::string_view colours) {
-  testing::SkeletonSetup skeleton{.colours = std::string(colours) + std::string(74, '.')};
+test::SkeletonSetup Lettered(std::string_view colours) {
+  test::SkeletonSetup skeleton{.colours = std::string(colours) + std::string(74, '.')};
   for (int r = 0; r < kSkeletonRows; ++r) skeleton.rows[r] = std::string(80, 'A' + r);
   return skeleton;
 }

@@ -265,6 +265,11 @@ void PrintGlyphs(Console& console, std::string_view text) {
 
 KeyWait ReadKeyWithin(Console& console, int passes) {
   KeyWait wait;
+  if (console.keptKey) {
+    wait.key = console.keptKey;
+    console.keptKey.reset();
+    return wait;
+  }
   if (console.pendingKeyText.empty()) {
     wait = WaitForKey(console.terminal, console.screen, passes, kPollMilliseconds);
     const std::optional<Key>& key = wait.key;
@@ -282,16 +287,26 @@ KeyWait ReadKeyWithin(Console& console, int passes) {
 
 std::optional<Key> ReadKey(Console& console) { return ReadKeyWithin(console, 1).key; }
 
-Key WaitForWholeKey(Console& console) {
+namespace {
+// However long it takes: the real terminal sleeps in one wait until the key comes.
+Key WaitForAnyKey(Console& console) {
   std::optional<Key> key;
   while (!(key = ReadKeyWithin(console, MayWaitLong(console) ? -1 : 1).key)) {
   }
-  console.pendingKeyText.clear();
   return *key;
 }
+}  // namespace
+
+Key WaitForWholeKey(Console& console) {
+  Key key = WaitForAnyKey(console);
+  console.pendingKeyText.clear();
+  return key;
+}
+
+void WaitForKeyLeavingIt(Console& console) { console.keptKey = WaitForAnyKey(console); }
 
 bool MayWaitLong(const Console& console) {
-  return console.pendingKeyText.empty() && MayWaitLong(console.terminal);
+  return console.pendingKeyText.empty() && !console.keptKey && MayWaitLong(console.terminal);
 }
 
 bool FocusOut(const Console& console) { return FocusOut(console.terminal); }

@@ -20,6 +20,8 @@ struct Console {
   std::array<std::string, 10> functionKeys;  ///< F1 to F10, at most 15 characters each
   bool keyLineOn = false;
   std::string pendingKeyText;  ///< characters a function key is still delivering
+  /// A key that ended a wait for a message without being used: the next read takes it first.
+  std::optional<Key> keptKey;
   int cursorStartLine = 6;
   int cursorStopLine = 7;
   Terminal terminal;
@@ -99,6 +101,9 @@ KeyWait ReadKeyWithin(Console& console, int passes);
 /// Waits as long as it takes for one key and takes it whole: the rest of a function key's
 /// string is not typed on. On the real terminal it sleeps in one wait until the key comes.
 Key WaitForWholeKey(Console& console);
+/// Waits as WaitForWholeKey does, but leaves the key (and the rest of a function key's string)
+/// for the next read: a message it ends costs the user nothing typed.
+void WaitForKeyLeavingIt(Console& console);
 /// Whether a wait may last longer than one poll (the real terminal, no key or function-key
 /// text waiting): only then is it worth counting the polls that would change nothing.
 bool MayWaitLong(const Console& console);

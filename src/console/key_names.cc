@@ -78,6 +78,7 @@ ScriptStep NamedStep(const std::string& name) {
 std::vector<ScriptStep> ParseKeys(std::string_view script) {
   std::vector<ScriptStep> steps;
   bool pasteRest = false;  // <paste-rest> before a key: it came in a paste after a line end
+  bool pasted = false;     // <paste> before a key: it came in a paste, before a line end
   size_t pos = 0;
   while (pos < script.size()) {
     if (script[pos] == '<') {
@@ -92,13 +93,16 @@ std::vector<ScriptStep> ParseKeys(std::string_view script) {
         repeat = ScriptNumber(std::string_view(name).substr(star + 1), 1, 100000, name);
         name.resize(star);
       }
-      if (name == "paste-rest") {
-        pasteRest = true;
+      if (name == "paste-rest" || name == "paste") {
+        pasteRest = name == "paste-rest";
+        pasted = true;
         continue;
       }
       ScriptStep step = NamedStep(name);
       step.key.pasteRest = pasteRest;
+      step.key.pasted = pasted;
       pasteRest = false;
+      pasted = false;
       for (int i = 0; i < repeat; ++i) steps.push_back(step);
       continue;
     }
@@ -109,17 +113,20 @@ std::vector<ScriptStep> ParseKeys(std::string_view script) {
     }
     Key key = TextKey(*code);
     key.pasteRest = pasteRest;
+    key.pasted = pasted;
     pasteRest = false;
+    pasted = false;
     steps.push_back({ScriptStep::kKey, key});
   }
   return steps;
 }
 
 std::string KeyName(const Key& key) {
-  if (key.pasteRest) {
+  if (key.pasted || key.pasteRest) {
     Key typed = key;
     typed.pasteRest = false;
-    return "<paste-rest>" + KeyName(typed);
+    typed.pasted = false;
+    return (key.pasteRest ? "<paste-rest>" : "<paste>") + KeyName(typed);
   }
   for (const KeyNameEntry& entry : KeyNames()) {
     if (entry.key == key) return "<" + entry.name + ">";

@@ -7,8 +7,8 @@
 #include <limits>
 #include <string>
 
-#include "testing/test_support.h"
-#include "testing/need_tool.h"
+#include "test/need_tool.h"
+#include "test/test_support.h"
 
 namespace keyform {
 namespace {
@@ -78,7 +78,7 @@ TEST(ReadNumber, DecimalAndExtendedForms) {
 // The real terminal takes the user's locale; one with a decimal comma must not change how a
 // typed number reads.
 TEST(ReadNumber, IgnoresTheLocalesDecimalComma) {
-  testing::TempDirectory locales;
+  test::TempDirectory locales;
   std::string command = "localedef -i de_DE -f UTF-8 '" + (locales / "de_DE.UTF-8").string() +
                         "' >/dev/null 2>&1";
   KEYFORM_NEED(std::system(command.c_str()) == 0, "cannot build a de_DE locale here");

@@ -35,6 +35,9 @@ struct Key {
   /// Came in a paste at or after its first line end: a field drops it, so that a paste never
   /// answers a prompt; the design editor takes it (a line end moves to the next row).
   bool pasteRest = false;
+  /// Came in a bracketed paste at all, its first line too: no answer to a question that
+  /// must be typed.
+  bool pasted = false;
   bool operator==(const Key&) const = default;
 };
 

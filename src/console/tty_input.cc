@@ -132,8 +132,10 @@ size_t SkipLength(const Pass& pass, std::string_view text) {
   return character.length;
 }
 
-// Every key goes in through here: from a paste's first line end on, the keys are its rest.
+// Every key goes in through here: a paste's keys are marked as pasted, and from its first line
+// end on as its rest.
 void Push(Pass& pass, Key key) {
+  key.pasted = pass.decoder.inPaste;
   if (pass.decoder.inPaste && pass.decoder.pastePastLineEnd) key.pasteRest = true;
   pass.keys.push_back(key);
 }

@@ -114,21 +114,26 @@ TEST(TtyInput, BytesThatAreNotUtf8AreTheirLatin1Characters) {
 }
 
 TEST(TtyInput, APasteIsTypedText) {
-  // From a paste's first line end on, its keys are its rest (a field drops them).
-  auto rest = [](Key key) {
-    key.pasteRest = true;
+  // Every key of a paste is marked as pasted; from its first line end on, as its rest too (a
+  // field drops those).
+  auto p = [](Key key) {
+    key.pasted = true;
     return key;
+  };
+  auto rest = [&](Key key) {
+    key.pasteRest = true;
+    return p(key);
   };
   const Key enter = rest({false, 13});
   const std::vector<Case> cases = {
-      {"text and line ends", "\033[200~ab\r\ncd\ne\rf\033[201~", {{false, 'a'}, {false, 'b'}, enter, rest({false, 'c'}), rest({false, 'd'}), enter, rest({false, 'e'}), enter, rest({false, 'f'})}},
-      {"an ESC inside is dropped, the rest typed", "\033[200~\033[31mX\033\033[201~\033", {{false, '['}, {false, '3'}, {false, '1'}, {false, 'm'}, {false, 'X'}}},
-      {"control bytes but a tab are dropped: nothing pasted is Backspace", "\033[200~a\b\x7f\x01\tb\0\033[201~", {{false, 'a'}, {false, 9}, {false, 'b'}}},
-      {"pasted glyphs are characters", "\033[200~←♪\033[201~", {TextKey(27), TextKey(13)}},
-      {"keys after the paste are keys again", "\033[200~3\r\033[201~\033[A\033|", {{false, '3'}, enter, {true, 72}, {false, 27}}},
-      {"a second paste starts with no rest", "\033[200~\ra\033[201~\033[200~b\033[201~", {enter, rest({false, 'a'}), {false, 'b'}}},
-      {"a paste's end cut by a pause longer than the paste's wait", "\033[200~a\033[20|1~b", {{false, 'a'}, {false, '['}, {false, '2'}, {false, '0'}, {false, '1'}, {false, '~'}, {false, 'b'}}},
-      {"a paste whose end is lost ends at a pause", "\033[200~a||\033|", {{false, 'a'}, {false, 27}}},
+      {"text and line ends", "\033[200~ab\r\ncd\ne\rf\033[201~", {p({false, 'a'}), p({false, 'b'}), enter, rest({false, 'c'}), rest({false, 'd'}), enter, rest({false, 'e'}), enter, rest({false, 'f'})}},
+      {"an ESC inside is dropped, the rest typed", "\033[200~\033[31mX\033\033[201~\033", {p({false, '['}), p({false, '3'}), p({false, '1'}), p({false, 'm'}), p({false, 'X'})}},
+      {"control bytes but a tab are dropped: nothing pasted is Backspace", "\033[200~a\b\x7f\x01\tb\0\033[201~", {p({false, 'a'}), p({false, 9}), p({false, 'b'})}},
+      {"pasted glyphs are characters", "\033[200~←♪\033[201~", {p(TextKey(27)), p(TextKey(13))}},
+      {"keys after the paste are keys again", "\033[200~3\r\033[201~\033[A\033|", {p({false, '3'}), enter, {true, 72}, {false, 27}}},
+      {"a second paste starts with no rest", "\033[200~\ra\033[201~\033[200~b\033[201~", {enter, rest({false, 'a'}), p({false, 'b'})}},
+      {"a paste's end cut by a pause longer than the paste's wait", "\033[200~a\033[20|1~b", {p({false, 'a'}), p({false, '['}), p({false, '2'}), p({false, '0'}), {false, '1'}, {false, '~'}, {false, 'b'}}},
+      {"a paste whose end is lost ends at a pause", "\033[200~a||\033|", {p({false, 'a'}), {false, 27}}},
       {"an end without a start", "\033[201~x", {{false, 'x'}}},
   };
   for (const Case& c : cases) {
@@ -145,7 +150,7 @@ TEST(TtyInput, APasteIsTypedText) {
   EXPECT_EQ(InputWait::kCharacter, PendingInput(decoder));
   DecodeInput(decoder, Table(), "\x80", keys);
   EXPECT_EQ(InputWait::kNone, PendingInput(decoder));
-  EXPECT_EQ((std::vector<Key>{{false, 'x'}, {false, 196}}), keys);
+  EXPECT_EQ((std::vector<Key>{p({false, 'x'}), {false, 196}}), keys);
 }
 
 TEST(TtyInput, FocusReportsAreNoKeys) {

@@ -102,9 +102,9 @@ TEST(AnsiImportTest, SgrColoursMapToPcColours) {
   };
   for (const Case& c : cases) {
     ImportedSkeleton read = Read(std::string(c.sgr) + std::string(kSkeletonRows * kRecordLength, 'x'));
-    EXPECT_EQ("x", read.rows[0].substr(0, 1)) << ::testing::PrintToString(std::string(c.sgr));
-    EXPECT_EQ(c.foreground, read.foreground) << ::testing::PrintToString(std::string(c.sgr));
-    EXPECT_EQ(c.background, read.background) << ::testing::PrintToString(std::string(c.sgr));
+    EXPECT_EQ("x", read.rows[0].substr(0, 1)) << testing::PrintToString(std::string(c.sgr));
+    EXPECT_EQ(c.foreground, read.foreground) << testing::PrintToString(std::string(c.sgr));
+    EXPECT_EQ(c.background, read.background) << testing::PrintToString(std::string(c.sgr));
   }
 }
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "convert/skeleton_formats.h"
-#include "testing/test_support.h"
+#include "test/test_support.h"
 #include "writer/basic_program.h"
 
 namespace keyform {
@@ -71,7 +71,7 @@ TEST(BasicImportTest, KeyformsOwnFileComesBackAsTheEditorShowsIt) {
     ImportSettings settings;
     std::optional<std::string> cause = ImportSkeleton(ImportFormat::kBasic, file, read, settings);
     ASSERT_FALSE(cause) << *cause;
-    std::array<std::string, kSkeletonRows> shown = testing::ShownRows(c.rows);
+    std::array<std::string, kSkeletonRows> shown = test::ShownRows(c.rows);
     shown[23][79] = ' ';
     EXPECT_EQ(shown, read.rows);
     EXPECT_TRUE(read.hasColours);

@@ -64,7 +64,7 @@ TEST(BinaryFormatsTest, XBinIsItsHeaderThenTheSameCells) {
 
 TEST(BinaryFormatsTest, BothReadBackTheCellsAndTheColours) {
   // Blinking, and never coloured: 0 on 0 everywhere keeps its characters and its colours.
-  for (auto [foreground, background] : {std::pair{21, 6}, std::pair{0, 0}}) {
+  for (auto [foreground, background] : {std::pair{21, 6}, std::pair{0, 0}, std::pair{16, 0}}) {
     SkeletonImage image = Varied();
     image.foreground = foreground;
     image.background = background;

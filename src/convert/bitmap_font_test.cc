@@ -7,8 +7,8 @@
 #include <cstdio>
 
 #include "console/cp437.h"
-#include "testing/test_support.h"
-#include "testing/need_tool.h"
+#include "test/need_tool.h"
+#include "test/test_support.h"
 
 namespace keyform {
 namespace {
@@ -201,13 +201,13 @@ TEST(BitmapFontTest, RefusesWhatIsNoUsableFontAndSaysWhy) {
 }
 
 TEST(BitmapFontTest, ReportsNameTheFileAndAMissingUnifontNamesThePackage) {
-  testing::TempDirectory directory;
+  test::TempDirectory directory;
   BitmapFont font;
   std::string missing = (directory / "none.hex").string();
   EXPECT_EQ(missing + ": cannot read: No such file or directory", ReadBitmapFont(missing, font));
 
   std::string text = (directory / "text.psf").string();
-  testing::WriteFile(text, "hello");
+  test::WriteFile(text, "hello");
   EXPECT_EQ(text + ": cannot read: Not a hex, PSF1 or PSF2 font", ReadBitmapFont(text, font));
 
   std::string other = (directory / "other.hex").string();
@@ -217,7 +217,7 @@ TEST(BitmapFontTest, ReportsNameTheFileAndAMissingUnifontNamesThePackage) {
             ReadFirstFont(nowhere, font));
 
   // The first candidate that exists is the one read.
-  testing::WriteFile(other, TestHexFont());
+  test::WriteFile(other, TestHexFont());
   EXPECT_EQ(std::nullopt, ReadFirstFont(nowhere, font));
   EXPECT_EQ(TestRow('A', 5), font.glyphs['A'][5]);
   EXPECT_EQ(std::nullopt, LoadFont(std::filesystem::path(other), font));

@@ -132,11 +132,15 @@ int BrightBackgroundCells(const CellGrid& grid) {
 
 namespace {
 
-// Every cell 0 on 0, as a skeleton whose colours were never chosen is exported.
+// Every cell 0 on 0, as a skeleton whose colours were never chosen is exported (or 16 on 0, its
+// blinking form, which a colour record may hold as well).
 bool NeverColoured(const CellGrid& grid) {
-  return std::all_of(grid.cells.begin(), grid.cells.end(), [](const ArtCell& cell) {
-    return cell.written && cell.foreground == 0 && cell.background == 0 && !cell.brightBackground;
-  });
+  int foreground = grid.cells[0].foreground;
+  return (foreground & 15) == 0 &&
+         std::all_of(grid.cells.begin(), grid.cells.end(), [&](const ArtCell& cell) {
+           return cell.written && cell.foreground == foreground && cell.background == 0 &&
+                  !cell.brightBackground;
+         });
 }
 
 void NoteCuts(const CellGrid& grid, ImportedSkeleton& out) {
@@ -168,7 +172,7 @@ void TakeCells(const CellGrid& grid, ImportedSkeleton& out) {
   NoteCuts(grid, out);
   out.hasColours = true;
   if (neverColoured) {
-    out.foreground = 0;
+    out.foreground = grid.cells[0].foreground;
     out.background = 0;
     return;
   }

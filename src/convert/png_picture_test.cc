@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/png_reader.h"
+#include "test/png_reader.h"
 
 namespace keyform {
 namespace {
 
-using testing::DecodedPng;
-using testing::DecodePng;
-using testing::PixelAt;
+using test::DecodedPng;
+using test::DecodePng;
+using test::PixelAt;
 
 // The PC's colours, written out here as the PC shows them.
 constexpr uint32_t kColours[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
@@ -41,7 +41,7 @@ std::array<std::string, kSkeletonRows> EveryByteRows() {
 
 // The cell at `row`, `column` (from 0) of `png` is `code` in `foreground` on `background`,
 // pixel for pixel, at scale 1 with no border.
-::testing::AssertionResult CellIs(const DecodedPng& png, const BitmapFont& font, int cellWidth,
+testing::AssertionResult CellIs(const DecodedPng& png, const BitmapFont& font, int cellWidth,
                                   int row, int column, int code, uint32_t foreground,
                                   uint32_t background) {
   for (int y = 0; y < kGlyphHeight; ++y) {
@@ -51,13 +51,13 @@ std::array<std::string, kSkeletonRows> EveryByteRows() {
       uint32_t want = lit ? foreground : background;
       uint32_t got = PixelAt(png, column * cellWidth + x, row * kGlyphHeight + y);
       if (got != want) {
-        return ::testing::AssertionFailure()
+        return testing::AssertionFailure()
                << "cell " << row << "," << column << " (code " << code << ") pixel " << x << ","
                << y << ": " << std::hex << got << " instead of " << want;
       }
     }
   }
-  return ::testing::AssertionSuccess();
+  return testing::AssertionSuccess();
 }
 
 TEST(PngPictureTest, EachCellIsItsGlyphInTheSkeletonsColoursForEveryForeground) {

@@ -70,12 +70,14 @@ struct DetectedFormat {
   const UnreadFormatEntry* unread = nullptr;
 };
 
-/// The format of `file` at `path` when --format does not name one: XBin magic, else a SAUCE
-/// record's DataType and FileType, else the extension (in any case).
+/// The format of `file` at `path` when --format does not name one: an extension (in any case) of
+/// a format keyform does not read, else XBin magic, else a SAUCE record's DataType and FileType,
+/// else the extension.
 DetectedFormat DetectImportFormat(std::string_view file, const std::filesystem::path& path);
 
 /// Reads `file` as `format` into `out`, adding a note when the rows hold bytes the redraw acts
-/// on; the cause when it cannot be read as that format.
+/// on, and for utf8 when the text holds ANSI escape sequences; the cause when it cannot be read as
+/// that format.
 std::optional<std::string> ImportSkeleton(ImportFormat format, std::string_view file,
                                           ImportedSkeleton& out,
                                           const ImportSettings& settings = {});

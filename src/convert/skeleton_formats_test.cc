@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "convert/sauce.h"
-#include "testing/test_support.h"
+#include "test/test_support.h"
 
 namespace keyform {
 namespace {
@@ -41,7 +41,7 @@ TEST(SkeletonFormatsTest, EveryExportReadsBackAsTheSameRowsAndColours) {
     ASSERT_FALSE(ImportSkeleton(entry.format, exported.bytes, read)) << entry.name;
     // BASIC lines paint the rows as the editor shows them, control codes acted on, and never
     // the last cell.
-    std::array<std::string, kSkeletonRows> painted = testing::ShownRows(image.rows);
+    std::array<std::string, kSkeletonRows> painted = test::ShownRows(image.rows);
     painted[23][79] = ' ';
     for (int r = 0; r < kSkeletonRows; ++r) {
       std::string expected = entry.format == ImportFormat::kBasic ? painted[r] : image.rows[r];

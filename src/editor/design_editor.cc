@@ -207,9 +207,8 @@ bool RunDesignEditorPass(Program& program) {
   bool due = keeper.due && ClockNow(program.console.terminal) >= keeper.dueAt;
   if (goOn && (edited || due)) {
     if (std::optional<FileError> error = KeepRecovery(program, false)) {
-      // As a failed save: told on row 24 until a key, then the skeleton is back.
-      ShowFileErrorUntilKey(program.console, *error);
-      RedrawSkeleton(program.console, program.store);
+      // Told over rows 23 and 24 until the next key, which is typed as any other.
+      ShowRecoveryFailure(program.console, *error);
     }
   }
   return goOn;

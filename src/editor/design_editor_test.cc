@@ -6,7 +6,7 @@
 #include "console/key_codes.h"
 #include "console/program_end.h"
 #include "program.h"
-#include "testing/test_support.h"
+#include "test/test_support.h"
 
 namespace keyform {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 const std::string kBlanks(80, ' ');
 
 // Skeleton 3: blank rows, white on blue, green border.
-const testing::SkeletonSetup kSkeleton3{.number = 3, .colours = " 7 1 2"};
+const test::SkeletonSetup kSkeleton3{.number = 3, .colours = " 7 1 2"};
 
 // Runs the editor: true when it was left with ESC, false when the script ran out inside it.
 bool Edit(Program& program) {
@@ -81,8 +81,8 @@ TEST(DesignEditorTest, KeysStoreMoveOrChangeNothing) {
       {"a<paste-rest><enter><paste-rest>b", 2, 2, {{1, 1, 'a'}, {2, 1, 'b'}}},
   };
   for (const Case& c : cases) {
-    testing::TempDirectory directory;
-    auto program = testing::LoadedSkeleton(directory.path(), std::string("<enter>") + c.keys, kSkeleton3);
+    test::TempDirectory directory;
+    auto program = test::LoadedSkeleton(directory.path(), std::string("<enter>") + c.keys, kSkeleton3);
     EXPECT_FALSE(Edit(*program)) << c.keys;
     std::string expected = std::string(24 * 80, ' ');
     for (auto [row, column, character] : c.stored) expected[(row - 1) * 80 + column - 1] = character;
@@ -94,8 +94,8 @@ TEST(DesignEditorTest, KeysStoreMoveOrChangeNothing) {
 }
 
 TEST(DesignEditorTest, EntryShowsHelpThenPauseThenTheSkeletonWithTheKeyLine) {
-  testing::TempDirectory directory;
-  auto program = testing::LoadedSkeleton(directory.path(), "<snap><f10><snap>", kSkeleton3);
+  test::TempDirectory directory;
+  auto program = test::LoadedSkeleton(directory.path(), "<snap><f10><snap>", kSkeleton3);
   program->store.rows[0].replace(0, 5, "Hello");
   SetFunctionKey(program->console, 1, Cp437FromUtf8("╔"));
   SetFunctionKey(program->console, 10, "xyz");  // its whole string ends the pause
@@ -118,10 +118,10 @@ TEST(DesignEditorTest, EntryShowsHelpThenPauseThenTheSkeletonWithTheKeyLine) {
 }
 
 TEST(DesignEditorTest, IdlePassesBlinkTheCursorCellAndNeverStoreTheGlyph) {
-  testing::TempDirectory directory;
+  test::TempDirectory directory;
   std::string script = "<enter>";
   for (int i = 0; i < 12; ++i) script += "<idle><snap>";
-  auto program = testing::LoadedSkeleton(directory.path(), script, kSkeleton3);
+  auto program = test::LoadedSkeleton(directory.path(), script, kSkeleton3);
   program->store.rows[0][0] = 'M';
   EXPECT_FALSE(Edit(*program));
   std::string shown;
@@ -141,8 +141,8 @@ TEST(DesignEditorTest, IdlePassesBlinkTheCursorCellAndNeverStoreTheGlyph) {
 }
 
 TEST(DesignEditorTest, BlinkStateCarriesOverAndTypingDoesNotAdvanceIt) {
-  testing::TempDirectory directory;
-  auto program = testing::LoadedSkeleton(directory.path(), "<enter><idle*3><esc>", kSkeleton3);
+  test::TempDirectory directory;
+  auto program = test::LoadedSkeleton(directory.path(), "<enter><idle*3><esc>", kSkeleton3);
   program->store.rows[0][0] = 'M';
   EXPECT_TRUE(Edit(*program));
   EXPECT_EQ(3, program->editor.blinkCount);
@@ -169,8 +169,8 @@ TEST(DesignEditorTest, StatusLineShowsPositionAndTheNameCutOrPaddedTo21) {
        "CURSOR ROW: 24  CURSOR COLUMN: 79       Skeleton Name: A name much longer th    "},
   };
   for (const Case& c : cases) {
-    testing::TempDirectory directory;
-    auto program = testing::LoadedSkeleton(directory.path(), "<enter>" + c.keys + "<snap>", kSkeleton3);
+    test::TempDirectory directory;
+    auto program = test::LoadedSkeleton(directory.path(), "<enter>" + c.keys + "<snap>", kSkeleton3);
     program->store.names[2] = c.name;
     program->editor.cursorPositionDisplay = true;
     SetFunctionKey(program->console, 1, "A");
@@ -184,8 +184,8 @@ TEST(DesignEditorTest, StatusLineShowsPositionAndTheNameCutOrPaddedTo21) {
 }
 
 TEST(DesignEditorTest, EscLeavesKeyLineOffWhiteOnBlackAndTheSkeletonBorder) {
-  testing::TempDirectory directory;
-  auto program = testing::LoadedSkeleton(directory.path(), "<enter>Hi<snap><esc>", kSkeleton3);
+  test::TempDirectory directory;
+  auto program = test::LoadedSkeleton(directory.path(), "<enter>Hi<snap><esc>", kSkeleton3);
   SetFunctionKey(program->console, 1, "A");
   EXPECT_TRUE(Edit(*program));
   EXPECT_EQ('1', CellAt(program->console.terminal.headless.snapshots.at(0), 25, 1).code);
@@ -208,8 +208,8 @@ TEST(DesignEditorTest, LineOperationsKeepTheCursorAndTheBlink) {
       {"<alt-i>", true, "      "},   {"<alt-e>", true, "      "},
   };
   for (const Case& c : cases) {
-    testing::TempDirectory directory;
-    auto program = testing::LoadedSkeleton(
+    test::TempDirectory directory;
+    auto program = test::LoadedSkeleton(
         directory.path(), std::string("<enter><down><down>abcdefg<left><left><idle*2><snap>") + c.keys + "<snap>",
         kSkeleton3);
     EXPECT_FALSE(Edit(*program)) << c.keys;
@@ -231,8 +231,8 @@ TEST(DesignEditorTest, APastedScreenIsStoredWithoutWaitsInTheLoop) {
   for (char& c : pasted) {
     if (c == '"' || c == '<') c = '.';
   }
-  testing::TempDirectory directory;
-  auto program = testing::LoadedSkeleton(directory.path(), "<enter><snap>", kSkeleton3);
+  test::TempDirectory directory;
+  auto program = test::LoadedSkeleton(directory.path(), "<enter><snap>", kSkeleton3);
   program->editor.cursorPositionDisplay = true;
   EXPECT_FALSE(Edit(*program));
   long pausedAtEntry = program->console.terminal.headless.pausedMilliseconds;
@@ -280,11 +280,11 @@ TEST(DesignEditorTest, TheCursorOverAStoredControlByteChangesOnlyItsOwnCell) {
     } else {
       for (int column = 1; column < 17; ++column) c.keys += "<right><snap><idle><snap><idle*3><snap>";
     }
-    testing::TempDirectory directory;
-    testing::SkeletonSetup skeleton = kSkeleton3;
+    test::TempDirectory directory;
+    test::SkeletonSetup skeleton = kSkeleton3;
     skeleton.rows = FramedRows();
     for (auto [row, column, byte] : c.bytes) skeleton.rows[row - 1][column - 1] = byte;
-    auto program = testing::LoadedSkeleton(directory.path(), "<enter><snap>" + c.keys, skeleton);
+    auto program = test::LoadedSkeleton(directory.path(), "<enter><snap>" + c.keys, skeleton);
     EXPECT_FALSE(Edit(*program)) << c.what;
     const auto& snapshots = program->console.terminal.headless.snapshots;
     const Screen& entry = snapshots.front();
@@ -325,11 +325,11 @@ TEST(DesignEditorTest, ATabNearTheLastCellNeverScrollsTheScreen) {
       {"<up><left><left><tab>", 23, 79},
   };
   for (const Case& c : cases) {
-    testing::TempDirectory directory;
-    testing::SkeletonSetup skeleton = kSkeleton3;
+    test::TempDirectory directory;
+    test::SkeletonSetup skeleton = kSkeleton3;
     skeleton.rows = FramedRows();
     auto program =
-        testing::LoadedSkeleton(directory.path(), std::string("<enter>") + c.keys + "<snap><esc>", skeleton);
+        test::LoadedSkeleton(directory.path(), std::string("<enter>") + c.keys + "<snap><esc>", skeleton);
     EXPECT_TRUE(Edit(*program)) << c.keys;
     ASSERT_EQ('\t', program->store.rows[c.row - 1][c.column - 1]) << c.keys;
     const Screen typed = program->console.terminal.headless.snapshots.back();

@@ -5,18 +5,18 @@
 #include "editor/line_ops.h"
 #include "program.h"
 #include "store/skeleton_files.h"
-#include "testing/test_support.h"
+#include "test/test_support.h"
 
 namespace keyform {
 namespace {
 
 TEST(FillWithBlanksTest, BlanksRowsCutsRow24AndResetsOnlyTheColourRecord) {
   for (size_t row24Length : {80u, 79u}) {
-    testing::TempDirectory directory;
-    testing::SkeletonSetup skeleton{.colours = "14 1 3" + std::string(34, ' ') + "Z"};
+    test::TempDirectory directory;
+    test::SkeletonSetup skeleton{.colours = "14 1 3" + std::string(34, ' ') + "Z"};
     skeleton.rows.fill(std::string(80, '#'));
     skeleton.rows[23].resize(row24Length);
-    auto program = testing::LoadedSkeleton(directory.path(), "", skeleton);
+    auto program = test::LoadedSkeleton(directory.path(), "", skeleton);
     Store& store = program->store;
     SaveLine(program->editor, program->store, 5);  // a saved row survives the fill
 

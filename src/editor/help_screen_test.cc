@@ -7,7 +7,7 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
-#include "testing/test_support.h"
+#include "test/test_support.h"
 
 namespace keyform {
 namespace {

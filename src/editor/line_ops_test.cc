@@ -6,15 +6,15 @@
 
 #include "console/program_end.h"
 #include "program.h"
-#include "testing/test_support.h"
+#include "test/test_support.h"
 
 namespace keyform {
 namespace {
 
 // Row i is 79 copies of the i-th capital and the i-th small letter in column 80, so that
 // where each row's body and each 80th character went can be read back at a glance.
-testing::SkeletonSetup Lettered(size_t row24Length) {
-  testing::SkeletonSetup skeleton{.colours = " 7 1 0"};
+test::SkeletonSetup Lettered(size_t row24Length) {
+  test::SkeletonSetup skeleton{.colours = " 7 1 0"};
   for (int i = 0; i < kSkeletonRows; ++i) {
     skeleton.rows[i] = std::string(79, static_cast<char>('A' + i)) + static_cast<char>('a' + i);
   }
@@ -105,7 +105,7 @@ TEST(LineOperationsTest, MoveRowsAndTheHiddenCellAsTheirRowCopiesSay) {
        "ABCDEFGHI JKLMNOPQRSTUVW/abcdefghi jklmnopqrstuv|"},
   };
   for (const Case& c : cases) {
-    auto program = testing::LoadedSkeleton({}, "", Lettered(c.row24Length));
+    auto program = test::LoadedSkeleton({}, "", Lettered(c.row24Length));
     c.run(*program);
     EXPECT_EQ(c.expected, Layout(program->store)) << c.name;
     EXPECT_EQ(c.row24Length, program->store.rows[23].size()) << c.name;
@@ -115,7 +115,7 @@ TEST(LineOperationsTest, MoveRowsAndTheHiddenCellAsTheirRowCopiesSay) {
 
 TEST(LineOperationsTest, SaveLineKeepsEightyCharactersAndLeavesTheScreenAlone) {
   for (size_t length : {80u, 79u}) {
-    auto program = testing::LoadedSkeleton({}, "", Lettered(length));
+    auto program = test::LoadedSkeleton({}, "", Lettered(length));
     Screen before = program->console.screen;
     SaveLine(program->editor, program->store, 24);
     EXPECT_EQ(std::string(79, 'X') + (length == 80 ? "x" : " "), program->editor.savedLine);
@@ -124,7 +124,7 @@ TEST(LineOperationsTest, SaveLineKeepsEightyCharactersAndLeavesTheScreenAlone) {
 }
 
 TEST(RedrawSkeletonTest, ShowsRowsInTheColourRecordsColoursWithoutTheHiddenCell) {
-  auto program = testing::LoadedSkeleton({}, "", Lettered(80));
+  auto program = test::LoadedSkeleton({}, "", Lettered(80));
   program->store.colourRecord.replace(0, 6, "14 1 3");
   program->store.foreground = 7;  // as after a fill: the numbers differ from the record
   SaveLine(program->editor, program->store, 1);          // leaves the screen as it was
@@ -143,8 +143,8 @@ TEST(RedrawSkeletonTest, ShowsRowsInTheColourRecordsColoursWithoutTheHiddenCell)
 }
 
 TEST(RedrawSkeletonTest, ReadsEachTwoCharacterColourField) {
-  for (const testing::ColourReading& c : testing::kColourReadings) {
-    auto program = testing::LoadedSkeleton({}, "", Lettered(80));
+  for (const test::ColourReading& c : test::kColourReadings) {
+    auto program = test::LoadedSkeleton({}, "", Lettered(80));
     program->store.colourRecord.replace(0, 6, c.record);
     RedrawSkeleton(program->console, program->store);
     EXPECT_EQ(c.foreground, program->store.foreground) << c.record;
@@ -157,7 +157,7 @@ TEST(RedrawSkeletonTest, ReadsEachTwoCharacterColourField) {
 
 TEST(RedrawSkeletonTest, ColoursNoScreenCanShowEndTheRunWithAReport) {
   for (const char* record : {"99 0 0", " 7 9 0", " 7 016", "-1 0 0"}) {
-    auto program = testing::LoadedSkeleton({}, "", Lettered(80));
+    auto program = test::LoadedSkeleton({}, "", Lettered(80));
     program->store.colourRecord.replace(0, 6, record);
     try {
       RedrawSkeleton(program->console, program->store);

@@ -11,12 +11,12 @@
 #include "console/number.h"
 #include "console/program_end.h"
 #include "program.h"
-#include "testing/test_support.h"
+#include "test/test_support.h"
 
 namespace keyform {
 namespace {
 
-using testing::MakeProgram;
+using test::MakeProgram;
 
 // Runs one field; a field that is still waiting when the keys run out is a failure here.
 const FieldResult& Finish(Program& program, std::string_view control, std::string_view defaultText = "",

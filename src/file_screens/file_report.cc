@@ -49,4 +49,31 @@ void ShowFileErrorUntilKey(Console& console, const FileError& error) {
   WaitForWholeKey(console);
 }
 
+void ShowRecoveryFailure(Console& console, const FileError& error) {
+  const Screen saved = console.screen;
+  const int row = console.cursorRow, column = console.cursorColumn;
+  const int foreground = console.foreground, background = console.background;
+  std::vector<std::string> rows = FileErrorRows(error);
+  if (error.action == kCannotWrite) {
+    rows.emplace_back(kNoCrashCopyRow);
+    rows.back().resize(kReportWidth, ' ');
+  }
+  const int first = 25 - static_cast<int>(rows.size());
+  SetColor(console, 7, 0);
+  for (int at = first; const std::string& text : rows) {
+    Locate(console, at++, 1);
+    PrintGlyphs(console, text);
+  }
+  WaitForKeyLeavingIt(console);
+  // The screen under the message comes back: the key goes on to whatever was there.
+  for (int covered = first; covered <= 24; ++covered) {
+    for (int at = 1; at <= kScreenColumns; ++at) {
+      CellAt(console.screen, covered, at) = CellAt(saved, covered, at);
+    }
+  }
+  console.cursorRow = row;
+  console.cursorColumn = column;
+  SetColor(console, foreground, background);
+}
+
 }  // namespace keyform

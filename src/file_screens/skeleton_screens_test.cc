@@ -12,15 +12,15 @@
 #include "console/console.h"
 #include "field/field.h"
 #include "store/skeleton_files.h"
-#include "testing/ordinary_user.h"
-#include "testing/test_support.h"
+#include "test/ordinary_user.h"
+#include "test/test_support.h"
 
 namespace keyform {
 namespace {
 
-using testing::ReadFile;
-using testing::TempDirectory;
-using testing::WriteFile;
+using test::ReadFile;
+using test::TempDirectory;
+using test::WriteFile;
 
 std::string DefaultNamesBytes() {
   std::string bytes;
@@ -46,7 +46,7 @@ std::string Row24(const Program& program) { return RowText(program.console.scree
 
 TEST(SkeletonFilesTest, FirstUseCreatesBothFilesAndShowsTheCounterInBlack) {
   TempDirectory directory;
-  auto program = testing::MakeProgram(directory.path(), "");
+  auto program = test::MakeProgram(directory.path(), "");
   ASSERT_FALSE(PrepareSkeletonFiles(*program));
 
   std::string names = ReadFile(directory / "SKELETON.MNU");
@@ -70,7 +70,7 @@ TEST(SkeletonFilesTest, SecondStartChangesNothingAndShowsNothing) {
   std::string data = PatternData(std::string(64, '\0'));
   WriteFile(directory / "SKELETON.MNU", names);
   WriteFile(directory / "SKELETON.DAT", data);
-  auto program = testing::MakeProgram(directory.path(), "");
+  auto program = test::MakeProgram(directory.path(), "");
   Screen before = program->console.screen;
 
   ASSERT_FALSE(PrepareSkeletonFiles(*program));
@@ -91,7 +91,7 @@ TEST(SkeletonFilesTest, OnlyTheMissingFileIsCreated) {
     TempDirectory directory;
     if (std::string(c.missing) != "SKELETON.MNU") WriteFile(directory / "SKELETON.MNU", userNames);
     if (std::string(c.missing) != "SKELETON.DAT") WriteFile(directory / "SKELETON.DAT", userData);
-    auto program = testing::MakeProgram(directory.path(), "");
+    auto program = test::MakeProgram(directory.path(), "");
     ASSERT_FALSE(PrepareSkeletonFiles(*program)) << c.missing;
 
     bool namesMade = std::string(c.missing) == "SKELETON.MNU";
@@ -108,7 +108,7 @@ TEST(SkeletonFilesTest, ATestOpenThatFailsForAnotherReasonStopsWithoutSetUp) {
   {
     TempDirectory directory;
     std::filesystem::create_directory(directory / "SKELETON.MNU");
-    auto program = testing::MakeProgram(directory.path(), "");
+    auto program = test::MakeProgram(directory.path(), "");
     std::optional<FileError> error = PrepareSkeletonFiles(*program);
     ASSERT_TRUE(error);
     EXPECT_EQ("SKELETON.MNU", error->fileName);
@@ -120,9 +120,9 @@ TEST(SkeletonFilesTest, ATestOpenThatFailsForAnotherReasonStopsWithoutSetUp) {
     TempDirectory directory;
     WriteFile(directory / "SKELETON.MNU", DefaultNamesBytes());
     WriteFile(directory / "SKELETON.DAT", "x");
-    std::string outcome = testing::OutcomeAsOrdinaryUser(directory.path(), [&] {
+    std::string outcome = test::OutcomeAsOrdinaryUser(directory.path(), [&] {
       ::chmod((directory / "SKELETON.DAT").c_str(), 0);
-      auto program = testing::MakeProgram(directory.path(), "");
+      auto program = test::MakeProgram(directory.path(), "");
       std::optional<FileError> error = PrepareSkeletonFiles(*program);
       ::chmod((directory / "SKELETON.DAT").c_str(), 0600);
       return error ? error->fileName : std::string("no error");
@@ -174,7 +174,7 @@ TEST(SkeletonFilesTest, NamesFileReading) {
 
 TEST(SkeletonFilesTest, NamesRoundTripThroughTheFile) {
   TempDirectory directory;
-  auto program = testing::MakeProgram(directory.path(), "");
+  auto program = test::MakeProgram(directory.path(), "");
   ASSERT_FALSE(PrepareSkeletonFiles(*program));
   std::array<std::string, 20> names = DefaultNames();
   names[0] = "Accounts, 1989";
@@ -184,14 +184,14 @@ TEST(SkeletonFilesTest, NamesRoundTripThroughTheFile) {
   ASSERT_FALSE(WriteSkeletonNames(program->store, program->directory));
   EXPECT_EQ(FormatNamesFile(names), ReadFile(directory / "SKELETON.MNU"));
 
-  auto second = testing::MakeProgram(directory.path(), "");
+  auto second = test::MakeProgram(directory.path(), "");
   ASSERT_FALSE(ReadSkeletonNames(*second));
   EXPECT_EQ(names, second->store.names);
   EXPECT_EQ("Reading Skeleton Menu ...", Row24(*second).substr(0, 25));
 }
 
 TEST(SkeletonFilesTest, ColourRecordReadings) {
-  for (const testing::ColourReading& c : testing::kColourReadings) {
+  for (const test::ColourReading& c : test::kColourReadings) {
     Store store;
     store.colourRecord = c.record + std::string(74, ' ');
     store.foreground = store.background = store.border = 9;
@@ -207,7 +207,7 @@ TEST(SkeletonFilesTest, LoadingSkeleton20ReadsRecords476To500Only) {
   std::string data = PatternData(std::string(64, '\x1a'));
   data.replace(499 * 80, 6, "14 1 0");
   WriteFile(directory / "SKELETON.DAT", data);
-  auto program = testing::MakeProgram(directory.path(), "");
+  auto program = test::MakeProgram(directory.path(), "");
   ASSERT_FALSE(LoadSkeleton(*program, 20));
 
   const Store& store = program->store;
@@ -228,7 +228,7 @@ TEST(SkeletonFilesTest, SavingWrites25RecordsAndLeavesTheRestAndTheFillerAlone) 
   TempDirectory directory;
   std::string data = PatternData(std::string(64, '\x1a'));
   WriteFile(directory / "SKELETON.DAT", data);
-  auto program = testing::MakeProgram(directory.path(), "");
+  auto program = test::MakeProgram(directory.path(), "");
   ASSERT_FALSE(LoadSkeleton(*program, 3));
   Store& store = program->store;
   for (int k = 0; k < 24; ++k) store.rows[k] = std::string(80, static_cast<char>('a' + k));
@@ -253,18 +253,18 @@ TEST(SkeletonFilesTest, Row24KeepsItsLengthWhenLoaded) {
   std::string data = PatternData();
   WriteFile(directory / "SKELETON.DAT", data);
   for (size_t length : {80u, 79u}) {
-    auto program = testing::MakeProgram(directory.path(), "");
+    auto program = test::MakeProgram(directory.path(), "");
     program->store.rows[23].resize(length, ' ');
     ASSERT_FALSE(LoadSkeleton(*program, 1));
     EXPECT_EQ(PatternRecord(24).substr(0, length), program->store.rows[23]);
   }
 
   // A row 24 saved with 79 characters loads, in a later run, with a blank 80th character.
-  auto cut = testing::MakeProgram(directory.path(), "");
+  auto cut = test::MakeProgram(directory.path(), "");
   ASSERT_FALSE(LoadSkeleton(*cut, 1));
   cut->store.rows[23] = std::string(79, 'z');
   ASSERT_FALSE(SaveSkeleton(*cut));
-  auto later = testing::MakeProgram(directory.path(), "");
+  auto later = test::MakeProgram(directory.path(), "");
   ASSERT_FALSE(LoadSkeleton(*later, 1));
   EXPECT_EQ(std::string(79, 'z') + ' ', later->store.rows[23]);
 }
@@ -273,7 +273,7 @@ TEST(SkeletonFilesTest, AShortDataFileIsAnErrorAndIsLeftAlone) {
   TempDirectory directory;
   std::string data = PatternData().substr(0, 39999);
   WriteFile(directory / "SKELETON.DAT", data);
-  auto program = testing::MakeProgram(directory.path(), "");
+  auto program = test::MakeProgram(directory.path(), "");
   std::optional<FileError> error = LoadSkeleton(*program, 1);
   ASSERT_TRUE(error);
   EXPECT_EQ("SKELETON.DAT", error->fileName);
@@ -301,7 +301,7 @@ TEST(SkeletonFilesTest, ASaveOnAFullDiskLeavesTheOldFile) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       std::signal(SIGXFSZ, SIG_IGN);
-      auto program = testing::MakeProgram(directory.path(), "");
+      auto program = test::MakeProgram(directory.path(), "");
       bool loaded = !LoadSkeleton(*program, 2);
       program->store.rows[0] = std::string(80, '#');
       rlimit limit{size, size};
@@ -332,8 +332,8 @@ TEST(SkeletonFilesTest, WriteProtection) {
     std::string data = PatternData();
     WriteFile(directory / "SKELETON.DAT", data);
     WriteFile(directory / "SKELETON.MNU", DefaultNamesBytes());
-    std::string outcome = testing::OutcomeAsOrdinaryUser(directory.path(), [&] {
-      auto program = testing::MakeProgram(directory.path(), "");
+    std::string outcome = test::OutcomeAsOrdinaryUser(directory.path(), [&] {
+      auto program = test::MakeProgram(directory.path(), "");
       if (LoadSkeleton(*program, 2)) return std::string("not loaded");
       program->store.rows[0] = std::string(80, '#');
       program->store.names[0] = "changed";
@@ -393,8 +393,8 @@ TEST(SkeletonFilesTest, ASaveThatMustNotReplaceTheFileWritesTheRecordsInPlace) {
     if (what == "another user's file") {
       ASSERT_EQ(0, ::chown(path.c_str(), 65534, 65534));
     }
-    ino_t inode = testing::Inode(path);
-    auto program = testing::MakeProgram(directory.path(), "");
+    ino_t inode = test::Inode(path);
+    auto program = test::MakeProgram(directory.path(), "");
     ASSERT_FALSE(LoadSkeleton(*program, 20)) << what;
     program->store.rows[23] = std::string(79, '$');
     program->store.colourRecord.replace(0, 6, "14 1 0");
@@ -404,7 +404,7 @@ TEST(SkeletonFilesTest, ASaveThatMustNotReplaceTheFileWritesTheRecordsInPlace) {
     expected.replace(499 * 80 - 80, 80, std::string(79, '$') + ' ');
     expected.replace(499 * 80, 6, "14 1 0");
     EXPECT_EQ(expected, ReadFile(path)) << what;
-    EXPECT_EQ(c.inPlace, inode == testing::Inode(path)) << what;
+    EXPECT_EQ(c.inPlace, inode == test::Inode(path)) << what;
     if (what == "a second hard link") {
       EXPECT_EQ(expected, ReadFile(directory / "OTHER"));
     }
@@ -430,7 +430,7 @@ TEST(SkeletonFilesTest, HugeSparseFilesAreReadOnlyAsFarAsNeeded) {
   rusage before {};
   ::getrusage(RUSAGE_SELF, &before);
 
-  auto program = testing::MakeProgram(directory.path(), "");
+  auto program = test::MakeProgram(directory.path(), "");
   ASSERT_FALSE(ReadSkeletonNames(*program));
   EXPECT_EQ(DefaultNames(), program->store.names);
   ASSERT_FALSE(LoadSkeleton(*program, 7));

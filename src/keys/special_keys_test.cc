@@ -6,13 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "console/cp437.h"
-#include "testing/test_support.h"
+#include "test/test_support.h"
 
 namespace keyform {
 namespace {
 
-using testing::MakeProgram;
-using testing::TempDirectory;
+using test::MakeProgram;
+using test::TempDirectory;
 
 // The keys as start-up leaves them: chart entries 33, 19, 32, 20, 37, 18, 6, 7, 55 and 52.
 const std::array<std::string, 10> kStartUpKeys = {"\xC9", "\xBB", "\xC8", "\xBC", "\xCD",

@@ -4,17 +4,17 @@
 
 #include "console/cp437.h"
 #include "store/skeleton_files.h"
-#include "testing/test_support.h"
-#include "tests/whole_run.h"
+#include "test/test_support.h"
+#include "test/whole_run.h"
 
 namespace keyform {
 namespace {
 
-using testing::AfterBanners;
-using testing::ReadFile;
-using testing::RunScript;
-using testing::TempDirectory;
-using testing::WriteFile;
+using test::AfterBanners;
+using test::ReadFile;
+using test::RunScript;
+using test::TempDirectory;
+using test::WriteFile;
 
 std::string Repeat(std::string_view keys, int times) {
   std::string script;
@@ -31,7 +31,7 @@ TEST(CatalogueMenuTest, ShowsTheFrameTheNamesAndTheMenuLine) {
   names[9] = "tab\there";
   WriteFile(directory / "SKELETON.MNU", FormatNamesFile(names));
   WriteFile(directory / "SKELETON.DAT", std::string(40000, ' '));
-  testing::Run run = RunScript(directory.path(), AfterBanners(""));
+  test::Run run = RunScript(directory.path(), AfterBanners(""));
   ASSERT_TRUE(run.end.inputEnded);
   const Screen& screen = run.screen();
 
@@ -58,7 +58,7 @@ TEST(CatalogueMenuTest, ShowsTheFrameTheNamesAndTheMenuLine) {
 
 TEST(CatalogueMenuTest, RefusesEverythingButOneTwoOrThree) {
   TempDirectory directory;
-  testing::Run run = RunScript(directory.path(), AfterBanners("40a9<esc><enter><snap>3<enter>"));
+  test::Run run = RunScript(directory.path(), AfterBanners("40a9<esc><enter><snap>3<enter>"));
   EXPECT_FALSE(run.end.inputEnded);
   EXPECT_EQ(0, run.end.status);
   EXPECT_EQ(4, run.program->console.terminal.headless.bells);
@@ -81,7 +81,7 @@ TEST(CatalogueMenuTest, RenamingKeepsChangesBeforeEscAndEmptiedNames) {
   TempDirectory directory;
   std::string clear = Repeat("<del>", 13);
   // Name 1 becomes "Accounts, 1989", name 2 is emptied, name 3 becomes "Third", ESC at name 5.
-  testing::Run run = RunScript(
+  test::Run run = RunScript(
       directory.path(), AfterBanners("1<enter>" + clear + "Accounts, 1989<enter>" + clear +
                                      "<enter>" + clear + "Third<enter><enter><snap><esc><snap>"));
   std::array<std::string, 20> expected = DefaultNames();
@@ -114,7 +114,7 @@ TEST(CatalogueMenuTest, ControlBytesInANameAreShownAsGlyphsInItsField) {
   names[1] = "\x1d\x1c\x0b\x1e\x1f";  // the cursor moves
   WriteFile(directory / "SKELETON.MNU", FormatNamesFile(names));
   WriteFile(directory / "SKELETON.DAT", std::string(40000, ' '));
-  testing::Run run = RunScript(directory.path(), AfterBanners("1<enter><enter><snap><esc>"));
+  test::Run run = RunScript(directory.path(), AfterBanners("1<enter><enter><snap><esc>"));
   const Screen& renaming = run.program->console.terminal.headless.snapshots.at(0);
   EXPECT_EQ(names[0] + std::string(13, ' '), RowText(renaming, 13).substr(5, 20))
       << ScreenDump(renaming);
@@ -131,7 +131,7 @@ TEST(CatalogueMenuTest, TwentyEntersRewriteTheNamesUnchanged) {
   std::string names = FormatNamesFile(DefaultNames()) + std::string(40, '\x1a');
   WriteFile(directory / "SKELETON.MNU", names);
   WriteFile(directory / "SKELETON.DAT", std::string(40000, ' '));
-  testing::Run run =
+  test::Run run =
       RunScript(directory.path(), AfterBanners("1<enter>" + Repeat("<enter>", 20) + "<snap>"));
   ASSERT_EQ(1u, run.program->console.terminal.headless.snapshots.size());
   EXPECT_EQ("Function: ", RowText(run.program->console.terminal.headless.snapshots[0], 24).substr(0, 10));
@@ -142,8 +142,8 @@ TEST(CatalogueMenuTest, TheNumberFieldTakesOnly1To20) {
   for (std::string_view seven : {"7", "07"}) {
     TempDirectory directory;
     WriteFile(directory / "SKELETON.MNU", FormatNamesFile(DefaultNames()));
-    WriteFile(directory / "SKELETON.DAT", testing::NumberedRecords("."));
-    testing::Run run = RunScript(
+    WriteFile(directory / "SKELETON.DAT", test::NumberedRecords("."));
+    test::Run run = RunScript(
         directory.path(),
         AfterBanners("2<enter>0<enter>21<enter>-1<enter>.5<enter><esc><snap>" + std::string(seven) +
                      "<enter>"));

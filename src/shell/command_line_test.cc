@@ -42,7 +42,7 @@ TEST(CommandLineTest, ParsingFindsTheCommandItsOperandsAndOptions) {
   };
   for (const Case& c : cases) {
     ParsedCommandLine parsed = ParseCommandLine(c.arguments);
-    std::string shown = ::testing::PrintToString(c.arguments);
+    std::string shown = testing::PrintToString(c.arguments);
     ASSERT_FALSE(parsed.mistake) << shown << ": " << *parsed.mistake;
     EXPECT_EQ(c.command, parsed.line.command) << shown;
     EXPECT_EQ(c.operands, parsed.line.operands) << shown;
@@ -74,7 +74,7 @@ TEST(CommandLineTest, ParsingNamesTheMistake) {
   };
   for (const Case& c : cases) {
     ParsedCommandLine parsed = ParseCommandLine(c.arguments);
-    ASSERT_TRUE(parsed.mistake) << ::testing::PrintToString(c.arguments);
+    ASSERT_TRUE(parsed.mistake) << testing::PrintToString(c.arguments);
     EXPECT_EQ(c.mistake, *parsed.mistake);
   }
 }

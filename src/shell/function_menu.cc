@@ -75,17 +75,18 @@ Place ExitProgram(Program& program) {
 
 void KeepRecoveryNow(Program& program) {
   if (std::optional<FileError> error = KeepRecovery(program, true)) {
-    ShowFileErrorUntilKey(program.console, *error);
+    ShowRecoveryFailure(program.console, *error);
   }
 }
 
 Place RunFunctionMenu(Program& program) {
   for (;;) {
     // What the last choice changed (the editor, the fill, the colours, the writer's cut of row
-    // 24) is kept before the menu waits: nothing else wakes it before the next key.
-    KeepRecoveryNow(program);
+    // 24) is kept before the menu waits: nothing else wakes it before the next key. A failure
+    // is told over the menu.
     ClearScreen(program.console);
     ShowFunctionMenuScreen(program);
+    KeepRecoveryNow(program);
     RunField(program, "24010117Ow");
     switch (RunField(program, "24600102KwMD").choice) {
       case 1:

@@ -5,20 +5,20 @@
 
 #include "console/cp437.h"
 #include "store/skeleton_files.h"
-#include "testing/test_support.h"
-#include "tests/whole_run.h"
+#include "test/test_support.h"
+#include "test/whole_run.h"
 
 namespace keyform {
 namespace {
 
-using testing::AfterBanners;
-using testing::Inode;
-using testing::ReadFile;
-using testing::RunScript;
-using testing::TempDirectory;
-using testing::WriteFile;
+using test::AfterBanners;
+using test::Inode;
+using test::ReadFile;
+using test::RunScript;
+using test::TempDirectory;
+using test::WriteFile;
 
-std::string PatternData() { return testing::NumberedRecords("ABCDEFGHIJKLMNOPQRSTUVWXYZ"); }
+std::string PatternData() { return test::NumberedRecords("ABCDEFGHIJKLMNOPQRSTUVWXYZ"); }
 
 void PrepareFiles(const TempDirectory& directory, const std::string& data) {
   WriteFile(directory / "SKELETON.MNU", FormatNamesFile(DefaultNames()));
@@ -61,7 +61,7 @@ TEST(FunctionMenuTest, ScreenRows) {
 TEST(FunctionMenuTest, RefusesEverythingButOneToEightAndRedrawsAfter4And5) {
   TempDirectory directory;
   PrepareFiles(directory, PatternData());
-  testing::Run run = RunScript(
+  test::Run run = RunScript(
       directory.path(),
       AfterBanners("2<enter>1<enter>90a<esc><enter><snap>4<enter><snap>5<enter>"));
   const Program& program = *run.program;
@@ -72,7 +72,7 @@ TEST(FunctionMenuTest, RefusesEverythingButOneToEightAndRedrawsAfter4And5) {
   EXPECT_FALSE(program.editor.cursorPositionDisplay);
   ExpectMenuScreen(run.screen());
 
-  testing::Run on = RunScript(directory.path(), AfterBanners("2<enter>1<enter>4<enter>"));
+  test::Run on = RunScript(directory.path(), AfterBanners("2<enter>1<enter>4<enter>"));
   EXPECT_TRUE(on.program->editor.cursorPositionDisplay);
 }
 
@@ -81,7 +81,7 @@ TEST(FunctionMenuTest, Choice8StraightAfterSelectionWritesTheSameRecordsBack) {
   std::string data = PatternData() + std::string(64, '\x1a');
   PrepareFiles(directory, data);
   ino_t before = Inode(directory / "SKELETON.DAT");
-  testing::Run run = RunScript(directory.path(), AfterBanners("2<enter>5<enter>8<enter><snap>"));
+  test::Run run = RunScript(directory.path(), AfterBanners("2<enter>5<enter>8<enter><snap>"));
   EXPECT_EQ(data, ReadFile(directory / "SKELETON.DAT"));
   EXPECT_NE(before, Inode(directory / "SKELETON.DAT")) << "the file was written";
   ASSERT_EQ(1u, run.program->console.terminal.headless.snapshots.size());
@@ -104,7 +104,7 @@ TEST(FunctionMenuTest, FillThenChoice8StoresBlankRowsAndTheFillColours) {
 
 TEST(FunctionMenuTest, ExitLeavesOnlyTheEndLine) {
   TempDirectory directory;
-  testing::Run run = RunScript(directory.path(), AfterBanners("3<enter>"));
+  test::Run run = RunScript(directory.path(), AfterBanners("3<enter>"));
   EXPECT_EQ(0, run.end.status);
   EXPECT_FALSE(run.end.inputEnded);
   EXPECT_EQ("", run.end.report);
@@ -119,14 +119,14 @@ TEST(FunctionMenuTest, ExitLeavesOnlyTheEndLine) {
 // Runs the script on a thread whose stack is painted first; returns the stack's high-water
 // mark in bytes.
 size_t StackUsedBy(const std::filesystem::path& directory, const std::string& script,
-                   testing::Run& run) {
+                   test::Run& run) {
   constexpr size_t kStackSize = 4 * 1024 * 1024;
   constexpr unsigned char kPaint = 0xA5;
   std::vector<unsigned char> stack(kStackSize, kPaint);
   struct Job {
     const std::filesystem::path* directory;
     const std::string* script;
-    testing::Run* run;
+    test::Run* run;
   } job{&directory, &script, &run};
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
@@ -162,10 +162,10 @@ TEST(FunctionMenuTest, GoingBackAndForthDoesNotDeepenTheStack) {
   TempDirectory directory;
   std::string data = PatternData();
   PrepareFiles(directory, data);
-  testing::Run few, many;
+  test::Run few, many;
   size_t fewUsed = StackUsedBy(directory.path(), RoundTrips(2), few);
   size_t manyUsed = StackUsedBy(directory.path(), RoundTrips(2000), many);
-  for (const testing::Run* run : {&few, &many}) {
+  for (const test::Run* run : {&few, &many}) {
     EXPECT_EQ(0, run->end.status);
     EXPECT_FALSE(run->end.inputEnded);
     EXPECT_EQ("Skeleton Generator Program Ended", RowText(run->screen(), 1).substr(0, 32));

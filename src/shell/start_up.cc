@@ -168,6 +168,8 @@ void DrawBanner(Program& program, std::span<const std::string_view> rows, bool r
 constexpr int kRecoveryTextColumn = 6;
 constexpr int kRecoveryNamesRow = 11;
 constexpr int kRecoveryNamesPerColumn = 10;
+// A login name is cut to this on the offer, so that the line stays inside the frame.
+constexpr size_t kShownUserLength = 16;
 
 std::string TwoDigits(int number) {
   std::string digits = std::to_string(number);
@@ -195,8 +197,9 @@ void ShowRecoveryScreen(Program& program, const RecoveryContents& contents) {
   SetColor(console, 7, 0, 0);
   PrintPanel(console, kRecoveryRows);
   PutText(console, 6, kRecoveryTextColumn,
-          "Left unsaved at " + RecoveryTimeText(contents.time) + " by keyform process " +
-              std::to_string(contents.pid) + ":");
+          "Left unsaved at " + RecoveryTimeText(contents.time) + " by " +
+              contents.user.substr(0, kShownUserLength) + " (keyform process " +
+              std::to_string(contents.pid) + "):");
   PutText(console, 8, kRecoveryTextColumn,
           contents.number == 0
               ? "No skeleton; only names typed in the catalogue."
@@ -215,25 +218,40 @@ void ShowRecoveryScreen(Program& program, const RecoveryContents& contents) {
   PutText(console, 24, 1, "Type R to restore the unsaved work or D to discard it.");
 }
 
+// The answer typed at the offer: 'R' or 'D'. Every other key rings the bell; nothing of a paste
+// is an answer (a text pasted there by mistake must not restore or discard the work), and a
+// paste rings it once.
+char ReadOfferAnswer(Console& console) {
+  bool inPaste = false;
+  for (;;) {
+    Key key = WaitForWholeKey(console);
+    if (key.pasted) {
+      if (!inPaste) Beep(console);
+      inPaste = true;
+      continue;
+    }
+    inPaste = false;
+    int code = key.extended ? 0 : key.code;
+    if (code == 'r' || code == 'R') return 'R';
+    if (code == 'd' || code == 'D') return 'D';
+    Beep(console);
+  }
+}
+
 // Until R or D: R writes the work into the skeleton files and removes the recovery file,
-// D only removes it; every other key rings the bell. A write that fails is told on row 24
-// and the choice is offered again.
-void OfferRecovery(Program& program, const RecoveryContents& contents) {
+// D only removes it. A write that fails is told on row 24 and the choice is offered again.
+void OfferRecovery(Program& program, const FoundRecovery& found) {
+  const RecoveryContents& contents = found.contents;
   Console& console = program.console;
   for (;;) {
     ShowRecoveryScreen(program, contents);
-    Key key = WaitForWholeKey(console);
-    int code = key.extended ? 0 : key.code;
-    if (code == 'r' || code == 'R') {
+    if (ReadOfferAnswer(console) == 'R') {
       if (std::optional<FileError> error = RestoreRecovery(contents, program.directory)) {
         ShowFileErrorUntilKey(console, *error);
         continue;
       }
-    } else if (code != 'd' && code != 'D') {
-      Beep(console);
-      continue;
     }
-    if (std::optional<FileError> error = RemoveRecoveryFile(program.directory)) {
+    if (std::optional<FileError> error = RemoveRecoveryFile(program.directory, found.file)) {
       ShowFileErrorUntilKey(console, *error);
     }
     ClearScreen(console);
@@ -268,7 +286,7 @@ Place RunStartUp(Program& program) {
       throw ProgramEnd::Failure(FileErrorReport(*found.error) +
                                 "; it is left as it is: move it away to start keyform here");
     }
-    OfferRecovery(program, found.contents);
+    OfferRecovery(program, found);
     SetColor(console, 7, 0);
   }
   if (!program.quick) ShowCreditScreen(program);

@@ -6,15 +6,15 @@
 #include "console/cp437.h"
 #include "field/field.h"
 #include "store/skeleton_files.h"
-#include "testing/test_support.h"
+#include "test/test_support.h"
 
 namespace keyform {
 namespace {
 
-using testing::MakeProgram;
-using testing::ReadFile;
-using testing::TempDirectory;
-using testing::WriteFile;
+using test::MakeProgram;
+using test::ReadFile;
+using test::TempDirectory;
+using test::WriteFile;
 
 std::string Cp437(std::string_view utf8) { return Cp437FromUtf8(utf8); }
 

@@ -9,13 +9,13 @@
 #include <csignal>
 #include <set>
 
-#include "testing/test_support.h"
+#include "test/test_support.h"
 
 namespace keyform {
 namespace {
 
-using testing::TempDirectory;
-using testing::WriteFile;
+using test::TempDirectory;
+using test::WriteFile;
 
 TEST(DirectoryLock, TheHolderIsFoundInTheKernelsTableOfLocks) {
   const dev_t device = makedev(0xfe, 0x01);

@@ -51,24 +51,6 @@ FileError AccessFailure(const FileDirectory& directory, const std::filesystem::p
   return FileErrorFromErrno(ShownName(directory, name), action, error);
 }
 
-// A temporary name beside `base` that nothing else uses: created here, open for writing.
-int CreateTemporary(int parentFd, const std::string& base, std::string& temporary) {
-  static constexpr char kLetters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    unsigned char random[6] = {};
-    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-      for (unsigned char& byte : random) byte = static_cast<unsigned char>(::rand());
-    }
-    temporary = base + std::string(kTemporaryInfix);
-    for (unsigned char byte : random) temporary += kLetters[byte % (sizeof kLetters - 1)];
-    int fd = ::openat(parentFd, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
-}
-
 // Why a copy could not be made that a write in place can do without: no leave to write the
 // directory, no room for a second copy.
 bool InPlaceCanDo(int error) {
@@ -93,6 +75,23 @@ int OpenParent(const FileDirectory& directory, const std::filesystem::path& targ
 }
 
 }  // namespace
+
+int CreateTemporary(int parentFd, const std::string& base, std::string& temporary) {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[6] = {};
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+      for (unsigned char& byte : random) byte = static_cast<unsigned char>(::rand());
+    }
+    temporary = base + std::string(kTemporaryInfix);
+    for (unsigned char byte : random) temporary += kLetters[byte % (sizeof kLetters - 1)];
+    int fd = ::openat(parentFd, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
 
 int AtFd(const FileDirectory& directory) { return directory.fd >= 0 ? directory.fd : AT_FDCWD; }
 
@@ -353,21 +352,24 @@ std::optional<FileError> ReadFileStart(const FileDirectory& directory,
   OpenedFile opened = OpenRegularFile(directory, name);
   if (opened.missing) return FileErrorFromErrno(ShownName(directory, name), kCannotRead, ENOENT);
   if (opened.error) return opened.error;
-  int fd = opened.fd;
+  std::optional<FileError> error = ReadOpenFile(opened.fd, ShownName(directory, name), limit, contents);
+  ::close(opened.fd);
+  return error;
+}
+
+std::optional<FileError> ReadOpenFile(int fd, const std::string& shown, size_t limit,
+                                      std::string& contents) {
   contents.clear();
   char buffer[8192];
   while (contents.size() < limit) {
     ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, limit - contents.size()));
     if (got < 0) {
       if (errno == EINTR) continue;
-      int error = errno;
-      ::close(fd);
-      return FileErrorFromErrno(ShownName(directory, name), kCannotRead, error);
+      return FileErrorFromErrno(shown, kCannotRead, errno);
     }
     if (got == 0) break;
     contents.append(buffer, static_cast<size_t>(got));
   }
-  ::close(fd);
   return std::nullopt;
 }
 

@@ -91,6 +91,16 @@ std::optional<FileError> ReadFileStart(const FileDirectory& directory,
                                        const std::filesystem::path& name, size_t limit,
                                        std::string& contents);
 
+/// Reads at most `limit` bytes of the open file `fd` from where it stands; `shown` names it in
+/// a failure.
+std::optional<FileError> ReadOpenFile(int fd, const std::string& shown, size_t limit,
+                                      std::string& contents);
+
+/// Creates a file of a name beside `base` in the directory `parentFd` that nothing else uses
+/// ("base.keyform-unsaved-" and six letters or digits, mode 0600, O_EXCL) and returns it open
+/// for writing, its name in `temporary`; -1 with errno set when it cannot.
+int CreateTemporary(int parentFd, const std::string& base, std::string& temporary);
+
 /// The file `name` stands for once its symbolic links are followed, as a name to look up from
 /// `directory` (an absolute path where a link says so); ELOOP in `error` past 40 links.
 std::filesystem::path FollowLinks(const FileDirectory& directory, const std::filesystem::path& name,

@@ -8,15 +8,15 @@
 #include <set>
 #include <string>
 
-#include "testing/test_support.h"
+#include "test/test_support.h"
 
 namespace keyform {
 namespace {
 
-using testing::Inode;
-using testing::ReadFile;
-using testing::TempDirectory;
-using testing::WriteFile;
+using test::Inode;
+using test::ReadFile;
+using test::TempDirectory;
+using test::WriteFile;
 
 // The current directory for one case, put back afterwards.
 class InDirectory {
@@ -92,7 +92,10 @@ TEST(FileReplace, EveryKindOfDirectoryAndName) {
 
     std::optional<FileError> error = ReplaceFile(directory, name, "new contents");
     CloseFileDirectory(directory);
-    ASSERT_FALSE(error) << FileErrorReport(*error);
+    if (error) {
+      ADD_FAILURE() << FileErrorReport(*error);
+      continue;
+    }
 
     std::filesystem::path written = c.name == "N"      ? root / "sub" / "N"
                                     : c.name == "Away" ? root / "other" / "G"

@@ -9,21 +9,21 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/ordinary_user.h"
-#include "testing/test_support.h"
+#include "test/ordinary_user.h"
+#include "test/test_support.h"
 
 namespace keyform {
 namespace {
 
-using testing::LoadedSkeleton;
-using testing::ReadFile;
-using testing::TempDirectory;
-using testing::WriteFile;
+using test::LoadedSkeleton;
+using test::ReadFile;
+using test::TempDirectory;
+using test::WriteFile;
 
 const std::string kBlankRow(80, ' ');
 
 // Blank rows, yellow on blue.
-const testing::SkeletonSetup kSkeleton{.colours = "14 1 0"};
+const test::SkeletonSetup kSkeleton{.colours = "14 1 0"};
 
 // The file's lines without their CR LF; the part after the last CR LF is returned in `tail`.
 std::vector<std::string> SplitLines(const std::string& file, std::string& tail) {
@@ -227,7 +227,7 @@ TEST(BasicWriter, AFailedWriteReturnsItsErrorAndKeepsTheOldFile) {
   for (bool fileThere : {true, false}) {
     TempDirectory readOnly;
     if (fileThere) WriteFile(readOnly / "SKELETON.BAS", "old");
-    std::string outcome = testing::OutcomeAsOrdinaryUser(readOnly.path(), [&] {
+    std::string outcome = test::OutcomeAsOrdinaryUser(readOnly.path(), [&] {
       ::chmod(readOnly.path().c_str(), 0555);
       auto blocked = LoadedSkeleton(readOnly.path(), "<enter>", kSkeleton);
       std::optional<FileError> error = RunBasicWriter(*blocked);

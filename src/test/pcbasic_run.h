@@ -13,9 +13,9 @@
 #include "console/screen.h"
 #include "editor/design_editor.h"
 #include "store/store.h"
-#include "testing/test_support.h"
+#include "test/test_support.h"
 
-namespace keyform::testing {
+namespace keyform::test {
 
 inline bool HavePcBasic() { return std::system("command -v pcbasic >/dev/null 2>&1") == 0; }
 
@@ -141,4 +141,4 @@ inline void ExpectPaintedSkeleton(const PcBasicScreen& painted,
   ExpectPaintsTheEditorScreen(painted, EditorScreen(rows, colours));
 }
 
-}  // namespace keyform::testing
+}  // namespace keyform::test

@@ -17,7 +17,12 @@
 #include <thread>
 #include <vector>
 
-namespace keyform::testing {
+#include <gtest/gtest.h>
+
+#include "test/need_tool.h"
+#include "test/test_support.h"
+
+namespace keyform::test {
 
 /// `text` in single quotes, safe as one word for sh.
 inline std::string ShellQuote(const std::string& text) {
@@ -45,6 +50,14 @@ inline bool TmuxAvailable() {
   RunCommand("command -v tmux", &found);
   return found;
 }
+
+/// The fixture of the tests that run a program in tmux: tmux is there (else the test skips, and
+/// under CI fails), and a fresh `directory` for the program's files.
+class TmuxTest : public testing::Test {
+ protected:
+  void SetUp() override { KEYFORM_NEED(TmuxAvailable(), "tmux is not installed"); }
+  TempDirectory directory;
+};
 
 /// The lines of `text` without their line feeds.
 inline std::vector<std::string> Lines(const std::string& text) {
@@ -219,4 +232,4 @@ class TmuxSession {
   std::thread clientOutput_;
 };
 
-}  // namespace keyform::testing
+}  // namespace keyform::test

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-namespace keyform::testing {
+namespace keyform::test {
 
 /// Whether this run is CI's (CI=true), where no test may skip.
 inline bool UnderCi() {
@@ -14,13 +14,13 @@ inline bool UnderCi() {
   return ci != nullptr && std::string_view(ci) == "true";
 }
 
-}  // namespace keyform::testing
+}  // namespace keyform::test
 
 /// Ends the test unless `present`: a skip that says `why`, or under CI a failure.
 #define KEYFORM_NEED(present, why)                                                   \
   do {                                                                               \
     if (!(present)) {                                                                \
-      if (::keyform::testing::UnderCi()) FAIL() << why << " (under CI nothing skips)"; \
+      if (::keyform::test::UnderCi()) FAIL() << why << " (under CI nothing skips)"; \
       GTEST_SKIP() << why;                                                           \
     }                                                                                \
   } while (false)

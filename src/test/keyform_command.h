@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "testing/test_support.h"
+#include "test/test_support.h"
 
-namespace keyform::testing {
+namespace keyform::test {
 
 struct CommandResult {
   int status = -1;  ///< the exit status; -1 when it did not exit normally
@@ -98,4 +98,4 @@ inline CommandResult RunKeyformOnTerminal(std::vector<std::string> arguments,
   return result;
 }
 
-}  // namespace keyform::testing
+}  // namespace keyform::test

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace keyform::testing {
+namespace keyform::test {
 
 struct DecodedPng {
   bool ok = false;
@@ -50,4 +50,4 @@ inline DecodedPng DecodePng(std::string_view bytes) {
   return decoded;
 }
 
-}  // namespace keyform::testing
+}  // namespace keyform::test

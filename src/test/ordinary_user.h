@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-namespace keyform::testing {
+namespace keyform::test {
 
 /// The parent's side of a forked child that reports on a pipe: closes the write end, reads
 /// what the child writes until it closes, waits for the child and returns the text.
@@ -58,4 +58,4 @@ std::string OutcomeAsOrdinaryUser(const std::filesystem::path& directory, Part p
   return ReadChildOutcome(pipeEnds, child);
 }
 
-}  // namespace keyform::testing
+}  // namespace keyform::test

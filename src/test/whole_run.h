@@ -5,10 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "file_screens/file_report.h"
 #include "shell/run_program.h"
-#include "testing/test_support.h"
+#include "test/test_support.h"
 
-namespace keyform::testing {
+namespace keyform::test {
 
 /// Keys that take a start-up past its two "press a key" waits to the catalogue menu.
 inline constexpr std::string_view kPastBanners = "<enter><enter>";
@@ -32,4 +33,15 @@ inline Run RunScript(const std::filesystem::path& directory, std::string_view sc
   return run;
 }
 
-}  // namespace keyform::testing
+/// What a screen says on its message row, 24, without the blanks at its end; where that is the
+/// warning that no copy is kept against a crash, row 23's report before it and " / ".
+inline std::string MessageRows(const Screen& screen) {
+  auto trimmed = [&](int row) {
+    std::string text = RowText(screen, row);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  };
+  std::string message = trimmed(24);
+  return message == kNoCrashCopyRow ? trimmed(23) + " / " + message : message;
+}
+
+}  // namespace keyform::test

@@ -1,6 +1,7 @@
 #pragma once
 // Test helpers: fresh directories, whole files, and a headless program with keys queued.
 #include <stdlib.h>
+#include <pwd.h>
 #include <sys/stat.h>
 
 #include <array>
@@ -17,7 +18,7 @@
 #include "store/skeleton_files.h"
 #include "store/store.h"
 
-namespace keyform::testing {
+namespace keyform::test {
 
 /// A fresh empty directory, removed with everything in it when the object goes.
 class TempDirectory {
@@ -42,6 +43,12 @@ class TempDirectory {
 };
 
 /// The inode number of `path`, so that a test can tell a file rewritten from one left alone.
+/// The login name of the user running the test, as keyform names it.
+inline std::string UserName() {
+  const passwd* entry = ::getpwuid(::getuid());
+  return entry != nullptr ? entry->pw_name : std::to_string(::getuid());
+}
+
 inline ino_t Inode(const std::filesystem::path& path) {
   struct stat status {};
   ::stat(path.c_str(), &status);
@@ -134,4 +141,4 @@ inline std::array<std::string, kSkeletonRows> ShownRows(
   return texts;
 }
 
-}  // namespace keyform::testing
+}  // namespace keyform::test

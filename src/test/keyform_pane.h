@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "tests/tmux_session.h"
+#include "test/tmux_session.h"
 
-namespace keyform::testing {
+namespace keyform::test {
 
 /// The terminal keyform is started on: TERM (empty: the terminal's own), LC_ALL when not empty
 /// (else the test's own), and further environment assignments in shell words.
@@ -168,4 +168,4 @@ inline std::vector<std::vector<StyledCell>> StyledRows(const std::string& captur
   return rows;
 }
 
-}  // namespace keyform::testing
+}  // namespace keyform::test
