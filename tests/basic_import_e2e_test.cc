@@ -239,7 +239,7 @@ std::string RandomProgram(std::mt19937& random) {
 }
 
 TEST(BasicImportEndToEnd, RandomProgramsAreReadAsPcBasicPaintsThem) {
-  KEYFORM_NEED(testing::HavePcBasic(), "pcbasic is not installed");
+  KEYFORM_NEED(test::HavePcBasic(), "pcbasic is not installed");
   std::mt19937 random(34);
   std::vector<Program> programs;
   for (int n = 0; n < 40; ++n) {
