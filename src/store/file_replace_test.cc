@@ -92,7 +92,10 @@ TEST(FileReplace, EveryKindOfDirectoryAndName) {
 
     std::optional<FileError> error = ReplaceFile(directory, name, "new contents");
     CloseFileDirectory(directory);
-    ASSERT_FALSE(error) << FileErrorReport(*error);
+    if (error) {
+      ADD_FAILURE() << FileErrorReport(*error);
+      continue;
+    }
 
     std::filesystem::path written = c.name == "N"      ? root / "sub" / "N"
                                     : c.name == "Away" ? root / "other" / "G"
