@@ -141,15 +141,17 @@ TEST_F(TerminalModesEndToEnd, StartedInTheBackgroundKeyformWaitsForTheForeground
   pane.SendKeys("Enter");
   std::string capture = pane.WaitFor("typed-42");
   EXPECT_TRUE(Has(capture, "\ntyped-42")) << "the typed line did not reach the shell:\n" << capture;
-  pane.Type("jobs");
-  pane.SendKeys("Enter");
-  capture = pane.WaitFor([](const std::string& text) {
-    size_t jobs = text.find("$ jobs");
+  // keyform may still be starting (a sanitizer build is slow to): ask again until it has stopped.
+  auto stopped = [](const std::string& text) {
+    size_t jobs = text.rfind("$ jobs");
     return jobs != std::string::npos && text.find("Stopped", jobs) != std::string::npos;
-  });
-  size_t jobs = capture.find("$ jobs");
-  ASSERT_NE(std::string::npos, jobs) << capture;
-  EXPECT_NE(std::string::npos, capture.find("Stopped", jobs)) << "keyform not stopped:\n" << capture;
+  };
+  for (int tries = 0; tries < 40 && !stopped(capture); ++tries) {
+    pane.Type("jobs");
+    pane.SendKeys("Enter");
+    capture = pane.WaitFor(stopped, std::chrono::milliseconds(500));
+  }
+  EXPECT_TRUE(stopped(capture)) << "keyform not stopped:\n" << capture;
   EXPECT_FALSE(Has(capture, "3-Exit")) << "keyform drew in the background:\n" << capture;
   pane.Type("fg");
   pane.SendKeys("Enter");
