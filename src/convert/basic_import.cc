@@ -448,9 +448,13 @@ bool ReadNumberLiteral(Machine& m, Scanner& s, Value& value) {
     value.number = number > kHighestInteger ? number - (kHighestUnsigned + 1) : number;
     return true;
   }
+  // BASIC reads the blanks between digits as part of the number: 56 395 is 56395.
   while (s.at < s.text.size() && IsDigit(s.text[s.at])) {
     number = number * 10 + (s.text[s.at++] - '0');
     if (number > kLargestNumber) return InRange(m, number, "the number");
+    size_t next = s.at;
+    while (next < s.text.size() && IsBlank(s.text[next])) ++next;
+    if (next < s.text.size() && IsDigit(s.text[next])) s.at = next;
   }
   if (s.at < s.text.size()) {
     char c = Upper(s.text[s.at]);

@@ -101,6 +101,7 @@ TEST(BasicImportTest, LinesAreLoadedAsBasicLoadsThem) {
       {"a number alone deletes its line", "10 PRINT \"A\";\n20 PRINT \"B\";\n20\n", "A"},
       {"blank lines and leading blanks", "\n   \n  10 PRINT \"A\";\n", "A"},
       {"a byte 0 ends the line", std::string("10 PRINT \"A\";:PRINT \"\0B\";\n", 24), "A"},
+      {"blanks between digits are part of the number", "10 PRINT 56 395;\n", " 56395"},
       {"keywords in any case, ? for PRINT, no blanks", "10 print\"a\";:?\"b\";:Print\"c\";\n",
        "abc"},
       {"REM and ' end the line", "10 PRINT \"A\";:REM PRINT \"X\"\n20 PRINT \"B\"; ' \"Y\"\n",
