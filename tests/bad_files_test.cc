@@ -232,13 +232,20 @@ TEST(BadFilesTest, ALinkedNamesFileKeepsItsLink) {
     std::filesystem::create_symlink("shared/names", directory / "SKELETON.MNU");
     WriteFile(directory / "SKELETON.DAT", kData);
     test::Run run = RunScript(directory.path(), AfterBanners("1<enter>LINKED<enter><esc>"));
-    EXPECT_TRUE(run.end.inputEnded) << run.end.report;
     std::string names = kNames;
     names.replace(0, 6, "LINKED");
     std::map<std::string, std::string> expected{{"SKELETON.DAT", kData},
                                                 {"SKELETON.MNU", "link to shared/names"},
-                                                {"shared", "directory"},
-                                                {"shared/names", names}};
+                                                {"shared", "directory"}};
+    // The first use creates files only in the catalogue's own directory: a link that leads
+    // nowhere is reported as one, and left.
+    if (dangling) {
+      EXPECT_EQ(1, run.end.status);
+      EXPECT_EQ("SKELETON.MNU: cannot read: a dangling link: shared/names does not exist", run.end.report);
+    } else {
+      EXPECT_TRUE(run.end.inputEnded) << run.end.report;
+      expected["shared/names"] = names;
+    }
     EXPECT_EQ("", Changes(expected, Snapshot(directory.path())))
         << (dangling ? "dangling link" : "link");
   }

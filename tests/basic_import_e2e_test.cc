@@ -3,6 +3,8 @@
 // cell, character and colours.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -96,7 +98,7 @@ TEST(BasicImportEndToEnd, WhatTheImportReadsIsWhatPcBasicPaints) {
   KEYFORM_NEED(test::HavePcBasic(), "pcbasic is not installed");
   std::vector<Program> programs = {
       {"a framed menu placed with LOCATE",
-       "10 COLOR 15,1,4:CLS\n"
+       "10 KEY OFF:WIDTH 80:BEEP:COLOR 15,1,4:CLS:KEY ON\n"
        "20 PRINT CHR$(201);STRING$(78,205);CHR$(187);\n"
        "30 LOCATE 2,1:PRINT CHR$(186);TAB(80);CHR$(186);\n"
        "40 LOCATE 3,1:PRINT CHR$(186);:LOCATE 3,80:PRINT CHR$(186);\n"
@@ -123,6 +125,9 @@ TEST(BasicImportEndToEnd, WhatTheImportReadsIsWhatPcBasicPaints) {
        "60 PRINT STRING$(80,\"r\");TAB(3);\"q\"\n"
        "70 PRINT STRING$(78,\"p\");\"abc\"+CHR$(13)+\"o\";STRING$(79,\"n\");CHR$(9)+\"m\"\n"
        "80 PRINT STRING$(79,\"l\");CHR$(0)+CHR$(7)+\"k\";\"jj\"\n"
+       "82 PRINT STRING$(77,\"i\");\"ab\"+CHR$(8)+\"cd\";STRING$(78,\"h\");\"ab\"+CHR$(8)+\"cde\"\n"
+       // A row that text once wrapped out of moves the cursor on at column 80 at once.
+       "84 LOCATE 21,1:PRINT STRING$(81,\"b\");:LOCATE 20,1:PRINT STRING$(160,\"c\"),\"X\";\n"
        "90 RETURN\n"},
       {"one that scrolls",
        "10 COLOR 7,1:CLS:PRINT \"TOP ROW\":LOCATE 22,1:PRINT \"one\":PRINT \"two\"\n"
@@ -165,6 +170,82 @@ TEST(BasicImportEndToEnd, WhatTheImportReadsIsWhatPcBasicPaints) {
     if (c != '\r') plain += c;
   }
   programs.push_back({"a file keyform writes, with POKEs", plain, 0});
+  ExpectReadAsPcBasicPaints(programs);
+}
+
+// A random program of the statements the import follows, weighted to the edges: rows 23 and 24,
+// columns 57 to 80, texts of 80, the control codes.
+std::string RandomProgram(std::mt19937& random) {
+  auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  auto oneOf = [&](std::initializer_list<int> values) { return values.begin()[pick(values.size())]; };
+  auto text = [&] {
+    switch (pick(4)) {
+      case 0: {
+        std::string literal = "\"";
+        for (int n = oneOf({0, 3, 20, 80, 90}); n > 0; --n) literal += "ABCxyz 01"[pick(9)];
+        return literal + "\"";
+      }
+      case 1:
+        return "CHR$(" +
+               std::to_string(oneOf({0, 7, 8, 9, 10, 11, 12, 13, 26, 28, 29, 30, 31, 34, 65, 205, 255})) +
+               ")";
+      case 2:
+        return "STRING$(" + std::to_string(oneOf({0, 1, 2, 20, 56, 57, 79, 80, 81})) + "," +
+               (pick(2) ? "\"-\"" : "205") + ")";
+      default: return "SPACE$(" + std::to_string(pick(90)) + ")";
+    }
+  };
+  auto print = [&] {
+    std::string statement = "PRINT ";
+    for (int n = pick(6); n > 0; --n) {
+      switch (pick(6)) {
+        case 0: statement += std::to_string(pick(500)) + ";"; break;
+        case 1: statement += ","; break;
+        case 2: statement += ";"; break;
+        case 3: statement += "TAB(" + std::to_string(pick(200)) + ")"; break;
+        case 4: statement += "SPC(" + std::to_string(pick(200)) + ")"; break;
+        default: statement += text() + (pick(2) ? "+" + text() : "") + (pick(2) ? ";" : "");
+      }
+    }
+    // Most end in ; as screen code does; the rest end the row, which scrolls on row 24.
+    return statement + (pick(4) ? ";" : "");
+  };
+  auto statement = [&]() -> std::string {
+    switch (pick(10)) {
+      case 0:
+      case 1:
+      case 2:
+      case 3:
+      case 4: return print();
+      case 5:
+      case 6:
+        return "LOCATE " + std::to_string(oneOf({1, 2, 23, 24, 1 + pick(24), 1 + pick(24)})) + "," +
+               std::to_string(oneOf({1, 2, 57, 70, 71, 79, 80, 80, 1 + pick(80)}));
+      case 7: return "COLOR " + std::to_string(pick(32)) + "," + std::to_string(pick(16));
+      case 8: return pick(3) ? "LOCATE " + std::to_string(1 + pick(24)) : "CLS";
+      default:
+        return "DEF SEG=&HB800:POKE " + std::to_string(pick(3840)) + "," +
+               std::to_string(pick(256)) + ":DEF SEG";
+    }
+  };
+  std::string program = "10 REM a random screen\n";
+  for (int line = 11; line < 11 + 5 + pick(20); ++line) {
+    std::string statements = statement();
+    for (int n = pick(3); n > 0; --n) statements += ":" + statement();
+    // BASIC loads lines of up to 255 characters.
+    if (statements.size() < 240) program += std::to_string(line) + " " + statements + "\n";
+  }
+  return program + "99 RETURN\n";
+}
+
+TEST(BasicImportEndToEnd, RandomProgramsAreReadAsPcBasicPaintsThem) {
+  KEYFORM_NEED(test::HavePcBasic(), "pcbasic is not installed");
+  std::mt19937 random(34);
+  std::vector<Program> programs;
+  for (int n = 0; n < 40; ++n) {
+    std::string text = RandomProgram(random);
+    programs.push_back({"random program " + std::to_string(n) + ":\n" + text, text});
+  }
   ExpectReadAsPcBasicPaints(programs);
 }
 

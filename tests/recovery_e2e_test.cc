@@ -1,8 +1,12 @@
 // The real binary killed with SIGKILL while work is unsaved: the recovery file it kept is
 // offered at the next start, R restores it and D discards it; a clean end leaves none; the
-// command line warns of it and an import refuses to write over it.
+// command line warns of it and an import refuses to write over it. The file is keyform's own:
+// nothing planted at its name is written through, crafted or foreign ones are refused, a paste
+// answers nothing, and a failing write warns without costing a key. The first start creates
+// files only in the catalogue's directory.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <functional>
@@ -334,6 +338,125 @@ TEST(RecoveryEndToEnd, AFailingRecoveryWriteDropsNoKeyAndKeepsWarning) {
   ASSERT_TRUE(test::WaitForExit(pane));
   EXPECT_TRUE(Has(pane.Capture(), "EXIT=0"));
   EXPECT_EQ("Two hours!.", ReadFile(catalogue / "SKELETON.DAT").substr(2000, 11));
+}
+
+// keyform started on a terminal in `directory` with `before` run first in its shell: what it
+// wrote on standard error, then "EXIT=" and its status.
+std::string StartOnTerminal(const std::filesystem::path& directory, const std::string& before = "true") {
+  TempDirectory outputs;
+  std::filesystem::path err = outputs / "err";
+  TmuxSession pane("cd " + test::ShellQuote(directory.string()) + " && " + before + " && " +
+                   test::KeyformCommand({}, {"-q"}) + " 2>" + test::ShellQuote(err.string()) +
+                   "; echo EXIT=$?; sleep 60");
+  if (!pane.started()) return "not started";
+  std::string capture = pane.WaitFor("EXIT=");
+  size_t at = capture.find("EXIT=");
+  return ReadFile(err) + (at == std::string::npos ? "no exit" : capture.substr(at, 6));
+}
+
+// A crafted file whose names would break SKELETON.MNU, and one copied from another catalogue,
+// are refused at the start, naming what is wrong (and where the other catalogue is); keyform
+// then writes nothing.
+TEST(RecoveryEndToEnd, ACraftedOrForeignRecoveryFileIsRefusedAtTheStart) {
+  KEYFORM_NEED(test::TmuxAvailable(), "tmux is not installed");
+  const std::string damaged =
+      "keyform: SKELETON.keyform-recover: cannot read: Damaged (a name holds a line end or an "
+      "end-of-file byte); it is left as it is: move it away to start keyform here\n";
+  TempDirectory other;
+  struct Case {
+    const char* what;
+    std::string name;    // name 1 kept in the file
+    bool fromElsewhere;  // kept for `other`'s catalogue
+    std::string err;
+  } cases[] = {
+      {"a CR in a name", "Two\rlines", false, damaged},
+      {"an LF in a name", "Two\nlines", false, damaged},
+      {"an end-of-file byte in a name", "Short\x1a", false, damaged},
+      {"a file of another catalogue", "Fine", true,
+       "keyform: SKELETON.keyform-recover: cannot read: It keeps work for the catalogue in " +
+           other.path().string() + ", not this one; it is left as it is: move it away to start keyform here\n"},
+  };
+  for (const Case& c : cases) {
+    TempDirectory directory;
+    WriteCatalogue(directory.path());
+    RecoveryContents work;
+    work.names[0] = c.name;
+    StampRecovery(work, FileDirectory{c.fromElsewhere ? other.path() : directory.path(), -1, {}});
+    const std::string file = FormatRecoveryFile(work);
+    WriteFile(directory / kRecoveryFile, file);
+    EXPECT_EQ(c.err + "EXIT=1", StartOnTerminal(directory.path())) << c.what;
+    EXPECT_EQ(file, ReadFile(directory / kRecoveryFile)) << c.what;
+    EXPECT_EQ(FormatNamesFile(DefaultNames()), ReadFile(directory / "SKELETON.MNU")) << c.what;
+  }
+}
+
+// A dangling link at a skeleton file's name on first use is said to be one; nothing is made
+// where it leads, nor the other file beside it.
+TEST(RecoveryEndToEnd, ADanglingLinkAtFirstUseIsReportedAndNothingIsCreated) {
+  KEYFORM_NEED(test::TmuxAvailable(), "tmux is not installed");
+  for (const char* name : {"SKELETON.DAT", "SKELETON.MNU"}) {
+    TempDirectory directory;
+    TempDirectory elsewhere;
+    std::filesystem::path target = elsewhere / "x.dat";
+    std::filesystem::create_symlink(target, directory / name);
+    EXPECT_EQ("keyform: " + std::string(name) + ": cannot read: a dangling link: " + target.string() +
+                  " does not exist\nEXIT=1",
+              StartOnTerminal(directory.path()))
+        << name;
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path())) << name;
+    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(directory.path()), {})) << name;
+  }
+}
+
+// In a catalogue a group shares (the directory setgid, the files 0664), a member with umask 077
+// is killed while typing: the recovery file has the catalogue's group and mode, so the next
+// member can start keyform, is told whose work it is, and restores it.
+TEST(RecoveryEndToEnd, TheRecoveryFileIsOpenToTheCataloguesGroup) {
+  KEYFORM_NEED(test::TmuxAvailable(), "tmux is not installed");
+  KEYFORM_NEED(::geteuid() == 0, "two users of a group need root to set up");
+  constexpr unsigned kGroup = 47320, kAlice = 47321, kBob = 47322;
+  TempDirectory top;
+  std::filesystem::path shared = top / "shared";
+  std::filesystem::create_directories(shared);
+  WriteCatalogue(shared);
+  ASSERT_EQ(0, ::chmod(top.path().c_str(), 0755));
+  ASSERT_EQ(0, ::chown(shared.c_str(), 0, kGroup));
+  ASSERT_EQ(0, ::chmod(shared.c_str(), 02775));
+  for (const char* name : {"SKELETON.DAT", "SKELETON.MNU"}) {
+    ASSERT_EQ(0, ::chown((shared / name).c_str(), kAlice, kGroup));
+    ASSERT_EQ(0, ::chmod((shared / name).c_str(), 0664));
+  }
+  auto member = [&](unsigned user) {
+    return "umask 077 && setpriv --reuid=" + std::to_string(user) + " --regid=" + std::to_string(user) +
+           " --groups=" + std::to_string(kGroup);
+  };
+  {
+    TmuxSession pane("cd " + test::ShellQuote(shared.string()) + " && " + member(kAlice) + " " +
+                     test::KeyformCommand({}, {"-q"}) + "; echo EXIT=$?; sleep 60");
+    ASSERT_TRUE(pane.started());
+    pane.WaitFor("3-Exit");
+    EnterEditor(pane);
+    pane.Type("Alice's");
+    ASSERT_TRUE(WaitForRecovery(pane, shared, [](const RecoveryContents& work) {
+      return work.records.substr(0, 7) == "Alice's";
+    })) << pane.Capture();
+    Kill(pane);
+  }
+  struct stat status {};
+  ASSERT_EQ(0, ::stat((shared / kRecoveryFile).c_str(), &status));
+  EXPECT_EQ(0664u, status.st_mode & 07777);
+  EXPECT_EQ(kGroup, status.st_gid);
+  EXPECT_EQ(kAlice, status.st_uid);
+
+  TmuxSession bob("cd " + test::ShellQuote(shared.string()) + " && " + member(kBob) + " " +
+                  test::KeyformCommand({}, {"-q"}) + "; echo EXIT=$?; sleep 60");
+  ASSERT_TRUE(bob.started());
+  std::string offer = bob.WaitForAll({"Unsaved Work Found", "Type R to restore"});
+  EXPECT_TRUE(Has(offer, " by " + std::to_string(kAlice) + " (keyform process ")) << offer;
+  bob.SendKeys("R");
+  bob.WaitFor("3-Exit");
+  EXPECT_EQ("Alice's", ReadFile(shared / "SKELETON.DAT").substr(2000, 7));
+  EXPECT_FALSE(std::filesystem::exists(shared / kRecoveryFile));
 }
 
 TEST(RecoveryEndToEnd, TheCommandLineWarnsAndImportWaitsForTheOffer) {

@@ -1,13 +1,16 @@
 // The recovery file in whole headless runs: kept by the design editor on the clock the script
 // moves, offered at the next start with R and D, refused when it is not one keyform can read.
 #include <gtest/gtest.h>
+#include <pwd.h>
 
+#include <optional>
 #include <string>
 
 #include "console/screen.h"
 #include "editor/design_editor.h"
 #include "store/recovery.h"
 #include "store/skeleton_files.h"
+#include "test/ordinary_user.h"
 #include "test/test_support.h"
 #include "test/whole_run.h"
 
@@ -71,10 +74,11 @@ struct Leftover {
     work.pid = 777;
     work.time = 1798200000;
   }
-  // Kept for `directory` by the user running the test.
-  std::string File(const TempDirectory& directory) const {
+  // Kept for `directory` by the user running the test, or by user `uid`.
+  std::string File(const TempDirectory& directory, std::optional<uid_t> uid = std::nullopt) const {
     RecoveryContents stamped = work;
     StampRecovery(stamped, FileDirectory{directory.path(), -1, {}});
+    if (uid) stamped.uid = *uid;
     return FormatRecoveryFile(stamped);
   }
   void Write(const TempDirectory& directory) const {
@@ -132,6 +136,55 @@ TEST(RecoveryRunTest, TheNextStartOffersTheWorkBack) {
     EXPECT_EQ("    Names typed in the catalogue:", row(10));
     EXPECT_EQ("     5  Kept name", row(11));
     EXPECT_EQ("Type R to restore the unsaved work or D to discard it.", row(24));
+  }
+}
+
+// An R that fails part of the way says on the offer what it wrote, and D then leaves the
+// catalogue as the offer says: SKELETON.MNU refused after SKELETON.DAT took the skeleton, or
+// SKELETON.DAT refused before anything was written.
+TEST(RecoveryRunTest, AFailedRSaysWhatItWroteAndDLeavesItSo) {
+  Leftover leftover;
+  std::string restoredData = leftover.data;
+  restoredData.replace(2 * 2000, 2000, leftover.work.records);
+  struct Case {
+    const char* readOnly;
+    std::string report;  // row 24 after R
+    std::string said;    // row 5 of the offer after it
+    std::string dRow;    // row 22
+    bool skeletonWritten;
+  } cases[] = {
+      {"SKELETON.MNU", "SKELETON.MNU: cannot write: Permission denied",
+       "R stopped: SKELETON.DAT has the skeleton back, SKELETON.MNU not the names.",
+       "D.  Discard the names; SKELETON.DAT keeps the restored skeleton", true},
+      {"SKELETON.DAT", "SKELETON.DAT: cannot write: Permission denied",
+       "R stopped: nothing was written.", "D.  Discard it", false},
+  };
+  for (const Case& c : cases) {
+    TempDirectory directory;
+    leftover.Write(directory);
+    // The work of the user the run is made as.
+    if (::geteuid() == 0) {
+      WriteFile(directory / "SKELETON.keyform-recover", leftover.File(directory, ::getpwnam("nobody")->pw_uid));
+    }
+    std::string outcome = test::OutcomeAsOrdinaryUser(directory.path(), [&] {
+      ::chmod((directory / c.readOnly).c_str(), 0444);
+      test::Run run = test::RunScript(directory.path(),
+                                      std::string("R<snap><enter><snap>D") + test::AfterBanners("3<enter>"));
+      const auto& snapshots = run.program->console.terminal.headless.snapshots;
+      if (snapshots.size() != 2) return std::string("snapshots: ") + std::to_string(snapshots.size());
+      auto row = [&](const Screen& screen, int n) {
+        std::string text = RowText(screen, n).substr(n == 24 ? 0 : 1, n == 24 ? 80 : 78);
+        text = text.substr(0, text.find_last_not_of(' ') + 1);
+        return text.substr(std::min(text.size(), text.find_first_not_of(' ')));
+      };
+      return std::to_string(run.end.status) + "|" + row(snapshots[0], 24) + "|" + row(snapshots[1], 5) +
+             "|" + row(snapshots[1], 22);
+    });
+    EXPECT_EQ("0|" + c.report + "|" + c.said + "|" + c.dRow, outcome) << c.readOnly;
+    EXPECT_EQ(c.skeletonWritten ? restoredData : leftover.data, ReadFile(directory / "SKELETON.DAT"))
+        << c.readOnly;
+    EXPECT_EQ(leftover.names, ReadFile(directory / "SKELETON.MNU")) << c.readOnly;
+    EXPECT_FALSE(std::filesystem::exists(directory / "SKELETON.keyform-recover")) << c.readOnly;
   }
 }
 

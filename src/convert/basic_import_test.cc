@@ -101,6 +101,7 @@ TEST(BasicImportTest, LinesAreLoadedAsBasicLoadsThem) {
       {"a number alone deletes its line", "10 PRINT \"A\";\n20 PRINT \"B\";\n20\n", "A"},
       {"blank lines and leading blanks", "\n   \n  10 PRINT \"A\";\n", "A"},
       {"a byte 0 ends the line", std::string("10 PRINT \"A\";:PRINT \"\0B\";\n", 24), "A"},
+      {"blanks between digits are part of the number", "10 PRINT 56 395;\n", " 56395"},
       {"keywords in any case, ? for PRINT, no blanks", "10 print\"a\";:?\"b\";:Print\"c\";\n",
        "abc"},
       {"REM and ' end the line", "10 PRINT \"A\";:REM PRINT \"X\"\n20 PRINT \"B\"; ' \"Y\"\n",
@@ -226,14 +227,16 @@ TEST(BasicImportTest, WhatItDoesNotFollowIsRefusedNamingTheLine) {
        "none"},
       {"10 CLS\n20 GOTO 10\n",
        "line 20: GOTO is not followed (keyform reads PRINT, LOCATE, COLOR, CLS, DEF SEG, POKE, "
-       "REM, RETURN, END and STOP)"},
+       "KEY ON and OFF, WIDTH 80, BEEP, REM, RETURN, END and STOP)"},
       {"10 INPUT A$\n",
        "line 10: INPUT is not followed (keyform reads PRINT, LOCATE, COLOR, CLS, "
-       "DEF SEG, POKE, REM, RETURN, END and STOP)"},
+       "DEF SEG, POKE, KEY ON and OFF, WIDTH 80, BEEP, REM, RETURN, END and STOP)"},
       {"10 LINE (0,0)-(10,10)\n",
        "line 10: LINE is not followed (keyform reads PRINT, LOCATE, "
-       "COLOR, CLS, DEF SEG, POKE, REM, RETURN, END and STOP)"},
+       "COLOR, CLS, DEF SEG, POKE, KEY ON and OFF, WIDTH 80, BEEP, REM, RETURN, END and STOP)"},
       {"10 A=1\n", "line 10: the variable A: keyform follows no variables"},
+      {"10 KEY 1,\"LIST\"\n", "line 10: KEY other than KEY ON and KEY OFF is not followed"},
+      {"10 WIDTH 40\n", "line 10: WIDTH 40: a skeleton is 80 wide"},
       {"10 PRINT TITLE$\n", "line 10: the variable TITLE: keyform evaluates no variables"},
       {"10 PRINT LEFT$(\"AB\",1)\n",
        "line 10: LEFT$ in an expression: keyform evaluates literals, CHR$, STRING$ and SPACE$ "

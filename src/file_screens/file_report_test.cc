@@ -38,6 +38,22 @@ TEST(FileReport, TheRowsFitTheReportAndKeepItsCause) {
   }
 }
 
+// A long cause takes rows 23 and 24, drawn as glyphs in white on black over the screen.
+TEST(FileReport, ALongCauseIsShownOnTwoRows) {
+  auto program = test::MakeProgram({}, "<snap>x");
+  SetColor(program->console, 14, 1);
+  ShowFileErrorUntilKey(program->console, {"SKELETON.BAS", "not written",
+                                           "row 7 needs a line longer than BASIC's limit of 255 "
+                                           "characters: each \x1E \x1F \x0B costs a POKE"});
+  const Screen& shown = program->console.terminal.headless.snapshots.at(0);
+  std::string first = "SKELETON.BAS: not written: row 7 needs a line longer than BASIC's limit of 255";
+  std::string second = "characters: each \x1E \x1F \x0B costs a POKE";
+  EXPECT_EQ(first + std::string(80 - first.size(), ' '), RowText(shown, 23));
+  EXPECT_EQ(second + std::string(80 - second.size(), ' '), RowText(shown, 24));
+  EXPECT_EQ(MakeAttribute(7, 0), CellAt(shown, 23, 1).attribute);
+  EXPECT_EQ(14, program->console.foreground);
+}
+
 // Where the real terminal sleeps across polls, a report waiting for its key wakes no more often
 // than a message waiting for one; the headless backend counts the wake-ups. Both take the whole
 // key, so the rest of a function key's string is not typed on.

@@ -79,16 +79,7 @@ std::optional<int> CheckPresent(const CommandRun& run, std::string_view fileName
   OpenedFile opened = OpenRegularFile(run.directory, fileName);
   if (opened.fd >= 0) ::close(opened.fd);
   if (!opened.missing) return std::nullopt;
-  struct stat link {};
-  if (::fstatat(AtFd(run.directory), AtName(run.directory, fileName).c_str(), &link,
-                AT_SYMLINK_NOFOLLOW) == 0 &&
-      S_ISLNK(link.st_mode)) {
-    int error = 0;
-    std::filesystem::path target = FollowLinks(run.directory, fileName, error);
-    return FileProblem(FileError{ShownName(run.directory, fileName), std::string(kCannotRead),
-                                 "a dangling link: " + ShownName(run.directory, target) +
-                                     " does not exist"});
-  }
+  if (auto dangling = DanglingLinkError(run.directory, fileName)) return FileProblem(*dangling);
   Say("no " + std::string(fileName) + " in " + run.directoryName + "; starting keyform in " +
       (run.directoryName == "the current directory" ? "it" : run.directoryName) +
       " creates the skeleton files");

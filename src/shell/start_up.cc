@@ -191,11 +191,22 @@ std::string KeptSkeletonName(const Program& program, const RecoveryContents& con
   return names[contents.number - 1];
 }
 
-void ShowRecoveryScreen(Program& program, const RecoveryContents& contents) {
+// Where an R that failed has left the catalogue; the offer tells it and what D then does.
+enum class RestoreState { kNotTried, kNothingWritten, kSkeletonOnly };
+
+void ShowRecoveryScreen(Program& program, const RecoveryContents& contents, RestoreState state) {
   Console& console = program.console;
   ClearScreen(console);
   SetColor(console, 7, 0, 0);
   PrintPanel(console, kRecoveryRows);
+  if (state == RestoreState::kNothingWritten) {
+    PutText(console, 5, kRecoveryTextColumn, "R stopped: nothing was written.");
+  } else if (state == RestoreState::kSkeletonOnly) {
+    PutText(console, 5, kRecoveryTextColumn,
+            "R stopped: SKELETON.DAT has the skeleton back, SKELETON.MNU not the names.");
+    PutText(console, 22, kRecoveryTextColumn,
+            "D.  Discard the names; SKELETON.DAT keeps the restored skeleton");
+  }
   PutText(console, 6, kRecoveryTextColumn,
           "Left unsaved at " + RecoveryTimeText(contents.time) + " by " +
               contents.user.substr(0, kShownUserLength) + " (keyform process " +
@@ -239,14 +250,20 @@ char ReadOfferAnswer(Console& console) {
 }
 
 // Until R or D: R writes the work into the skeleton files and removes the recovery file,
-// D only removes it. A write that fails is told on row 24 and the choice is offered again.
+// D only removes it. A write that fails is told on row 24 and the choice is offered again,
+// saying what the failed R left written.
 void OfferRecovery(Program& program, const FoundRecovery& found) {
   const RecoveryContents& contents = found.contents;
   Console& console = program.console;
+  RestoreState state = RestoreState::kNotTried;
   for (;;) {
-    ShowRecoveryScreen(program, contents);
+    ShowRecoveryScreen(program, contents, state);
     if (ReadOfferAnswer(console) == 'R') {
-      if (std::optional<FileError> error = RestoreRecovery(contents, program.directory)) {
+      bool recordsWritten = false;
+      if (std::optional<FileError> error = RestoreRecovery(contents, program.directory, recordsWritten)) {
+        // A skeleton written once stays written: another R writes it again, D leaves it.
+        if (recordsWritten) state = RestoreState::kSkeletonOnly;
+        if (state == RestoreState::kNotTried) state = RestoreState::kNothingWritten;
         ShowFileErrorUntilKey(console, *error);
         continue;
       }

@@ -147,6 +147,19 @@ std::string ShownName(const FileDirectory& directory, const std::filesystem::pat
   return (directory.shownPrefix / name).string();
 }
 
+std::optional<FileError> DanglingLinkError(const FileDirectory& directory,
+                                           const std::filesystem::path& name) {
+  struct stat link {};
+  if (::fstatat(AtFd(directory), AtName(directory, name).c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISLNK(link.st_mode)) {
+    return std::nullopt;
+  }
+  int error = 0;
+  std::filesystem::path target = FollowLinks(directory, name, error);
+  return FileError{ShownName(directory, name), std::string(kCannotRead),
+                   "a dangling link: " + ShownName(directory, target) + " does not exist"};
+}
+
 FileError NotRegularFileError(std::string shown, std::string_view action, mode_t mode) {
   if (S_ISDIR(mode)) return FileErrorFromErrno(std::move(shown), action, EISDIR);
   return FileError{std::move(shown), std::string(action), "Not a regular file"};

@@ -49,6 +49,12 @@ struct OpenedFile {
 /// a device) is refused without waiting on it.
 OpenedFile OpenRegularFile(const FileDirectory& directory, const std::filesystem::path& name);
 
+/// For a file `name` that OpenRegularFile found missing: the failure when it is a symbolic link
+/// that leads nowhere ("a dangling link: TARGET does not exist"), which must not be created
+/// through; nothing when the name is free.
+std::optional<FileError> DanglingLinkError(const FileDirectory& directory,
+                                           const std::filesystem::path& name);
+
 /// The failure for a directory, FIFO or device standing where the file `shown` should be.
 FileError NotRegularFileError(std::string shown, std::string_view action, mode_t mode);
 

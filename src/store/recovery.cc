@@ -420,7 +420,8 @@ std::optional<FileError> RemoveRecoveryFile(const FileDirectory& directory, cons
 }
 
 std::optional<FileError> RestoreRecovery(const RecoveryContents& contents,
-                                         const FileDirectory& directory) {
+                                         const FileDirectory& directory, bool& recordsWritten) {
+  recordsWritten = false;
   if (contents.number != 0) {
     Store store;
     SetSkeletonNumber(store, contents.number);
@@ -429,6 +430,7 @@ std::optional<FileError> RestoreRecovery(const RecoveryContents& contents,
       (index < kSkeletonRows ? store.rows[index] : store.colourRecord) = record;
     }
     if (auto error = WriteSkeletonRecords(store, directory)) return error;
+    recordsWritten = true;
   }
   if (SameNames(contents.names)) return std::nullopt;
   Store store;

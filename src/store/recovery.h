@@ -79,10 +79,11 @@ FoundRecovery ReadRecoveryFile(const FileDirectory& directory);
 /// as it is and reported.
 std::optional<FileError> RemoveRecoveryFile(const FileDirectory& directory, const FileIdentity& file);
 
-/// Writes the kept records into SKELETON.DAT and the kept names into SKELETON.MNU (the other
-/// names as the file has them), each with the usual safe write.
+/// Writes the kept records into SKELETON.DAT and then the kept names into SKELETON.MNU (the
+/// other names as the file has them), each with the usual safe write. `recordsWritten` says
+/// whether SKELETON.DAT holds the kept records, also when the names then fail.
 std::optional<FileError> RestoreRecovery(const RecoveryContents& contents,
-                                         const FileDirectory& directory);
+                                         const FileDirectory& directory, bool& recordsWritten);
 
 /// One run's keeping of its recovery file.
 struct RecoveryKeeper {

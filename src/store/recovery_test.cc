@@ -307,7 +307,9 @@ TEST(RecoveryFileTest, RestoringWritesTheKeptRecordsAndNamesAndNothingElse) {
   WriteFile(directory / "SKELETON.DAT", data);
   WriteFile(directory / "SKELETON.MNU", names);
   RecoveryContents work = SampleWork();
-  ASSERT_FALSE(RestoreRecovery(work, FileDirectory{directory.path(), -1, {}}));
+  bool recordsWritten = false;
+  ASSERT_FALSE(RestoreRecovery(work, FileDirectory{directory.path(), -1, {}}, recordsWritten));
+  EXPECT_TRUE(recordsWritten);
 
   std::string expectedData = data;
   expectedData.replace(6 * 2000, 2000, work.records);
@@ -319,7 +321,8 @@ TEST(RecoveryFileTest, RestoringWritesTheKeptRecordsAndNamesAndNothingElse) {
 
   // Nothing to write over: the missing file is named and nothing is created.
   TempDirectory empty;
-  std::optional<FileError> error = RestoreRecovery(work, FileDirectory{empty.path(), -1, {}});
+  std::optional<FileError> error = RestoreRecovery(work, FileDirectory{empty.path(), -1, {}}, recordsWritten);
+  EXPECT_FALSE(recordsWritten);
   ASSERT_TRUE(error);
   EXPECT_EQ("SKELETON.DAT", error->fileName);
   EXPECT_TRUE(std::filesystem::is_empty(empty.path()));

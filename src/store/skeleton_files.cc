@@ -23,6 +23,13 @@ std::optional<FileError> TestOpen(const FileDirectory& directory, std::string_vi
   OpenedFile opened = OpenRegularFile(directory, name);
   missing = opened.missing;
   if (opened.fd >= 0) ::close(opened.fd);
+  // The set-up creates files only here, never where a link leads.
+  if (missing) {
+    if (auto dangling = DanglingLinkError(directory, name)) {
+      missing = false;
+      return dangling;
+    }
+  }
   return opened.error;
 }
 
