@@ -98,7 +98,7 @@ TEST(BasicImportEndToEnd, WhatTheImportReadsIsWhatPcBasicPaints) {
   KEYFORM_NEED(test::HavePcBasic(), "pcbasic is not installed");
   std::vector<Program> programs = {
       {"a framed menu placed with LOCATE",
-       "10 COLOR 15,1,4:CLS\n"
+       "10 KEY OFF:WIDTH 80:BEEP:COLOR 15,1,4:CLS:KEY ON\n"
        "20 PRINT CHR$(201);STRING$(78,205);CHR$(187);\n"
        "30 LOCATE 2,1:PRINT CHR$(186);TAB(80);CHR$(186);\n"
        "40 LOCATE 3,1:PRINT CHR$(186);:LOCATE 3,80:PRINT CHR$(186);\n"

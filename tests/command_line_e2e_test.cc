@@ -926,7 +926,7 @@ TEST(CommandLineEndToEnd, AFileThatCannotBeReadChangesNothing) {
        "BASIC, LOAD it and SAVE \"FILE\",A to write it as text"},
       {{"import", "3", "loop.bas", "--name", "NEW"},
        "loop.bas: cannot import: line 20: GOTO is not followed (keyform reads PRINT, LOCATE, "
-       "COLOR, CLS, DEF SEG, POKE, REM, RETURN, END and STOP)"},
+       "COLOR, CLS, DEF SEG, POKE, KEY ON and OFF, WIDTH 80, BEEP, REM, RETURN, END and STOP)"},
       {{"import", "3", "loop.bas", "--start", "15"},
        "loop.bas: cannot import: there is no line 15 to start at"},
       {{"import", "3", "picture.ans"},

@@ -790,6 +790,24 @@ bool RunPoke(Machine& m, Scanner& s) {
   return true;
 }
 
+// Statements that leave rows 1 to 24 as they are: KEY OFF and KEY ON (the key line is row 25),
+// WIDTH 80 (the width the screen has), BEEP.
+bool RunNoPaint(Machine& m, Scanner& s, const std::string& statement) {
+  if (statement == "KEY") {
+    Word word = IsLetter(Peek(s)) ? ReadWord(s) : Word{};
+    if (word.text == "ON" || word.text == "OFF") return true;
+    return Fail(m, "KEY other than KEY ON and KEY OFF is not followed");
+  }
+  if (statement == "WIDTH") {
+    long width = 0;
+    if (!ReadNumber(m, s, width, "WIDTH's value")) return false;
+    if (width != kColumns) {
+      return Fail(m, "WIDTH " + std::to_string(width) + ": a skeleton is 80 wide");
+    }
+  }
+  return true;
+}
+
 enum class Outcome { kGoOn, kEnd, kRefused };
 
 Outcome RunStatement(Machine& m, Scanner& s) {
@@ -819,6 +837,8 @@ Outcome RunStatement(Machine& m, Scanner& s) {
     done = RunPoke(m, s);
   else if (w == "REM")
     s.at = s.text.size();
+  else if (w == "KEY" || w == "WIDTH" || w == "BEEP")
+    done = RunNoPaint(m, s, w);
   else if (w == "RETURN" || w == "END" || w == "STOP") {
     if (!AtStatementEnd(s)) {
       Fail(m, w + " followed by " + Shown(s));
@@ -827,7 +847,7 @@ Outcome RunStatement(Machine& m, Scanner& s) {
     return Outcome::kEnd;
   } else if (word.keyword) {
     done = Fail(m, w + " is not followed (keyform reads PRINT, LOCATE, COLOR, CLS, DEF SEG, "
-                       "POKE, REM, RETURN, END and STOP)");
+                       "POKE, KEY ON and OFF, WIDTH 80, BEEP, REM, RETURN, END and STOP)");
   } else {
     done = Fail(m, "the variable " + w + ": keyform follows no variables");
   }

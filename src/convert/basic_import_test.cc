@@ -227,14 +227,16 @@ TEST(BasicImportTest, WhatItDoesNotFollowIsRefusedNamingTheLine) {
        "none"},
       {"10 CLS\n20 GOTO 10\n",
        "line 20: GOTO is not followed (keyform reads PRINT, LOCATE, COLOR, CLS, DEF SEG, POKE, "
-       "REM, RETURN, END and STOP)"},
+       "KEY ON and OFF, WIDTH 80, BEEP, REM, RETURN, END and STOP)"},
       {"10 INPUT A$\n",
        "line 10: INPUT is not followed (keyform reads PRINT, LOCATE, COLOR, CLS, "
-       "DEF SEG, POKE, REM, RETURN, END and STOP)"},
+       "DEF SEG, POKE, KEY ON and OFF, WIDTH 80, BEEP, REM, RETURN, END and STOP)"},
       {"10 LINE (0,0)-(10,10)\n",
        "line 10: LINE is not followed (keyform reads PRINT, LOCATE, "
-       "COLOR, CLS, DEF SEG, POKE, REM, RETURN, END and STOP)"},
+       "COLOR, CLS, DEF SEG, POKE, KEY ON and OFF, WIDTH 80, BEEP, REM, RETURN, END and STOP)"},
       {"10 A=1\n", "line 10: the variable A: keyform follows no variables"},
+      {"10 KEY 1,\"LIST\"\n", "line 10: KEY other than KEY ON and KEY OFF is not followed"},
+      {"10 WIDTH 40\n", "line 10: WIDTH 40: a skeleton is 80 wide"},
       {"10 PRINT TITLE$\n", "line 10: the variable TITLE: keyform evaluates no variables"},
       {"10 PRINT LEFT$(\"AB\",1)\n",
        "line 10: LEFT$ in an expression: keyform evaluates literals, CHR$, STRING$ and SPACE$ "
