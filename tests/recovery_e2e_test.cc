@@ -62,6 +62,18 @@ void EnterEditor(const TmuxSession& pane) {
   pane.WaitFor([](const std::string& capture) { return !Has(capture, "Please press"); });
 }
 
+// From the catalogue into skeleton 2's editor, `text` typed at row 1, until the recovery file
+// keeps it; whether it did.
+bool TypeIntoTheEditorUntilKept(const TmuxSession& pane, const std::filesystem::path& directory,
+                                const std::string& text) {
+  pane.WaitFor("3-Exit");
+  EnterEditor(pane);
+  pane.Type(text);
+  return WaitForRecovery(pane, directory, [&](const RecoveryContents& work) {
+    return work.records.substr(0, text.size()) == text;
+  });
+}
+
 TEST(RecoveryEndToEnd, TypedRowsComeBackAfterAKillWithRAndGoWithD) {
   KEYFORM_NEED(test::TmuxAvailable(), "tmux is not installed");
   for (const char* answer : {"R", "D"}) {
@@ -256,12 +268,7 @@ TEST(RecoveryEndToEnd, SomethingPutAtTheRecoveryNameIsNeverWrittenThrough) {
     TmuxSession pane(KeyformSessionCommand(
         shared, {"tmux-256color", "", "setpriv --reuid=65534 --regid=65534 --clear-groups"}, {"-q"}));
     ASSERT_TRUE(pane.started());
-    pane.WaitFor("3-Exit");
-    EnterEditor(pane);
-    pane.Type("a");
-    ASSERT_TRUE(WaitForRecovery(pane, shared, [](const RecoveryContents& work) {
-      return work.records.substr(0, 1) == "a";
-    })) << c.what << "\n" << pane.Capture();
+    ASSERT_TRUE(TypeIntoTheEditorUntilKept(pane, shared, "a")) << c.what << "\n" << pane.Capture();
     std::filesystem::path file = shared / kRecoveryFile;
     std::filesystem::remove(file);
     c.plant(file, notes);
@@ -338,6 +345,43 @@ TEST(RecoveryEndToEnd, AFailingRecoveryWriteDropsNoKeyAndKeepsWarning) {
   ASSERT_TRUE(test::WaitForExit(pane));
   EXPECT_TRUE(Has(pane.Capture(), "EXIT=0"));
   EXPECT_EQ("Two hours!.", ReadFile(catalogue / "SKELETON.DAT").substr(2000, 11));
+}
+
+// An R that gets SKELETON.DAT written but is refused SKELETON.MNU (read-only to its user) says so
+// on the offer; D then leaves the skeleton restored and the names as they were, as it says.
+TEST(RecoveryEndToEnd, AFailedRThenDLeavesWhatTheOfferSays) {
+  KEYFORM_NEED(test::TmuxAvailable(), "tmux is not installed");
+  KEYFORM_NEED(::geteuid() == 0, "a file its user may not write needs root to set up");
+  TempDirectory directory;
+  WriteCatalogue(directory.path());
+  RecoveryContents work;
+  work.number = 4;
+  work.records = std::string(2000, 'k');
+  work.names[1] = "Kept name";
+  StampRecovery(work, FileDirectory{directory.path(), -1, {}});
+  work.uid = 65534;
+  WriteFile(directory / kRecoveryFile, FormatRecoveryFile(work));
+  for (const char* name : {"", "SKELETON.DAT", "SKELETON.MNU", kRecoveryFile.c_str()}) {
+    ASSERT_EQ(0, ::chown((directory / name).c_str(), 65534, 65534));
+  }
+  ASSERT_EQ(0, ::chmod((directory / "SKELETON.MNU").c_str(), 0444));
+  TmuxSession pane(KeyformSessionCommand(
+      directory.path(), {"tmux-256color", "", "setpriv --reuid=65534 --regid=65534 --clear-groups"}, {"-q"}));
+  ASSERT_TRUE(pane.started());
+  pane.WaitForAll({"Unsaved Work Found", "Type R to restore"});
+  pane.SendKeys("R");
+  std::string capture = pane.WaitFor("SKELETON.MNU: cannot write: Permission denied");
+  EXPECT_TRUE(Has(capture, "SKELETON.MNU: cannot write: Permission denied")) << capture;
+  pane.SendKeys("x");
+  capture = pane.WaitFor("R stopped:");
+  EXPECT_TRUE(Has(capture, "R stopped: SKELETON.DAT has the skeleton back, SKELETON.MNU not the names."))
+      << capture;
+  EXPECT_TRUE(Has(capture, "D.  Discard the names; SKELETON.DAT keeps the restored skeleton")) << capture;
+  pane.SendKeys("D");
+  pane.WaitFor("3-Exit");
+  EXPECT_EQ(std::string(2000, 'k'), ReadFile(directory / "SKELETON.DAT").substr(3 * 2000, 2000));
+  EXPECT_EQ(FormatNamesFile(DefaultNames()), ReadFile(directory / "SKELETON.MNU"));
+  EXPECT_FALSE(std::filesystem::exists(directory / kRecoveryFile));
 }
 
 // keyform started on a terminal in `directory` with `before` run first in its shell: what it
@@ -434,12 +478,7 @@ TEST(RecoveryEndToEnd, TheRecoveryFileIsOpenToTheCataloguesGroup) {
     TmuxSession pane("cd " + test::ShellQuote(shared.string()) + " && " + member(kAlice) + " " +
                      test::KeyformCommand({}, {"-q"}) + "; echo EXIT=$?; sleep 60");
     ASSERT_TRUE(pane.started());
-    pane.WaitFor("3-Exit");
-    EnterEditor(pane);
-    pane.Type("Alice's");
-    ASSERT_TRUE(WaitForRecovery(pane, shared, [](const RecoveryContents& work) {
-      return work.records.substr(0, 7) == "Alice's";
-    })) << pane.Capture();
+    ASSERT_TRUE(TypeIntoTheEditorUntilKept(pane, shared, "Alice's")) << pane.Capture();
     Kill(pane);
   }
   struct stat status {};

@@ -204,6 +204,15 @@ TEST(RecoveryFileTest, OnlyTheUsersOwnFileOfThisCatalogueIsReadBack) {
   }
 }
 
+// Skeleton `number` loaded as the files hold it, with the keeper watching it.
+void StartKeeping(Store& store, RecoveryKeeper& keeper, int number) {
+  SetSkeletonNumber(store, number);
+  store.loaded = true;
+  keeper.active = true;
+  NoteNamesOnDisk(keeper, store);
+  NoteSkeletonOnDisk(keeper, store);
+}
+
 // Between two writes something else is put at the name: the next write and the removal at the
 // end refuse it, say what it is, and leave it and whatever it leads to as they are.
 TEST(RecoveryKeeperTest, WhatIsPutAtTheNameIsReportedAndLeftAlone) {
@@ -236,12 +245,8 @@ TEST(RecoveryKeeperTest, WhatIsPutAtTheNameIsReportedAndLeftAlone) {
     WriteFile(notes, "my notes\n");
     FileDirectory directory{catalogue, -1, {}};
     Store store;
-    SetSkeletonNumber(store, 2);
-    store.loaded = true;
     RecoveryKeeper keeper;
-    keeper.active = true;
-    NoteNamesOnDisk(keeper, store);
-    NoteSkeletonOnDisk(keeper, store);
+    StartKeeping(store, keeper, 2);
     store.rows[0][0] = 'a';
     if (!c.beforeFirstWrite) {
       ASSERT_FALSE(KeepRecovery(keeper, store, directory, milliseconds(0), 0, true)) << c.what;
@@ -283,11 +288,8 @@ TEST(RecoveryKeeperTest, TheFileTakesTheCataloguesModeAndGroup) {
   ASSERT_EQ(0, ::chown((directory / "SKELETON.DAT").c_str(), static_cast<uid_t>(-1), group));
   ASSERT_EQ(0, ::chmod((directory / "SKELETON.DAT").c_str(), 0664));
   Store store;
-  SetSkeletonNumber(store, 1);
-  store.loaded = true;
   RecoveryKeeper keeper;
-  keeper.active = true;
-  NoteSkeletonOnDisk(keeper, store);
+  StartKeeping(store, keeper, 1);
   store.rows[3][3] = 'q';
   mode_t mask = ::umask(077);
   std::optional<FileError> error =
