@@ -150,7 +150,7 @@ TEST(BasicImportEndToEnd, WhatTheImportReadsIsWhatPcBasicPaints) {
        "10 COLOR 2,6:PRINT \"gone\"+CHR$(12)+\"kept\";\n"
        "20 DEF SEG=&HB800:POKE 0,65:POKE 1,&H4E:POKE 160*3+2*10,30:POKE 3838,31:POKE 3839,112\n"
        "30 DEF SEG = 47104: POKE 2*(80*9+39), 11 : DEF SEG\n"
-       "40 LOCATE 20,80:PRINT \"v\";:LOCATE 21,80:PRINT \"w\";:LOCATE 10\n"
+       "40 LOCATE 20,80:PRINT \"v\";:LOCATE 21,80:PRINT \"w\";:LOCATE 10:CLS 1\n"
        "50 PRINT \"x\";\n"
        "60 RETURN\n"},
       {"the first of two subroutines", kTwoScreens, 10},
