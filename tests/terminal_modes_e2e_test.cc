@@ -302,9 +302,9 @@ TEST_F(TerminalModesEndToEnd, BytesThatComeApartOrAreLatin1StillMakeTheirCharact
   TmuxSession pane(std::string("env TERM=tmux-256color ") + KEYECHO_BINARY + "; sleep 60");
   ASSERT_TRUE(pane.started());
   ASSERT_TRUE(Has(pane.WaitFor("keyecho pid"), "keyecho pid"));
-  pane.Tmux("send-keys -t main -H e2 95");
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  pane.Tmux("send-keys -t main -H 94");  // ╔, CP437 201
+  // ╔, CP437 201, by one tmux command whose queue waits the 60 ms itself: two tmux clients
+  // started one after the other can be far more than that apart on a loaded machine.
+  pane.Tmux("send-keys -t main -H e2 95 \\; run-shell -d 0.06 \\; send-keys -t main -H 94");
   std::string capture = pane.WaitFor("#1 ");
   EXPECT_TRUE(Has(test::PaneRow(capture, 21), "#1 ord 201")) << capture;
   pane.Tmux("send-keys -t main -H e9");  // é alone, CP437 130
