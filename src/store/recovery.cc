@@ -17,8 +17,9 @@
 namespace keyform {
 namespace {
 
-// Version 1 did not say whose work it kept or for which catalogue; such a file is refused.
 constexpr std::string_view kHeader = "keyform recovery file 2";
+// Version 1 did not say whose work it kept or for which catalogue.
+constexpr std::string_view kOlderHeader = "keyform recovery file 1";
 // A login name or a directory's path longer than this is not one keyform wrote.
 constexpr long long kMaxRecordedText = 4096;
 constexpr size_t kSkeletonBytes = kRecordsPerSkeleton * kRecordLength;
@@ -245,6 +246,21 @@ std::optional<FileError> WriteRecoveryFile(RecoveryKeeper& keeper, const FileDir
   return finish(std::nullopt);
 }
 
+// The user and catalogue lines that version 2 adds after its header.
+bool ReadOwnerAndCatalogue(Reader& reader, RecoveryContents& read) {
+  std::array<unsigned long long, 2> user{};
+  std::array<unsigned long long, 3> catalogue{};
+  if (!ReadFields(TakeLine(reader), "user", user) || user[1] > kMaxRecordedText) return false;
+  read.uid = static_cast<uid_t>(user[0]);
+  read.user = std::string(TakeBytes(reader, user[1]));
+  if (!ReadFields(TakeLine(reader), "catalogue", catalogue) || catalogue[2] > kMaxRecordedText) {
+    return false;
+  }
+  read.catalogue = {static_cast<dev_t>(catalogue[0]), static_cast<ino_t>(catalogue[1]), 0, 0, true};
+  read.cataloguePath = std::string(TakeBytes(reader, catalogue[2]));
+  return reader.ok;
+}
+
 }  // namespace
 
 
@@ -287,28 +303,21 @@ std::optional<FileError> ParseRecoveryFile(std::string_view bytes, RecoveryConte
   Reader reader{bytes};
   std::string_view header = TakeLine(reader);
   if (!IsRecoveryFileStart(bytes)) return Refused("Not a recovery file of keyform");
-  if (header != kHeader) {
-    return Refused("Kept by an older keyform, which did not record whose work it is");
+  // The first version lacks the user and catalogue lines; its file is still the user's work, so
+  // it is read, and whose it is comes from where it stands and who owns it.
+  bool older = header == kOlderHeader;
+  if (header != kHeader && !older) {
+    return Refused(reader.ok ? "Kept by a newer keyform, which this one cannot read" : "Damaged (its header is incomplete)");
   }
   size_t sumAt = bytes.rfind("sum ");
   if (sumAt == std::string_view::npos ||
       bytes.substr(sumAt) != "sum " + Hex(Checksum(bytes.substr(0, sumAt))) + "\n") {
     return Refused("Damaged (its checksum does not match)");
   }
-  reader.rest = bytes.substr(kHeader.size() + 1, sumAt - kHeader.size() - 1);
+  reader.rest = bytes.substr(header.size() + 1, sumAt - header.size() - 1);
   RecoveryContents read;
-  std::array<unsigned long long, 2> user{};
-  std::array<unsigned long long, 3> catalogue{};
-  if (!ReadFields(TakeLine(reader), "user", user) || user[1] > kMaxRecordedText) {
-    return Refused("Damaged (its header is incomplete)");
-  }
-  read.uid = static_cast<uid_t>(user[0]);
-  read.user = std::string(TakeBytes(reader, user[1]));
-  if (!ReadFields(TakeLine(reader), "catalogue", catalogue) || catalogue[2] > kMaxRecordedText) {
-    return Refused("Damaged (its header is incomplete)");
-  }
-  read.catalogue = {static_cast<dev_t>(catalogue[0]), static_cast<ino_t>(catalogue[1]), 0, 0, true};
-  read.cataloguePath = std::string(TakeBytes(reader, catalogue[2]));
+  read.older = older;
+  if (!older && !ReadOwnerAndCatalogue(reader, read)) return Refused("Damaged (its header is incomplete)");
   std::array<long long, 1> pid{}, time{}, number{};
   if (!reader.ok || !ReadFields(TakeLine(reader), "pid", pid) || !ReadFields(TakeLine(reader), "time", time) ||
       !ReadFields(TakeLine(reader), "skeleton", number) || number[0] < 0 || number[0] > kSkeletons) {
@@ -372,6 +381,15 @@ FoundRecovery ReadRecoveryFile(const FileDirectory& directory) {
     found.error = Refused("Not a recovery file of keyform (too large)");
   } else if (auto damage = ParseRecoveryFile(bytes, found.contents)) {
     found.error = damage;
+  } else if (found.contents.older && opened.st_uid != ::getuid()) {
+    found.error = Refused("Kept by an older keyform, which did not record whose work it is, and it "
+                          "belongs to user " + std::to_string(opened.st_uid));
+  } else if (found.contents.older) {
+    // Nothing in it says whose it is: it stands in this catalogue's directory, as only a file
+    // kept for this catalogue does, and its owner is the user running keyform.
+    found.contents.uid = opened.st_uid;
+    found.contents.user = LoginName(opened.st_uid);
+    found.file = IdentityOf(opened);
   } else if (found.contents.uid != opened.st_uid) {
     found.error = Refused("It says it is the work of " + Printable(found.contents.user) +
                           " but belongs to user " + std::to_string(opened.st_uid));

@@ -45,6 +45,7 @@ struct RecoveryContents {
   std::string user;     ///< that user's login name, as the file says it
   FileIdentity catalogue;      ///< the directory of the skeleton files the work belongs to
   std::string cataloguePath;   ///< where that directory was, as the file says it
+  bool older = false;  ///< written by an older keyform, which recorded neither user nor catalogue
 };
 
 /// Says in `contents` whose work it is: the user running keyform, and the catalogue of
@@ -57,9 +58,9 @@ std::string FormatRecoveryFile(const RecoveryContents& contents);
 /// Whether a file's first bytes are those of a recovery file, of this version or another: a
 /// file that nothing but keyform's own keeping of it may write over.
 bool IsRecoveryFileStart(std::string_view bytes);
-/// Reads `bytes` back; a file keyform did not write, one that is damaged, one of an older
-/// version (which does not say whose work it is) or one whose names would break SKELETON.MNU
-/// is an error naming the recovery file and what is wrong with it.
+/// Reads `bytes` back (an older keyform's file too, marked `older`: it does not say whose work
+/// it is); a file keyform did not write, one that is damaged, one of a newer version or one
+/// whose names would break SKELETON.MNU is an error naming the recovery file and what is wrong.
 std::optional<FileError> ParseRecoveryFile(std::string_view bytes, RecoveryContents& contents);
 
 /// A recovery file looked for in a directory.
@@ -70,8 +71,9 @@ struct FoundRecovery {
   FileIdentity file;  ///< the file read, when it could be read
 };
 /// Reads the recovery file of `directory` without following a link to it; a link, a hard link,
-/// anything but a regular file, a file its user does not own, and one kept for another
-/// catalogue are refused, naming what they are (or where the other catalogue is).
+/// anything but a regular file, a file its user does not own, one kept for another catalogue
+/// and an older keyform's file that the running user does not own are refused, naming what
+/// they are (or where the other catalogue is).
 FoundRecovery ReadRecoveryFile(const FileDirectory& directory);
 
 /// Removes the recovery file in `directory` when it is the file `file` (what keyform read or

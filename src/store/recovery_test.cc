@@ -59,8 +59,10 @@ TEST(RecoveryFileTest, WhatIsWrittenReadsBackAndAnythingElseIsRefused) {
       {"cut short", good.substr(0, good.size() - 30), "Damaged (its checksum does not match)"},
       {"without its checksum", good.substr(0, good.rfind("sum ")),
        "Damaged (its checksum does not match)"},
-      {"an older version, which does not say whose it is", "keyform recovery file 1\npid 1\n",
-       "Kept by an older keyform, which did not record whose work it is"},
+      {"a newer version", "keyform recovery file 3\npid 1\n",
+       "Kept by a newer keyform, which this one cannot read"},
+      {"an older version, damaged", "keyform recovery file 1\npid 1\n",
+       "Damaged (its checksum does not match)"},
   };
   for (const Case& c : cases) {
     RecoveryContents read;
@@ -68,6 +70,44 @@ TEST(RecoveryFileTest, WhatIsWrittenReadsBackAndAnythingElseIsRefused) {
     ASSERT_TRUE(error) << c.what;
     EXPECT_EQ("SKELETON.keyform-recover", error->fileName) << c.what;
     EXPECT_EQ(c.cause, error->cause) << c.what;
+  }
+}
+
+// What an older keyform kept, before the file said whose work it is and for which catalogue.
+std::string OlderRecoveryFile() {
+  return "keyform recovery file 1\npid 77\ntime 1798200000\nskeleton 2\nname 3 5\nHello\nrecords 2000\n" +
+         std::string(2000, 'x') + "\nsum 0938edbe71b7a5b3\n";
+}
+
+// Such a file is still work to restore: it is read where it stands when its owner runs keyform,
+// and refused, left as it is, when it belongs to someone else.
+TEST(RecoveryFileTest, AnOlderKeyformsFileIsReadForItsOwnerOnly) {
+  RecoveryContents parsed;
+  ASSERT_FALSE(ParseRecoveryFile(OlderRecoveryFile(), parsed));
+  EXPECT_TRUE(parsed.older);
+  EXPECT_EQ(2, parsed.number);
+  EXPECT_EQ(std::string(2000, 'x'), parsed.records);
+  EXPECT_EQ(std::optional<std::string>("Hello"), parsed.names[2]);
+  EXPECT_EQ(77, parsed.pid);
+
+  TempDirectory directory;
+  std::filesystem::path file = directory / "SKELETON.keyform-recover";
+  WriteFile(file, OlderRecoveryFile());
+  FoundRecovery found = ReadRecoveryFile(FileDirectory{directory.path(), -1, {}});
+  ASSERT_TRUE(found.present);
+  ASSERT_FALSE(found.error) << found.error->cause;
+  EXPECT_EQ(::getuid(), found.contents.uid);
+  EXPECT_FALSE(found.contents.user.empty());
+  EXPECT_TRUE(found.file.known);
+
+  if (::geteuid() == 0) {
+    ASSERT_EQ(0, ::chown(file.c_str(), 4711, 4711));
+    found = ReadRecoveryFile(FileDirectory{directory.path(), -1, {}});
+    ASSERT_TRUE(found.error);
+    EXPECT_EQ("Kept by an older keyform, which did not record whose work it is, and it belongs to "
+              "user 4711",
+              found.error->cause);
+    EXPECT_EQ(OlderRecoveryFile(), ReadFile(file));
   }
 }
 
