@@ -48,6 +48,24 @@ std::string Printable(const std::string& bytes) {
   return text;
 }
 
+// What `read` gives once it holds every one of `texts`, or when the patience is spent.
+template <typename Read>
+std::string ReadUntilItHolds(Read read, std::initializer_list<std::string> texts) {
+  auto holdsAll = [&](const std::string& text) {
+    for (const std::string& wanted : texts) {
+      if (!Has(text, wanted)) return false;
+    }
+    return true;
+  };
+  auto deadline = std::chrono::steady_clock::now() + test::kTmuxPatience;
+  std::string text = read();
+  while (!holdsAll(text) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    text = read();
+  }
+  return text;
+}
+
 class TerminalModesEndToEnd : public test::TmuxTest {};
 
 TEST_F(TerminalModesEndToEnd, PasteFocusAndAltModesAreOnWhileKeyformRunsAndBackAtEveryWayOut) {
@@ -80,7 +98,8 @@ TEST_F(TerminalModesEndToEnd, PasteFocusAndAltModesAreOnWhileKeyformRunsAndBackA
     EXPECT_TRUE(Has(capture, "EXIT=" + std::to_string(c.status))) << capture;
     EXPECT_TRUE(Has(capture, "MODES=RESTORED")) << capture;
     EXPECT_EQ("0 1", pane->Display("#{alternate_on} #{cursor_flag}"));
-    std::string sent = test::ReadFile(log);
+    // pipe-pane records what the pane shows a little later; the shell's mark comes last.
+    std::string sent = ReadUntilItHolds([&] { return test::ReadFile(log); }, {"MODES=RESTORED"});
     size_t lastOn = 0;
     for (const char* on : kModesOn) {
       size_t at = sent.rfind(on);
@@ -163,24 +182,6 @@ TEST_F(TerminalModesEndToEnd, StartedInTheBackgroundKeyformWaitsForTheForeground
   EXPECT_TRUE(Has(pane.WaitFor("EXIT=0"), "EXIT=0")) << pane.Capture();
 }
 
-// What `read` gives once it holds every one of `texts`, or when the patience is spent.
-template <typename Read>
-std::string ReadUntilItHolds(Read read, std::initializer_list<std::string> texts) {
-  auto holdsAll = [&](const std::string& text) {
-    for (const std::string& wanted : texts) {
-      if (!Has(text, wanted)) return false;
-    }
-    return true;
-  };
-  auto deadline = std::chrono::steady_clock::now() + test::kTmuxPatience;
-  std::string text = read();
-  while (!holdsAll(text) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    text = read();
-  }
-  return text;
-}
-
 // What keyecho sends, recorded, started with `environment`: once the record holds `awaited`
 // (pipe-pane writes it behind what the pane shows), or all there is when the patience is spent.
 std::string SentByKeyecho(const std::string& environment, const std::filesystem::path& log,
@@ -254,7 +255,9 @@ TEST_F(TerminalModesEndToEnd, ThePaletteOptionOverridesTheTerminalsChoice) {
     ASSERT_TRUE(pane->started());
     std::string capture = pane->WaitForAll({"Menu of SKELETONS", "3-Exit"});
     ASSERT_TRUE(Has(capture, "3-Exit")) << c.palette << "\n" << capture;
-    std::string sent = test::ReadFile(log);
+    // pipe-pane records what the pane shows a little later.
+    std::string sent =
+        ReadUntilItHolds([&] { return test::ReadFile(log); }, {"Menu of SKELETONS", "3-Exit"});
     // The catalogue is white on black: the PC's white is AAAAAA.
     EXPECT_EQ(c.exact, Has(sent, "38;2;170;170;170")) << c.palette << ": " << Printable(sent.substr(0, 400));
     EXPECT_EQ(c.exact, Has(sent, "\033[38;2;")) << c.palette;
