@@ -2,6 +2,7 @@
 // is shown, tmux tells keyform that it lost the focus: the cursor glyph stays on and keyform
 // sleeps without waking; shown again, it blinks on. In the catalogue's field and in the editor.
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 
 #include <chrono>
 #include <fstream>
@@ -28,6 +29,16 @@ long Wakeups(long pid) {
     if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
   }
   return -1;
+}
+
+// Whether process `pid` sleeps in ppoll without a time limit (its third argument is null), as
+// /proc tells: keyform has taken the report that the focus went and waits for a key alone.
+bool SleepsWithoutTimeLimit(long pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  std::string fds, count, timeout;
+  in >> number >> fds >> count >> timeout;
+  return number == SYS_ppoll && timeout == "0x0";
 }
 
 // Where the cursor blinks: its row, and that row's start with the glyph on and with it off.
@@ -67,7 +78,11 @@ TEST_F(FocusEndToEnd, UnfocusedTheCursorGlyphStaysWithoutWakeUpsAndTheFocusBring
       ASSERT_TRUE(Has(pane.WaitFor("0\u2584"), "0\u2584")) << "no editor:\n" << pane.Capture();
     }
     pane.Tmux("select-window -t main:1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The count starts once keyform has the report: a loaded machine may take a while to pass it.
+    auto deadline = std::chrono::steady_clock::now() + test::kTmuxPatience;
+    while (!SleepsWithoutTimeLimit(pid) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     long before = Wakeups(pid);
     bool alwaysOn = true;
     std::string capture;
@@ -83,7 +98,8 @@ TEST_F(FocusEndToEnd, UnfocusedTheCursorGlyphStaysWithoutWakeUpsAndTheFocusBring
 
     pane.Tmux("select-window -t main:0");
     bool sawOn = false, sawOff = false;
-    for (int look = 0; look < 60 && !(sawOn && sawOff); ++look) {
+    deadline = std::chrono::steady_clock::now() + test::kTmuxPatience;
+    while (!(sawOn && sawOff) && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       capture = keyform();
       sawOn = sawOn || Shows(capture, blink, blink.on);
