@@ -1,5 +1,6 @@
 #include "console/console.h"
 
+#include <algorithm>
 #include <cassert>
 #include <vector>
 
@@ -246,6 +247,19 @@ Screen DrawnSkeleton(std::span<const std::string> rows) {
   Console drawn;
   DrawSkeletonRows(drawn, rows);
   return drawn.screen;
+}
+
+uint8_t ShownSkeletonCode(std::span<const std::string> rows, int row, int column) {
+  // Without a byte that moves the cursor, each located row's bytes stand in their own cells;
+  // the last cell of row 24 is never drawn. The editor asks at every arrow key, so the common
+  // design is not drawn whole each time.
+  bool plain = std::ranges::none_of(rows, [](const std::string& text) {
+    return std::ranges::any_of(text, [](char c) { return PrintActsOn(static_cast<uint8_t>(c)); });
+  });
+  bool ownCell = row <= static_cast<int>(rows.size()) && column <= static_cast<int>(rows[row - 1].size()) &&
+                 !(row == kScreenRows - 1 && column == kScreenColumns);
+  if (plain && ownCell) return static_cast<uint8_t>(rows[row - 1][column - 1]);
+  return CellAt(DrawnSkeleton(rows), row, column).code;
 }
 
 void PrintPanel(Console& console, std::span<const std::string_view> utf8Rows,

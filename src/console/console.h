@@ -82,6 +82,9 @@ void DrawSkeletonRows(Console& console, std::span<const std::string> rows);
 /// The screen that DrawSkeletonRows leaves, drawn on a console of its own (its bells ring
 /// nowhere): which cell shows what, in the colours 7 on 0.
 Screen DrawnSkeleton(std::span<const std::string> rows);
+/// The character DrawnSkeleton shows at `row`, `column`, drawing the rows only where one of
+/// their bytes acts on PRINT.
+uint8_t ShownSkeletonCode(std::span<const std::string> rows, int row, int column);
 /// A fixed screen: its rows in UTF-8 as they appear, printed with PrintScreenRows one after the
 /// other.
 void PrintPanel(Console& console, std::span<const std::string_view> utf8Rows,

@@ -162,6 +162,28 @@ TEST(PrintsNothingNew, SaysWhatPrintingThereWouldDo) {
 
 // The tests run the program's own checks whatever the build type: a write outside the 80 by 25
 // cells stops the run instead of landing in memory beside the screen.
+// The cell the editor shows under its cursor is the drawn skeleton's, whether or not a byte in
+// the rows moves the cursor while they are drawn.
+TEST(ShownSkeletonCode, IsTheDrawnSkeletonsCell) {
+  std::vector<std::string> plain(24, std::string(80, 'a'));
+  plain[23][79] = 'z';
+  std::vector<std::string> tab = plain;
+  tab[4][10] = '\t';
+  std::vector<std::string> formFeed = plain;
+  formFeed[20][0] = '\x0c';
+  std::vector<std::string> cursorLeft = plain;
+  cursorLeft[7][3] = '\x1d';
+  for (const auto& rows : {plain, tab, formFeed, cursorLeft}) {
+    Screen drawn = DrawnSkeleton(rows);
+    for (int row = 1; row <= 24; ++row) {
+      for (int column = 1; column <= 80; ++column) {
+        ASSERT_EQ(CellAt(drawn, row, column).code, ShownSkeletonCode(rows, row, column))
+            << "row " << row << ", column " << column;
+      }
+    }
+  }
+}
+
 TEST(ScreenDeathTest, ACellOutsideTheScreenStopsTheRun) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   Screen screen;

@@ -34,8 +34,7 @@ size_t CursorIndex([[maybe_unused]] const Store& store, const EditorState& edito
 // clears the screen, a bell rings) and nowhere else, so the blink and the cell the cursor
 // leaves show the same glyph and never act on it.
 char ShownCharacter(const Store& store, const EditorState& editor) {
-  Screen shown = DrawnSkeleton(store.rows);
-  return static_cast<char>(CellAt(shown, editor.cursorRow, editor.cursorColumn).code);
+  return static_cast<char>(ShownSkeletonCode(store.rows, editor.cursorRow, editor.cursorColumn));
 }
 
 // Runs the line operation of `extendedCode` on the cursor row; false when it is none of them.
